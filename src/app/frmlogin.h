@@ -1,0 +1,29 @@
+// The login window: operator code and password, three retries, then the program ends.
+#pragma once
+#include "core/login.h"
+#include <QDialog>
+
+class Database;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+class TFrmlogin : public QDialog {
+    Q_OBJECT
+public:
+    explicit TFrmlogin(Database &db, const QString &initialPassword, QWidget *parent = nullptr);
+    // The operator of the accepted login, with the commands it may not use.
+    const std::optional<OperatorRecord> &loggedIn() const { return m_operator; }
+
+private:
+    void tryLogin();
+    void cancel();
+    void showSupport();
+
+    Database &m_db;
+    std::optional<OperatorRecord> m_operator;
+    QLineEdit *Edit1;
+    QLineEdit *Edit2;
+    QLabel *Label3;
+    QPushButton *BitBtn1;
+};

@@ -1,0 +1,177 @@
+#include "frmmain.h"
+#include "backgroundarea.h"
+#include "mainmenu.h"
+#include "navigationpanel.h"
+#include "core/appsettings.h"
+#include "core/database.h"
+#include "core/session.h"
+#include "core/supportcontact.h"
+#include "help/aboutbox.h"
+#include "help/helpviewer.h"
+#include "widgets/messages.h"
+#include <QAction>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QLabel>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QStatusBar>
+
+namespace {
+const QString HelpModule = QStringLiteral("系统帮助");
+}
+
+TFrmmain::TFrmmain(Database &db, QWidget *parent)
+    : QMainWindow(parent), m_db(db), m_area(new BackgroundArea(this)), m_modules(m_area)
+{
+    setObjectName("Frmmain");
+    setWindowTitle(QStringLiteral("Karvel"));
+    setCentralWidget(m_area);
+    buildMenu();
+    registerModules();
+
+    m_operatorPanel = new QLabel(this);
+    m_operatorPanel->setObjectName("StatusPanel0");
+    m_operatorPanel->setMinimumWidth(200);
+    m_timePanel = new QLabel(this);
+    m_timePanel->setObjectName("StatusPanel1");
+    m_timePanel->setMinimumWidth(200);
+    auto *version = new QLabel(QStringLiteral("版本号：7.15"), this);
+    version->setObjectName("StatusPanel2");
+    version->setMinimumWidth(50);
+    statusBar()->addWidget(m_operatorPanel);
+    statusBar()->addWidget(m_timePanel);
+    statusBar()->addWidget(version);
+    resize(1024, 700);
+
+    CommandHost::setInstance(this);
+    HelpService::setInstance(this);
+}
+
+TFrmmain::~TFrmmain()
+{
+    if (CommandHost::instance() == this)
+        CommandHost::setInstance(nullptr);
+    if (HelpService::instance() == this)
+        HelpService::setInstance(nullptr);
+}
+
+void TFrmmain::buildMenu()
+{
+    QHash<QString, QMenu *> menus;
+    for (const MenuEntry &e : MainMenu::entries()) {
+        if (e.top == e.command) {  // a top-level command ("退出系统")
+            QAction *a = menuBar()->addAction(e.command);
+            m_commands.insert(e.command, a);
+            connect(a, &QAction::triggered, this, [this, name = e.command] { runCommand(name); });
+            continue;
+        }
+        QMenu *&top = menus[e.top];
+        if (!top)
+            top = menuBar()->addMenu(e.top);
+        QMenu *target = top;
+        if (!e.group.isEmpty()) {
+            QMenu *&group = menus[e.top + '/' + e.group];
+            if (!group)
+                group = top->addMenu(e.group);
+            target = group;
+        }
+        // A hidden command is no menu item, yet the program can still run it. (A hidden QAction
+        // would count as disabled.)
+        if (e.hidden && e.command.isEmpty())
+            continue;
+        QAction *a = e.command.isEmpty() ? target->addSeparator()
+            : e.hidden                   ? new QAction(e.command, this)
+                                         : target->addAction(e.command);
+        if (!e.command.isEmpty()) {
+            a->setObjectName(e.command);
+            m_commands.insert(e.command, a);
+            connect(a, &QAction::triggered, this, [this, name = e.command] { runCommand(name); });
+        }
+    }
+}
+
+void TFrmmain::registerModules()
+{
+    m_modules.add(QStringLiteral("系统导航"), [this] { return new NavigationPanel(*this); });
+    m_modules.add(QStringLiteral("关于"), [] { return new AboutBox; });
+    m_modules.add(HelpModule, [] { return new HelpViewer(AppSettings::current().helpFolder()); });
+}
+
+bool TFrmmain::isCommandEnabled(const QString &name) const
+{
+    QAction *a = m_commands.value(name);
+    return a && a->isEnabled();
+}
+
+void TFrmmain::invokeCommand(const QString &name)
+{
+    if (QAction *a = m_commands.value(name))
+        a->trigger();  // does nothing when the command is disabled
+}
+
+void TFrmmain::runCommand(const QString &name)
+{
+    if (name == QStringLiteral("退出系统")) {
+        close();
+    } else if (name == QStringLiteral("帮助主题")) {
+        Messages::info(this, QStringLiteral("请使用各功能窗口中的“帮助”按钮查看该功能的说明。\n"
+                                            "如需技术支持，请联系：\n电子邮件：%1\n电话：%2")
+                                 .arg(SupportContact::email, SupportContact::phones));
+    } else {
+        m_modules.open(name);  // a module that is not part of this build does nothing
+    }
+}
+
+void TFrmmain::showHelp(const QString &windowCaption)
+{
+    auto *viewer = qobject_cast<HelpViewer *>(m_modules.open(HelpModule));
+    if (!viewer)
+        return;
+    viewer->load(windowCaption + QStringLiteral(".rtf"));
+    if (auto *sub = qobject_cast<QMdiSubWindow *>(viewer->parentWidget()))
+        sub->setGeometry(width() - 600 - 20, 1, 600, std::max(200, height() - 90));
+}
+
+void TFrmmain::disableCommands(const QStringList &names)
+{
+    for (const QString &name : names)
+        if (QAction *a = m_commands.value(name))
+            a->setEnabled(false);
+}
+
+bool TFrmmain::useBackgroundPicture(const QString &path)
+{
+    return static_cast<BackgroundArea *>(m_area)->usePicture(path);
+}
+
+void TFrmmain::setStatus(const QString &operatorName, const QString &loginTime)
+{
+    m_operatorPanel->setText(QStringLiteral("当前登录用户：") + operatorName);
+    m_timePanel->setText(QStringLiteral("登陆时间：") + loginTime);
+}
+
+void TFrmmain::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    if (m_shownOnce)
+        return;
+    m_shownOnce = true;
+    if (!session().loggedIn()) {
+        QCoreApplication::exit(0);
+        return;
+    }
+    invokeCommand(QStringLiteral("系统导航"));
+}
+
+void TFrmmain::closeEvent(QCloseEvent *event)
+{
+    if (!Messages::askYesNo(this, QStringLiteral("您确定要退出吗？"))) {
+        event->ignore();
+        return;
+    }
+    m_area->closeAllSubWindows();
+    m_db.close();
+    event->accept();
+}

@@ -1,0 +1,75 @@
+// Karvel: stores of consumable materials and the equipment register.
+#include "frmmain.h"
+#include "startup.h"
+#include "core/appsettings.h"
+#include "core/database.h"
+#include "help/splashscreen.h"
+#include <QApplication>
+#include <QDir>
+#include <QTextStream>
+#include <cstring>
+
+namespace {
+struct Options {
+    QString home;
+    bool init = false;
+    bool version = false;
+    bool bad = false;
+};
+
+Options parse(int argc, char **argv)
+{
+    Options o;
+    o.home = qEnvironmentVariable("KARVEL_HOME");
+    for (int i = 1; i < argc; ++i) {
+        if (!std::strcmp(argv[i], "--home") && i + 1 < argc)
+            o.home = QString::fromLocal8Bit(argv[++i]);
+        else if (!std::strcmp(argv[i], "--init"))
+            o.init = true;
+        else if (!std::strcmp(argv[i], "--version"))
+            o.version = true;
+        else if (argv[i][0] == '-' && std::strcmp(argv[i], "-platform") && std::strcmp(argv[i], "--platform"))
+            o.bad = true;
+        else if (!std::strcmp(argv[i], "-platform") || !std::strcmp(argv[i], "--platform"))
+            ++i;
+    }
+    return o;
+}
+}
+
+int main(int argc, char **argv)
+{
+    const Options options = parse(argc, argv);
+    if (options.bad) {
+        QTextStream(stderr) << "usage: karvel [--home DIR] [--init] [--version]" << Qt::endl;
+        return 2;
+    }
+    if (options.version || options.init) {
+        QCoreApplication core(argc, argv);
+        if (options.version) {
+            QTextStream(stdout) << "Karvel " << KARVEL_VERSION << Qt::endl;
+            return 0;
+        }
+        const QString home = options.home.isEmpty() ? QCoreApplication::applicationDirPath() : options.home;
+        return Startup::initHome(home);
+    }
+
+    QApplication app(argc, argv);
+    Startup::configureApplication(app);
+    const QString home = QDir(options.home.isEmpty() ? QCoreApplication::applicationDirPath() : options.home).absolutePath();
+    AppSettings::setCurrent(home);
+
+    auto *splash = new SplashScreen;
+    splash->show();
+    splash->repaint();
+    QApplication::processEvents();
+
+    Database db;
+    TFrmmain main(db);
+    const bool ok = Startup::login(main, db, splash);
+    delete splash;
+    if (!ok)
+        return 0;
+    main.showMaximized();
+    return app.exec();
+}

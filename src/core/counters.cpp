@@ -1,0 +1,27 @@
+#include "counters.h"
+#include "database.h"
+
+QString Counters::column(Counter counter)
+{
+    switch (counter) {
+    case Counter::zclsh: return QStringLiteral("zclsh");
+    case Counter::rylsh: return QStringLiteral("rylsh");
+    case Counter::mxlblsh: return QStringLiteral("mxlblsh");
+    case Counter::mxlbxmlsh: return QStringLiteral("mxlbxmlsh");
+    }
+    return {};
+}
+
+QString Counters::exhaustedMessage(Counter counter)
+{
+    return column(counter) + QStringLiteral("，系统错误。");
+}
+
+int Counters::take(Counter counter)
+{
+    const QString c = column(counter);  // fixed names, never user text
+    const QVariant v = m_db.scalar(QStringLiteral("update lshb set %1 = %1 + 1 returning %1 - 1").arg(c));
+    if (!v.isValid())
+        throw DbError(QStringLiteral("lshb has no row"));
+    return v.toInt();
+}

@@ -1,0 +1,170 @@
+#include "database.h"
+#include <QAtomicInt>
+#include <QRegularExpression>
+#include <QSqlError>
+#include <QSqlRecord>
+
+namespace {
+QAtomicInt connectionCounter;
+
+DbError errorOf(const QSqlError &e)
+{
+    QString text = e.databaseText().isEmpty() ? e.text() : e.databaseText();
+    if (text.trimmed().isEmpty())
+        text = QStringLiteral("database error");
+    return DbError(text, e.nativeErrorCode());
+}
+
+// Placeholders outside quoted text, so an unbound one is an error and not a silent NULL.
+QStringList placeholders(const QString &sql)
+{
+    QStringList names;
+    bool inQuote = false;
+    for (qsizetype i = 0; i < sql.size(); ++i) {
+        const QChar c = sql[i];
+        if (c == '\'') {
+            inQuote = !inQuote;
+        } else if (!inQuote && c == ':' && i + 1 < sql.size() && (sql[i + 1].isLetter() || sql[i + 1] == '_')
+                   && (i == 0 || sql[i - 1] != ':')) {
+            qsizetype j = i + 1;
+            while (j < sql.size() && (sql[j].isLetterOrNumber() || sql[j] == '_'))
+                ++j;
+            names << sql.mid(i + 1, j - i - 1);
+            i = j - 1;
+        }
+    }
+    return names;
+}
+}
+
+Database::Database()
+    : m_connectionName(QStringLiteral("karvel-%1").arg(connectionCounter.fetchAndAddRelaxed(1)))
+{
+}
+
+Database::~Database()
+{
+    close();
+    QSqlDatabase::removeDatabase(m_connectionName);
+}
+
+void Database::open(const DatabaseConfig &config)
+{
+    close();
+    m_config = config;
+    const bool sqlite = config.kind != QLatin1String("postgresql");
+    QSqlDatabase db = QSqlDatabase::contains(m_connectionName)
+        ? QSqlDatabase::database(m_connectionName, false)
+        : QSqlDatabase::addDatabase(sqlite ? "QSQLITE" : "QPSQL", m_connectionName);
+    if (sqlite) {
+        db.setDatabaseName(config.file);
+        // Several workstations may share the file: wait for a writer instead of failing at once.
+        db.setConnectOptions("QSQLITE_BUSY_TIMEOUT=5000");
+    } else {
+        db.setHostName(config.host);
+        db.setPort(config.port);
+        db.setDatabaseName(config.name);
+        db.setUserName(config.user);
+        db.setPassword(config.password);
+        db.setNumericalPrecisionPolicy(QSql::HighPrecision);
+    }
+    if (!db.open())
+        throw errorOf(db.lastError());
+    // SQLite opens any file lazily; reading the catalogue proves it is a database.
+    QSqlQuery probe(db);
+    if (!probe.exec(sqlite ? "select count(*) from sqlite_master" : "select 1")) {
+        DbError e = errorOf(probe.lastError());
+        probe = QSqlQuery();
+        db.close();
+        throw e;
+    }
+}
+
+void Database::close()
+{
+    if (QSqlDatabase::contains(m_connectionName)) {
+        QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
+        if (db.isOpen())
+            db.close();
+    }
+    m_transactionDepth = 0;
+}
+
+bool Database::isOpen() const
+{
+    return QSqlDatabase::contains(m_connectionName) && QSqlDatabase::database(m_connectionName, false).isOpen();
+}
+
+QSqlDatabase Database::handle() const
+{
+    return QSqlDatabase::database(m_connectionName, false);
+}
+
+QSqlQuery Database::exec(const QString &sql, const QVariantMap &binds)
+{
+    QSqlQuery q(handle());
+    q.setForwardOnly(true);
+    if (!q.prepare(sql))
+        throw errorOf(q.lastError());
+    for (const QString &name : placeholders(sql)) {
+        auto it = binds.find(name);
+        if (it == binds.end())
+            throw DbError(QStringLiteral("parameter :%1 has no value").arg(name));
+        q.bindValue(':' + name, it.value());
+    }
+    if (!q.exec())
+        throw errorOf(q.lastError());
+    return q;
+}
+
+QVariant Database::scalar(const QString &sql, const QVariantMap &binds)
+{
+    QSqlQuery q = exec(sql, binds);
+    return q.next() ? q.value(0) : QVariant();
+}
+
+bool Database::hasRow(const QString &sql, const QVariantMap &binds)
+{
+    QSqlQuery q = exec(sql, binds);
+    return q.next();
+}
+
+bool Database::hasTable(const QString &table)
+{
+    return handle().tables().contains(table, Qt::CaseInsensitive);
+}
+
+bool Database::hasColumn(const QString &table, const QString &column)
+{
+    return handle().record(table).indexOf(column) >= 0;
+}
+
+Transaction::Transaction(Database &db)
+    : m_db(db), m_outermost(db.m_transactionDepth == 0)
+{
+    if (m_outermost && !m_db.handle().transaction())
+        throw errorOf(m_db.handle().lastError());
+    ++m_db.m_transactionDepth;
+}
+
+Transaction::~Transaction()
+{
+    if (!m_done) {
+        --m_db.m_transactionDepth;
+        if (m_outermost)
+            m_db.handle().rollback();
+    }
+}
+
+void Transaction::commit()
+{
+    if (m_done)
+        return;
+    m_done = true;
+    --m_db.m_transactionDepth;
+    if (m_outermost && !m_db.handle().commit()) {
+        QSqlError e = m_db.handle().lastError();
+        m_db.handle().rollback();
+        throw errorOf(e);
+    }
+}

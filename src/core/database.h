@@ -1,0 +1,63 @@
+// The one connection to the data file (or server) that every module uses, and the transaction guard.
+#pragma once
+#include "dberror.h"
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QVariantMap>
+
+struct DatabaseConfig {
+    QString kind = "sqlite";  // "sqlite" or "postgresql"
+    QString file;             // SQLite: path of the data file
+    QString host, name, user, password;
+    int port = 5432;
+};
+
+class Database {
+public:
+    Database();
+    ~Database();
+    Database(const Database &) = delete;
+    Database &operator=(const Database &) = delete;
+
+    // Opens the connection; throws DbError with the engine's text when that fails or when the
+    // file is not a database.
+    void open(const DatabaseConfig &config);
+    void close();
+    bool isOpen() const;
+    QString kind() const { return m_config.kind; }
+    const DatabaseConfig &config() const { return m_config; }
+
+    // Runs one statement with every ":name" placeholder bound from binds; throws DbError.
+    // Result rows are read from the returned query.
+    QSqlQuery exec(const QString &sql, const QVariantMap &binds = {});
+    // First column of the first row, or an invalid QVariant when there is no row.
+    QVariant scalar(const QString &sql, const QVariantMap &binds = {});
+    bool hasRow(const QString &sql, const QVariantMap &binds = {});
+
+    bool hasTable(const QString &table);
+    bool hasColumn(const QString &table, const QString &column);
+
+    QSqlDatabase handle() const;
+
+private:
+    friend class Transaction;
+    QString m_connectionName;
+    DatabaseConfig m_config;
+    int m_transactionDepth = 0;
+};
+
+// Rolls back unless committed. Nested guards join the outer transaction: only the outermost
+// one talks to the engine, so a counter can be taken inside the caller's save.
+class Transaction {
+public:
+    explicit Transaction(Database &db);
+    ~Transaction();
+    void commit();
+    Transaction(const Transaction &) = delete;
+    Transaction &operator=(const Transaction &) = delete;
+
+private:
+    Database &m_db;
+    bool m_outermost;
+    bool m_done = false;
+};

@@ -1,0 +1,48 @@
+#include "login.h"
+#include "database.h"
+#include "passwords.h"
+#include "permissions.h"
+#include "session.h"
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+namespace Login {
+
+std::optional<OperatorRecord> check(Database &db, const QString &typedCode, const QString &typedPassword)
+{
+    QSqlQuery q = db.exec(QStringLiteral("select * from czyb where czybh = :czybh and tybz = '0'"),
+                          {{"czybh", typedCode}});
+    if (!q.next())
+        return std::nullopt;
+    if (!Passwords::verify(q.value("kl").toString(), typedPassword.trimmed()))
+        return std::nullopt;
+    OperatorRecord op;
+    op.czybh = typedCode;
+    op.czyxm = q.value("czyxm").toString();
+    op.bjta = q.value("bjta").toString();
+    for (int i = 1; i <= 30; ++i)
+        op.flags << q.value(QStringLiteral("qx%1").arg(i)).toString();
+    return op;
+}
+
+bool failureEndsProgram(const QString &failureCounterText)
+{
+    return failureCounterText > QLatin1String("2");
+}
+
+QString nextFailureCount(const QString &failureCounterText)
+{
+    return QString::number(failureCounterText.toInt() + 1);
+}
+
+QStringList startSession(Session &s, const OperatorRecord &op)
+{
+    s.pubczybh = op.czybh;
+    s.pubczyxm = op.czyxm;
+    s.pubsydwbh = QStringLiteral("00000000");
+    s.pubsydwjc.clear();
+    s.pubsydwmc = QStringLiteral("全体单位");
+    Permissions::applySessionFlags(s, op.flags);
+    return Permissions::deniedCommands(op.flags);
+}
+}

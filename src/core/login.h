@@ -1,0 +1,26 @@
+// The login decision and the session values a successful login fills.
+#pragma once
+#include <QStringList>
+#include <optional>
+
+class Database;
+struct Session;
+
+struct OperatorRecord {
+    QString czybh;
+    QString czyxm;
+    QString bjta;
+    QStringList flags;  // qx1…qx30
+};
+
+namespace Login {
+// The operator whose code equals typedCode exactly (not trimmed), who is in use, and whose password
+// hash matches typedPassword trimmed of spaces. Nothing when any of that fails.
+std::optional<OperatorRecord> check(Database &db, const QString &typedCode, const QString &typedPassword);
+// After a failure: true when the failure counter's text already shows three failures, so this
+// failure ends the program.
+bool failureEndsProgram(const QString &failureCounterText);
+QString nextFailureCount(const QString &failureCounterText);
+// Fills the session from the operator and returns the commands the operator may not use.
+QStringList startSession(Session &session, const OperatorRecord &op);
+}

@@ -1,0 +1,78 @@
+#include "schema.h"
+#include "database.h"
+#include "passwords.h"
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+
+namespace Schema {
+
+void runScript(Database &db, const QString &resource)
+{
+    QFile f(resource);
+    if (!f.open(QIODevice::ReadOnly))
+        throw DbError(QStringLiteral("missing script %1").arg(resource));
+    QString statement;
+    const QStringList lines = QString::fromUtf8(f.readAll()).split('\n');
+    for (const QString &line : lines) {
+        if (line.trimmed().startsWith(QLatin1String("--")))
+            continue;
+        statement += line + '\n';
+        if (line.trimmed().endsWith(';')) {
+            statement = statement.trimmed();
+            statement.chop(1);
+            db.exec(statement);
+            statement.clear();
+        }
+    }
+}
+
+void create(Database &db, const QString &initialPassword)
+{
+    Transaction tx(db);
+    runScript(db, QStringLiteral(":/core/schema.sql"));
+    runScript(db, QStringLiteral(":/core/indexes.sql"));
+    runScript(db, QStringLiteral(":/core/initialrows.sql"));
+
+    QString columns = "czybh, czyxm, kl, ssdw, tybz";
+    QString values = ":czybh, :czyxm, :kl, :ssdw, :tybz";
+    for (int i = 1; i <= 36; ++i) {
+        columns += QStringLiteral(", qx%1").arg(i);
+        values += i <= 30 ? QStringLiteral(", '1'") : QStringLiteral(", '0'");
+    }
+    db.exec(QStringLiteral("insert into czyb (%1) values (%2)").arg(columns, values),
+            {{"czybh", "0001"}, {"czyxm", QStringLiteral("管理员")}, {"kl", Passwords::hash(initialPassword)},
+             {"ssdw", "00000000"}, {"tybz", "0"}});
+    tx.commit();
+}
+}
+
+namespace DataFile {
+
+void create(const QString &path, const QString &initialPassword)
+{
+    QFileInfo info(path);
+    if (info.exists())
+        throw DbError(QStringLiteral("数据文件已存在，不能覆盖：%1").arg(QDir::toNativeSeparators(info.absoluteFilePath())));
+    if (!QDir().mkpath(info.absolutePath()))
+        throw DbError(QStringLiteral("无法建立目录：%1").arg(info.absolutePath()));
+    {
+        // Create the empty file first so that its mode (and the journal's, which SQLite copies) is 0600.
+        QFile f(path);
+        if (!f.open(QIODevice::NewOnly | QIODevice::WriteOnly))
+            throw DbError(QStringLiteral("无法建立数据文件：%1").arg(f.errorString()));
+        f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    }
+    try {
+        Database db;
+        DatabaseConfig config;
+        config.file = path;
+        db.open(config);
+        Schema::create(db, initialPassword);
+    } catch (...) {
+        QFile::remove(path);
+        throw;
+    }
+}
+}

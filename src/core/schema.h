@@ -1,0 +1,19 @@
+// Creates the tables, indexes and first rows of a new data file.
+#pragma once
+#include <QString>
+
+class Database;
+
+namespace Schema {
+constexpr int currentVersion = 5;
+// Runs one of the bundled SQL scripts (":/core/schema.sql" and its siblings), statement by statement.
+void runScript(Database &db, const QString &resource);
+// Tables, indexes and initial rows in one transaction; the first operator gets initialPassword hashed.
+void create(Database &db, const QString &initialPassword);
+}
+
+namespace DataFile {
+// Makes a new data file (mode 0600) at path with the full schema. Throws DbError, and refuses a path
+// that already exists.
+void create(const QString &path, const QString &initialPassword);
+}

@@ -1,0 +1,55 @@
+#include "schemaupgrade.h"
+#include "database.h"
+#include "passwords.h"
+#include "schema.h"
+#include <QSqlQuery>
+
+const QList<SchemaUpgrade::Step> &SchemaUpgrade::steps()
+{
+    static const QList<Step> chain = {
+        {0, {"alter table bgypb add dj numeric(18, 2)", "alter table bgypkcb add dj numeric(18, 2)",
+             "alter table bgypkcb add je numeric(18, 2)"}},
+        {1, {"alter table zcb add cfwz varchar(100)"}},
+        {2, {"create table tpb (lsh integer, lsh1 varchar(20), tpmc varchar(50), tp blob, lx varchar(10))"}},
+        {3, {"create table publxb (lxbh varchar(20), lxmc varchar(100), sslx varchar(4), zt char(1))",
+             "alter table zcb add gzdw varchar(100)"}},
+        // 4 → 5: passwords become hashes, and the query indexes arrive (see hashPlainPasswords).
+        {4, {}},
+    };
+    return chain;
+}
+
+int SchemaUpgrade::run(int version, const std::function<void()> &afterStep)
+{
+    Transaction tx(m_db);
+    for (const Step &step : steps()) {
+        if (step.from != version)
+            continue;
+        for (const QString &statement : step.statements)
+            m_db.exec(statement);
+        if (step.from == 4) {
+            hashPlainPasswords();
+            Schema::runScript(m_db, QStringLiteral(":/core/indexes.sql"));
+        }
+        version = step.from + 1;
+        if (afterStep)
+            afterStep();
+    }
+    m_db.exec(QStringLiteral("update sysset set dbver = :dbver"), {{"dbver", version}});
+    tx.commit();
+    return version;
+}
+
+void SchemaUpgrade::hashPlainPasswords()
+{
+    QList<std::pair<QString, QString>> plain;
+    QSqlQuery q = m_db.exec(QStringLiteral("select czybh, kl from czyb where kl is not null"));
+    while (q.next()) {
+        const QString kl = q.value(1).toString();
+        if (!Passwords::isHash(kl))
+            plain.append({q.value(0).toString(), kl});
+    }
+    for (const auto &[code, kl] : plain)
+        m_db.exec(QStringLiteral("update czyb set kl = :kl where czybh = :czybh"),
+                  {{"kl", Passwords::hash(kl)}, {"czybh", code}});
+}

@@ -1,0 +1,26 @@
+// Brings a data file of an older schema version up to the current one, step by step.
+#pragma once
+#include <QStringList>
+#include <functional>
+
+class Database;
+
+class SchemaUpgrade {
+public:
+    explicit SchemaUpgrade(Database &db) : m_db(db) {}
+
+    // Runs every step from `version` on and records the new version, all in one transaction: a
+    // failing statement throws DbError and leaves the file exactly as it was, so the next start
+    // can run the chain again. afterStep is called once per completed step. Returns the new version.
+    int run(int version, const std::function<void()> &afterStep = {});
+
+    struct Step {
+        int from;
+        QStringList statements;
+    };
+    static const QList<Step> &steps();
+
+private:
+    void hashPlainPasswords();
+    Database &m_db;
+};

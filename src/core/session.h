@@ -1,0 +1,23 @@
+// Who is logged in and what the session allows; read by every module.
+#pragma once
+#include <QString>
+
+struct Session {
+    static inline const QString NoOperator = QStringLiteral("888888");
+
+    QString pubczybh;   // operator code as typed; NoOperator while nobody is logged in
+    QString pubczyxm;   // operator name
+    QString pubsydwbh;  // using unit
+    QString pubsydwmc;
+    QString pubsydwjc;  // code prefix of generated codes (empty)
+    QString pubdb;      // database kind: "sqlite" or "postgresql"
+    int pubdbver = 0;
+    QString pubtitle;   // title prefix; also the report variable 单位名称
+    // Permission flags that are not menu commands: "1" or "0".
+    QString pubqx8 = "0", pubqx9 = "0", pubqx10 = "0", pubqx22 = "0", pubqx26 = "0", pubqx29 = "0";
+
+    bool loggedIn() const { return !pubczybh.isEmpty() && pubczybh != NoOperator; }
+};
+
+// The program's one session.
+Session &session();

@@ -1,0 +1,73 @@
+#include "aboutbox.h"
+#include "artwork.h"
+#include "core/supportcontact.h"
+#include <QDesktopServices>
+#include <QEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QTextEdit>
+#include <QUrl>
+
+class AboutLinks : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::MouseButtonRelease) {
+            for (const QUrl &url : watched->property("targets").value<QList<QUrl>>())
+                QDesktopServices::openUrl(url);
+            return true;
+        }
+        return false;
+    }
+};
+
+namespace {
+QLabel *linkLabel(QWidget *parent, QObject *clicks, const QString &name, const QString &text, const QColor &colour,
+                  const QList<QUrl> &targets)
+{
+    auto *label = new QLabel(text, parent);
+    label->setObjectName(name);
+    label->setCursor(Qt::PointingHandCursor);
+    label->setStyleSheet(QStringLiteral("color: %1;").arg(colour.name()));
+    label->setTextInteractionFlags(Qt::NoTextInteraction);
+    label->installEventFilter(clicks);
+    label->setProperty("targets", QVariant::fromValue(targets));
+    return label;
+}
+}
+
+AboutBox::AboutBox(QWidget *parent)
+    : QWidget(parent)
+{
+    setObjectName("AboutBox");
+    setWindowTitle(QStringLiteral("关于"));
+    resize(437, 242);
+
+    auto *icon = new QLabel(this);
+    icon->setPixmap(Artwork::programIcon(48));
+    icon->setGeometry(14, 14, 48, 48);
+
+    auto *text = new QTextEdit(this);
+    text->setObjectName("Memo1");
+    text->setReadOnly(true);
+    text->setPlainText(QStringLiteral("Karvel\n物资与设备管理系统\n技术支持邮箱：%1\n技术支持电话：%2\n网址：%3")
+                           .arg(SupportContact::email, SupportContact::phones, SupportContact::web));
+    text->setGeometry(76, 14, 347, 112);
+
+    const QList<QUrl> contact = {QUrl("mailto:" + SupportContact::email), QUrl(SupportContact::web)};
+    const QList<QUrl> downloads = {QUrl(SupportContact::web + "/download")};
+    auto *links = new AboutLinks(this);
+    auto place = [&](QLabel *label, int y) {
+        label->setGeometry(76, y, 347, 20);
+    };
+    place(linkLabel(this, links, "Label1", QStringLiteral("邮箱：") + SupportContact::email, Qt::blue, contact), 132);
+    place(linkLabel(this, links, "Label2", QStringLiteral("电话：") + SupportContact::phones, Qt::blue, contact), 154);
+    place(linkLabel(this, links, "Label3", QStringLiteral("Karvel 固定资产条码标签打印（免费下载）"), Qt::magenta, downloads), 176);
+    place(linkLabel(this, links, "Label4", QStringLiteral("Karvel 办公用品领用网页版（免费下载）"), Qt::magenta, downloads), 198);
+
+    auto *ok = new QPushButton(QStringLiteral("确定"), this);
+    ok->setObjectName("Button1");
+    ok->setGeometry(348, 208, 75, 28);
+    connect(ok, &QPushButton::clicked, this, &QWidget::close);
+}

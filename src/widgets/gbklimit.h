@@ -1,0 +1,16 @@
+// Input limits counted in GBK bytes, as the data file's widths are.
+#pragma once
+#include <QValidator>
+
+class QLineEdit;
+
+class GbkLimit : public QValidator {
+    Q_OBJECT
+public:
+    GbkLimit(int maxBytes, QObject *parent);
+    State validate(QString &input, int &pos) const override;
+    static void apply(QLineEdit *edit, int maxBytes);
+
+private:
+    int m_maxBytes;
+};

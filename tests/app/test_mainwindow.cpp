@@ -1,0 +1,277 @@
+#include "testsupport.h"
+#include "app/frmmain.h"
+#include "app/mainmenu.h"
+#include "app/navigationpanel.h"
+#include "app/startup.h"
+#include "app/upgradewindow.h"
+#include "core/login.h"
+#include "core/permissions.h"
+#include "core/session.h"
+#include "help/helpviewer.h"
+#include <QAction>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTextEdit>
+#include <QToolButton>
+#include <QtTest>
+
+namespace {
+OperatorRecord operatorWith(const QList<int> &missingFlags)
+{
+    OperatorRecord op{"0001", "管理员", {}, {}};
+    for (int i = 1; i <= 30; ++i)
+        op.flags << (missingFlags.contains(i) ? "0" : "1");
+    return op;
+}
+}
+
+class TestMainWindow : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void menuTree();
+    void permissionFlagsDisableExactlyTheirCommands();
+    void moduleWindowsAreSingleInstance();
+    void navigationPanelRunsOrRefuses();
+    void firstShowingOpensNavigation();
+    void helpViewerIsOneWindow();
+    void exitAsksFirst();
+    void afterLoginFillsCaptionAndStatus();
+    void upgradeWindowRunsTheChain();
+
+private:
+    std::unique_ptr<TestHome> m_home;
+    std::unique_ptr<TFrmmain> m_main;
+};
+
+void TestMainWindow::init()
+{
+    m_home = std::make_unique<TestHome>();
+    m_main = std::make_unique<TFrmmain>(m_home->db());
+    session() = Session();
+}
+
+void TestMainWindow::cleanup()
+{
+    Messages::setResponder([](const Messages::Box &) { return QMessageBox::Yes; });
+    m_main.reset();
+    m_home.reset();
+    Messages::setResponder({});
+}
+
+void TestMainWindow::menuTree()
+{
+    QStringList tops;
+    for (QAction *a : m_main->menuBar()->actions())
+        tops << a->text();
+    QCOMPARE(tops, QStringList({"设备管理", "物料管理", "信息设置", "系统设置", "数据管理", "系统帮助", "退出系统"}));
+    QStringList shown;
+    for (QMenu *menu : m_main->menuBar()->findChildren<QMenu *>())
+        for (QAction *a : menu->actions())
+            shown << a->text();
+    for (const QString hidden : {"单位信息", "禁止修改项目", "报表设置", "数据导入"}) {
+        QVERIFY(m_main->isCommandEnabled(hidden));
+        QVERIFY(!shown.contains(hidden));
+    }
+    QVERIFY(shown.contains("部门信息"));
+    // Every command a flag governs is in the menu.
+    for (int flag = 1; flag <= Permissions::flagCount; ++flag) {
+        const QString command = Permissions::commandFor(flag);
+        QVERIFY2(command.isEmpty() || m_main->command(command), qPrintable(command));
+    }
+    // 物料出库 holds its four commands with separators between them.
+    QMenu *material = m_main->menuBar()->actions()[1]->menu();
+    QMenu *stockOut = nullptr;
+    for (QAction *a : material->actions())
+        if (a->text() == "物料出库")
+            stockOut = a->menu();
+    QVERIFY(stockOut);
+    QStringList items;
+    for (QAction *a : stockOut->actions())
+        items << (a->isSeparator() ? "-" : a->text());
+    QCOMPARE(items, QStringList({"出库登记", "-", "出库退回", "-", "出库查询", "-", "退回查询"}));
+}
+
+void TestMainWindow::permissionFlagsDisableExactlyTheirCommands()
+{
+    const QList<int> missing = {1, 5, 8, 23, 27, 30};
+    m_main->disableCommands(Login::startSession(session(), operatorWith(missing)));
+    QStringList disabled;
+    for (const MenuEntry &e : MainMenu::entries())
+        if (!e.command.isEmpty() && !m_main->isCommandEnabled(e.command))
+            disabled << e.command;
+    QCOMPARE(disabled, QStringList({"设备登记", "出库登记", "综合查询", "操作员设置", "数据备份"}));
+    for (const QString &command : MainMenu::alwaysEnabled())
+        QVERIFY2(m_main->isCommandEnabled(command), qPrintable(command));
+    // A disabled command does nothing when invoked.
+    m_main->modules().add("出库登记", [] { return new QWidget; });
+    m_main->invokeCommand("出库登记");
+    QVERIFY(!m_main->modules().window("出库登记"));
+}
+
+void TestMainWindow::moduleWindowsAreSingleInstance()
+{
+    int created = 0;
+    m_main->modules().add("物料库存", [&] {
+        ++created;
+        auto *w = new QWidget;
+        w->setWindowTitle("物料库存");
+        return w;
+    });
+    m_main->invokeCommand("物料库存");
+    QWidget *first = m_main->modules().window("物料库存");
+    QVERIFY(first);
+    m_main->invokeCommand("关于");
+    m_main->invokeCommand("物料库存");
+    QCOMPARE(m_main->modules().window("物料库存"), first);
+    QCOMPARE(created, 1);
+    QCOMPARE(m_main->mdiArea()->activeSubWindow()->widget(), first);
+    QCOMPARE(m_main->mdiArea()->subWindowList().size(), 2);
+
+    QPointer<QWidget> gone = first;
+    first->parentWidget()->close();
+    QTRY_VERIFY(!gone);
+    QVERIFY(!m_main->modules().window("物料库存"));
+    m_main->invokeCommand("物料库存");
+    QCOMPARE(created, 2);
+    QVERIFY(m_main->modules().window("物料库存"));
+
+    // A command whose module is not built does nothing.
+    MessageLog log;
+    m_main->invokeCommand("设备查询");
+    QCOMPARE(m_main->mdiArea()->subWindowList().size(), 2);
+    QVERIFY(log.boxes.isEmpty());
+}
+
+void TestMainWindow::navigationPanelRunsOrRefuses()
+{
+    m_main->disableCommands(Login::startSession(session(), operatorWith({5})));
+    bool unitsOpened = false;
+    m_main->modules().add("单位信息", [&] { unitsOpened = true; return new QWidget; });
+    m_main->invokeCommand("系统导航");
+    auto *panel = qobject_cast<NavigationPanel *>(m_main->modules().window("系统导航"));
+    QVERIFY(panel);
+    QCOMPARE(panel->windowTitle(), QString("系统导航"));
+    QCOMPARE(panel->currentPage(), 0);
+
+    MessageLog log;
+    panel->findChild<QToolButton *>("FlatButton_出库登记")->click();
+    QCOMPARE(log.texts(), QStringList({"您无此权限！"}));
+    QCOMPARE(log.boxes[0].title, QString("提示信息"));
+
+    panel->findChild<QPushButton *>("GroupButton3")->click();
+    QCOMPARE(panel->currentPage(), 2);
+    QVERIFY(panel->findChild<QPushButton *>("GroupButton3")->isChecked());
+    QVERIFY(!panel->findChild<QPushButton *>("GroupButton1")->isChecked());
+    panel->findChild<QToolButton *>("FlatButton_单位信息")->click();  // hidden, still enabled
+    QVERIFY(unitsOpened);
+    QCOMPARE(log.boxes.size(), 1);
+
+    QStringList captions;
+    for (QToolButton *b : panel->findChildren<QToolButton *>())
+        captions << b->text();
+    for (const QString caption : {"物料入库 ", "入库查询 ", "综合查询 ", "设备查询 ", "资产禁止二次修改项目", "读入财务净值"})
+        QVERIFY2(captions.contains(caption), qPrintable(caption));
+    QCOMPARE(captions.size(), 27);
+}
+
+void TestMainWindow::firstShowingOpensNavigation()
+{
+    Login::startSession(session(), operatorWith({}));
+    m_main->show();
+    QTRY_VERIFY(m_main->modules().window("系统导航"));
+    // Closing it and running the command again opens it on its first page.
+    auto *panel = qobject_cast<NavigationPanel *>(m_main->modules().window("系统导航"));
+    panel->showPage(3);
+    QPointer<QWidget> gone = panel;
+    panel->parentWidget()->close();
+    QTRY_VERIFY(!gone);
+    m_main->invokeCommand("系统导航");
+    QCOMPARE(qobject_cast<NavigationPanel *>(m_main->modules().window("系统导航"))->currentPage(), 0);
+}
+
+void TestMainWindow::helpViewerIsOneWindow()
+{
+    m_main->showHelp("物料库存");
+    m_main->showHelp("设备查询");
+    const auto viewers = m_main->findChildren<HelpViewer *>();
+    QCOMPARE(viewers.size(), 1);
+    QCOMPARE(viewers[0]->documentName(), QString("设备查询.rtf"));
+    QCOMPARE(viewers[0]->view()->toPlainText(), HelpViewer::MissingText);
+}
+
+void TestMainWindow::exitAsksFirst()
+{
+    Login::startSession(session(), operatorWith({}));
+    m_main->show();
+    MessageLog no(QMessageBox::No);
+    m_main->invokeCommand("关于");
+    m_main->close();
+    QCOMPARE(no.texts(), QStringList({"您确定要退出吗？"}));
+    QCOMPARE(no.boxes[0].icon, QMessageBox::Question);
+    QVERIFY(m_main->isVisible());
+    QCOMPARE(m_main->mdiArea()->subWindowList().size(), 2);  // navigation and about stay
+    QVERIFY(m_home->db().isOpen());
+
+    no.answer = QMessageBox::Yes;
+    m_main->invokeCommand("退出系统");
+    QCOMPARE(no.boxes.size(), 2);
+    QVERIFY(!m_main->isVisible());
+    QVERIFY(!m_home->db().isOpen());
+}
+
+void TestMainWindow::afterLoginFillsCaptionAndStatus()
+{
+    MessageLog log;
+    session().pubtitle = "库房管理";
+    Login::startSession(session(), operatorWith({}));
+    QVERIFY(Startup::afterLogin(*m_main, m_home->db()));
+    QCOMPARE(m_main->windowTitle(), QString("库房管理Karvel"));
+    QCOMPARE(session().pubdb, QString("sqlite"));
+    QCOMPARE(session().pubdbver, 5);
+    QCOMPARE(m_main->findChild<QLabel *>("StatusPanel0")->text(), QString("当前登录用户：管理员"));
+    QVERIFY(m_main->findChild<QLabel *>("StatusPanel1")->text().startsWith("登陆时间：20"));
+    QCOMPARE(m_main->findChild<QLabel *>("StatusPanel2")->text(), QString("版本号：7.15"));
+    QVERIFY(log.boxes.isEmpty());
+    QVERIFY(!m_main->useBackgroundPicture(m_home->path() + "/missing.jpg"));
+
+    m_home->db().exec("update sysset set bbh = 2");
+    QVERIFY(!Startup::afterLogin(*m_main, m_home->db()));
+    QCOMPARE(log.texts().last(), QString("您使用的软件版本太低，请升级！"));
+}
+
+void TestMainWindow::upgradeWindowRunsTheChain()
+{
+    Database &db = m_home->db();
+    db.exec("alter table zcb drop column gzdw");
+    db.exec("drop table publxb");
+    db.exec("update sysset set dbver = 3");
+    MessageLog log;
+    UpgradeWindow w(db, 3);
+    QCOMPARE(w.windowTitle(), QString("数据库升级"));
+    w.show();
+    w.close();
+    QVERIFY(w.isVisible());  // only the button leaves it
+    w.findChild<QPushButton *>("Button1")->click();
+    QCOMPARE(w.findChild<QLabel *>("Label1")->text(), QString("正在升级数据库，请稍候..."));
+    QCOMPARE(log.texts(), QStringList({"数据库升级完毕！"}));
+    QCOMPARE(w.version(), 5);
+    QVERIFY(db.hasTable("publxb"));
+    QVERIFY(!w.isVisible());
+
+    // A failing chain says so and leaves the version as it was.
+    db.exec("update sysset set dbver = 3");
+    UpgradeWindow again(db, 3);
+    again.show();
+    again.findChild<QPushButton *>("Button1")->click();
+    QVERIFY(log.texts().last().startsWith("数据库升级失败"));
+    QCOMPARE(db.scalar("select dbver from sysset").toInt(), 3);
+}
+
+QTEST_MAIN(TestMainWindow)
+#include "test_mainwindow.moc"

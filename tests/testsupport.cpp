@@ -1,0 +1,46 @@
+#include "testsupport.h"
+#include "core/appsettings.h"
+#include "core/passwords.h"
+#include "core/schema.h"
+#include <stdexcept>
+
+TestHome::TestHome()
+{
+    Passwords::useMinimumCostForTests();
+    if (!m_dir.isValid())
+        throw std::runtime_error("no temporary folder");
+    AppSettings::setCurrent(m_dir.path());
+    DataFile::create(dataFile(), AppSettings::current().initialPassword());
+    DatabaseConfig config;
+    config.file = dataFile();
+    m_db.open(config);
+}
+
+QString TestHome::dataFile() const
+{
+    return m_dir.path() + "/data/karv.db";
+}
+
+MessageLog::MessageLog(QMessageBox::StandardButton a)
+    : answer(a)
+{
+    Messages::setResponder([this](const Messages::Box &box) {
+        boxes.append(box);
+        if (answer != QMessageBox::NoButton)
+            return answer;
+        return box.defaultButton != QMessageBox::NoButton ? box.defaultButton : QMessageBox::Ok;
+    });
+}
+
+MessageLog::~MessageLog()
+{
+    Messages::setResponder({});
+}
+
+QStringList MessageLog::texts() const
+{
+    QStringList t;
+    for (const auto &b : boxes)
+        t << b.text;
+    return t;
+}
