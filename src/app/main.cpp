@@ -6,6 +6,7 @@
 #include "help/splashscreen.h"
 #include <QApplication>
 #include <QDir>
+#include <QScreen>
 #include <QTextStream>
 #include <cstring>
 
@@ -70,6 +71,9 @@ int main(int argc, char **argv)
     delete splash;
     if (!ok)
         return 0;
+    // Without a window manager showMaximized() cannot maximise: fill the screen ourselves first.
+    if (QScreen *screen = QGuiApplication::primaryScreen())
+        main.setGeometry(screen->availableGeometry());
     main.showMaximized();
     return app.exec();
 }

@@ -9,6 +9,7 @@
 #include "core/startupchecks.h"
 #include "core/supportcontact.h"
 #include "core/titleprefix.h"
+#include "help/artwork.h"
 #include "widgets/messages.h"
 #include <QApplication>
 #include <QDateTime>
@@ -23,6 +24,7 @@ namespace Startup {
 void configureApplication(QApplication &app)
 {
     QApplication::setApplicationName(QStringLiteral("Karvel"));
+    QApplication::setWindowIcon(QIcon(Artwork::programIcon(64)));
     QFont f = QApplication::font();
     f.setFamilies({"Noto Sans CJK SC", "WenQuanYi Zen Hei", "WenQuanYi Micro Hei"});
     QApplication::setFont(f);

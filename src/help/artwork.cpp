@@ -1,5 +1,6 @@
 #include "artwork.h"
 #include <QFont>
+#include <QHash>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
@@ -118,9 +119,19 @@ QPixmap programIcon(int size)
 
 QPixmap moduleIcon(const QString &caption, int size)
 {
-    // Each module gets a colour from its caption and its first characters as the sign.
+    // A sign of two characters for each module, a magnifier on the queries, a colour from the sign.
+    static const QHash<QString, QString> signs = {
+        {"物料出库", "出库"}, {"物料入库", "入库"}, {"物料退回", "退回"}, {"出库查询", "出库"},
+        {"入库查询", "入库"}, {"当前库存", "库存"}, {"综合查询", "综合"}, {"设备登记", "登记"},
+        {"设备查询", "设备"}, {"单位信息", "单位"}, {"部门信息", "部门"}, {"人员信息", "人员"},
+        {"物料信息", "物料"}, {"物料类别", "类别"}, {"物料计量单位", "计量"}, {"物料供货商", "供货"},
+        {"设备大类", "大类"}, {"设备小类", "小类"}, {"小类项目", "项目"}, {"设备计量单位", "计量"},
+        {"设备状况", "状况"}, {"修改口令", "口令"}, {"操作员设置", "操作"}, {"资产禁止二次修改项目", "禁改"},
+        {"数据备份", "备份"}, {"数据恢复", "恢复"}, {"读入财务净值", "净值"}};
     const QString name = caption.trimmed();
-    const int hue = int(qHash(name) % 360);
+    const QString sign = signs.value(name, name.left(2));
+    const bool query = name.endsWith(QStringLiteral("查询"));
+    const int hue = int((qHash(name) * 37) % 360);
     QPixmap pm(size, size);
     pm.fill(Qt::transparent);
     QPainter p(&pm);
@@ -132,8 +143,14 @@ QPixmap moduleIcon(const QString &caption, int size)
     shape.addRoundedRect(QRectF(2, 2, size - 4, size - 4), size * 0.22, size * 0.22);
     p.fillPath(shape, g);
     p.setPen(Qt::white);
-    p.setFont(titleFont(int(size * 0.36)));
-    p.drawText(QRect(0, 0, size, size), Qt::AlignCenter, name.left(2));
+    p.setFont(titleFont(int(size * 0.34)));
+    p.drawText(QRect(0, query ? -size / 10 : 0, size, size), Qt::AlignCenter, sign);
+    if (query) {
+        p.setPen(QPen(QColor(255, 255, 255, 230), size * 0.06));
+        p.setBrush(Qt::NoBrush);
+        p.drawEllipse(QPointF(size * 0.68, size * 0.72), size * 0.1, size * 0.1);
+        p.drawLine(QPointF(size * 0.75, size * 0.79), QPointF(size * 0.86, size * 0.9));
+    }
     return pm;
 }
 }

@@ -4,6 +4,7 @@
 #include "app/navigationpanel.h"
 #include "app/startup.h"
 #include "app/upgradewindow.h"
+#include "core/appsettings.h"
 #include "core/login.h"
 #include "core/permissions.h"
 #include "core/session.h"
@@ -43,6 +44,7 @@ private slots:
     void exitAsksFirst();
     void afterLoginFillsCaptionAndStatus();
     void upgradeWindowRunsTheChain();
+    void connectionFailures();
 
 private:
     std::unique_ptr<TestHome> m_home;
@@ -140,6 +142,11 @@ void TestMainWindow::moduleWindowsAreSingleInstance()
     m_main->invokeCommand("物料库存");
     QCOMPARE(created, 2);
     QVERIFY(m_main->modules().window("物料库存"));
+
+    MessageLog help;
+    m_main->invokeCommand("帮助主题");
+    QCOMPARE(help.boxes.size(), 1);
+    QVERIFY(help.boxes[0].text.contains("帮助"));
 
     // A command whose module is not built does nothing.
     MessageLog log;
@@ -271,6 +278,27 @@ void TestMainWindow::upgradeWindowRunsTheChain()
     again.findChild<QPushButton *>("Button1")->click();
     QVERIFY(log.texts().last().startsWith("数据库升级失败"));
     QCOMPARE(db.scalar("select dbver from sysset").toInt(), 3);
+}
+
+void TestMainWindow::connectionFailures()
+{
+    MessageLog log;
+    QTemporaryDir home;
+    AppSettings::setCurrent(home.path());
+    // The first start creates the data file.
+    {
+        Database db;
+        QVERIFY(Startup::connect(db, nullptr));
+        QVERIFY(db.hasTable("czyb"));
+    }
+    // A file that is not a database is refused with the connection message.
+    QFile f(home.path() + "/data/karv.db");
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(QByteArray(4096, 'x'));
+    f.close();
+    Database db;
+    QVERIFY(!Startup::connect(db, nullptr));
+    QCOMPARE(log.texts(), QStringList({"数据库连接错误！"}));
 }
 
 QTEST_MAIN(TestMainWindow)
