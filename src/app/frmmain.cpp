@@ -8,6 +8,7 @@
 #include "core/supportcontact.h"
 #include "help/aboutbox.h"
 #include "help/helpviewer.h"
+#include "reference/referencewindows.h"
 #include "widgets/messages.h"
 #include <QAction>
 #include <QCloseEvent>
@@ -96,6 +97,7 @@ void TFrmmain::registerModules()
 {
     m_modules.add(QStringLiteral("系统导航"), [this] { return new NavigationPanel(*this); });
     m_modules.add(QStringLiteral("关于"), [] { return new AboutBox; });
+    ReferenceWindows::registerAll(m_modules, m_db);
     m_modules.add(HelpModule, [] { return new HelpViewer(AppSettings::current().helpFolder()); });
 }
 

@@ -2,6 +2,7 @@
 #include "help/artwork.h"
 #include "widgets/commandhost.h"
 #include "widgets/messages.h"
+#include "widgets/moduleregistry.h"
 #include <QButtonGroup>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -38,6 +39,7 @@ NavigationPanel::NavigationPanel(CommandHost &host, QWidget *parent)
     setObjectName("Frmxtdh");
     setWindowTitle(QStringLiteral("系统导航"));
     resize(736, 505);
+    setProperty(ModuleRegistry::SystemMenuOnly, true);
 
     auto *banner = new QLabel(this);
     banner->setObjectName("Image1");

@@ -1,5 +1,6 @@
 #include "aboutbox.h"
 #include "artwork.h"
+#include "widgets/moduleregistry.h"
 #include "core/supportcontact.h"
 #include <QDesktopServices>
 #include <QEvent>
@@ -43,6 +44,7 @@ AboutBox::AboutBox(QWidget *parent)
     setObjectName("AboutBox");
     setWindowTitle(QStringLiteral("关于"));
     resize(437, 242);
+    setProperty(ModuleRegistry::SystemMenuOnly, true);
 
     auto *icon = new QLabel(this);
     icon->setPixmap(Artwork::programIcon(48));

@@ -19,6 +19,8 @@ QWidget *ModuleRegistry::open(const QString &module)
         const QSize client = created->size();
         QMdiSubWindow *sub = m_area->addSubWindow(created);
         sub->setAttribute(Qt::WA_DeleteOnClose);
+        if (created->property(SystemMenuOnly).toBool())
+            sub->setWindowFlags(Qt::SubWindow | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
         sub->show();
         // The window asked for its client size; give the frame room around it and centre it.
         const QSize frame = sub->size() - created->size();

@@ -11,6 +11,9 @@ class QMdiArea;
 class ModuleRegistry {
 public:
     using Factory = std::function<QWidget *()>;
+    // A window with this property set to true gets a frame with the system menu and the close
+    // button only (no minimise or maximise).
+    static constexpr const char *SystemMenuOnly = "systemMenuOnly";
     explicit ModuleRegistry(QMdiArea *area) : m_area(area) {}
 
     void add(const QString &module, Factory factory);

@@ -45,6 +45,7 @@ private slots:
     void afterLoginFillsCaptionAndStatus();
     void upgradeWindowRunsTheChain();
     void connectionFailures();
+    void referenceCommandsOpenTheirWindows();
 
 private:
     std::unique_ptr<TestHome> m_home;
@@ -299,6 +300,24 @@ void TestMainWindow::connectionFailures()
     Database db;
     QVERIFY(!Startup::connect(db, nullptr));
     QCOMPARE(log.texts(), QStringList({"数据库连接错误！"}));
+}
+
+void TestMainWindow::referenceCommandsOpenTheirWindows()
+{
+    Login::startSession(session(), operatorWith({}));
+    const QList<std::pair<QString, QString>> expected = {
+        {"单位信息", "单位信息"}, {"部门信息", "部门信息"}, {"人员信息", "人员信息"}, {"设备大类", "设备类别"},
+        {"设备小类", "明细类别"}, {"小类项目（详细信息）", "明细类别项目"}, {"设备计量单位", "设备计量单位"},
+        {"设备状况", "设备状况设置"}, {"物料类别", "物料类别"}, {"计量单位", "物料计量单位"},
+        {"供货单位信息", "供应商信息"}};
+    for (const auto &[command, caption] : expected) {
+        m_main->invokeCommand(command);
+        QWidget *w = m_main->modules().window(command);
+        QVERIFY2(w, qPrintable(command));
+        QCOMPARE(w->windowTitle(), caption);
+        // Frame with the system menu only.
+        QVERIFY(!(w->parentWidget()->windowFlags() & Qt::WindowMaximizeButtonHint));
+    }
 }
 
 QTEST_MAIN(TestMainWindow)

@@ -1,0 +1,140 @@
+#include "referenceeditor.h"
+#include "core/database.h"
+#include "core/gbk.h"
+#include "core/session.h"
+#include <QSqlQuery>
+
+namespace {
+const QString saveFailed = QStringLiteral("保存失败。");
+
+// Empty texts are stored as empty texts, not as nulls.
+QString text(const QString &s)
+{
+    return s.isNull() ? QStringLiteral("") : s;
+}
+}
+
+QString ReferenceEditor::fullCode(const QString &typed) const
+{
+    return m_spec.codePrefixed ? session().pubsydwjc + typed : typed;
+}
+
+ReferenceEditor::Result ReferenceEditor::check(const Entry &e) const
+{
+    const bool typedCode = !m_spec.counter;
+    if (typedCode && e.code.trimmed().isEmpty())
+        return {Result::Missing, m_spec.codeEmptyMessage, CodeField};
+    for (qsizetype i = 0; i < m_spec.fields.size(); ++i) {
+        const ReferenceField &f = m_spec.fields[i];
+        if (!f.emptyMessage.isEmpty() && e.values.value(i).trimmed().isEmpty())
+            return {Result::Missing, f.emptyMessage, int(i)};
+    }
+    // Over-wide values are refused before anything is written.
+    if (typedCode && e.adding && !Gbk::fits(e.code.trimmed(), m_spec.codeMaxBytes))
+        return {Result::TooWide, saveFailed, CodeField};
+    for (qsizetype i = 0; i < m_spec.fields.size(); ++i) {
+        const ReferenceField &f = m_spec.fields[i];
+        if (f.maxBytes > 0 && !Gbk::fits(e.values.value(i).trimmed(), f.maxBytes))
+            return {Result::TooWide, saveFailed, int(i)};
+    }
+    return {};
+}
+
+ReferenceEditor::Result ReferenceEditor::save(const Entry &e)
+{
+    Result r = check(e);
+    if (r.kind != Result::Saved)
+        return r;
+    const Session &s = session();
+    try {
+        Transaction tx(m_db);
+        QString code = e.adding ? fullCode(e.code.trimmed()) : e.code.trimmed();
+        if (e.adding && m_spec.counter) {
+            const int n = Counters(m_db).take(*m_spec.counter);
+            if (Counters::isExhausted(n)) {
+                tx.commit();  // the number is used up all the same
+                return {Result::Exhausted, Counters::exhaustedMessage(*m_spec.counter), 0};
+            }
+            code = fullCode(Counters::format(n));
+            if (m_db.hasRow(QStringLiteral("select %1 from %2 where %1 = :code").arg(m_spec.codeColumn, m_spec.table),
+                            {{"code", code}})) {
+                tx.commit();  // so the next save draws the next number
+                return {Result::Collision, QStringLiteral("系统错误，请重新保存。"), 0, code, true};
+            }
+        } else if (e.adding) {
+            const QString probe = m_spec.duplicateCheckAsTyped ? e.code : code;
+            if (m_db.hasRow(QStringLiteral("select %1 from %2 where %1 = :code").arg(m_spec.codeColumn, m_spec.table),
+                            {{"code", probe}}))
+                return {Result::Duplicate, m_spec.duplicateMessage, CodeField, code, true};
+        }
+
+        QStringList columns;
+        QVariantMap binds{{"code", code}};
+        for (qsizetype i = 0; i < m_spec.fields.size(); ++i) {
+            const ReferenceField &f = m_spec.fields[i];
+            const QString value = f.keepBlanksOnUpdate && !e.adding ? e.values.value(i) : e.values.value(i).trimmed();
+            columns << f.column;
+            binds.insert(f.column, text(value));
+        }
+        if (m_spec.parent && (e.adding || !m_spec.parent->filtersList)) {
+            columns << m_spec.parent->column;
+            binds.insert(m_spec.parent->column, text(e.parentCode));
+        }
+        if (m_spec.hasStatus) {
+            columns << QStringLiteral("zt");
+            binds.insert(QStringLiteral("zt"), e.retired ? "9" : "0");
+        }
+        if (e.adding) {
+            if (m_spec.writesUnit) {
+                columns << QStringLiteral("sydwbh");
+                binds.insert(QStringLiteral("sydwbh"), s.pubsydwbh);
+            }
+            QStringList placeholders;
+            for (const QString &c : columns)
+                placeholders << ':' + c;
+            m_db.exec(QStringLiteral("insert into %1 (%2, %3) values (:code, %4)")
+                          .arg(m_spec.table, m_spec.codeColumn, columns.join(", "), placeholders.join(", ")),
+                      binds);
+        } else {
+            QStringList sets;
+            for (const QString &c : columns)
+                sets << c + " = :" + c;
+            m_db.exec(QStringLiteral("update %1 set %2 where %3 = :code").arg(m_spec.table, sets.join(", "), m_spec.codeColumn),
+                      binds);
+        }
+        tx.commit();
+        return {Result::Saved, QStringLiteral("保存成功。"), CodeField, code, true};
+    } catch (const DbError &) {
+        return {Result::Failed, saveFailed, CodeField};
+    }
+}
+
+ReferenceEditor::Removal ReferenceEditor::remove(const QString &code)
+{
+    if (m_spec.minimumRows > 0
+        && m_db.scalar(QStringLiteral("select count(0) as sl from %1").arg(m_spec.table)).toInt() < m_spec.minimumRows)
+        return {false, m_spec.minimumRowsMessage};
+    for (const UsageCheck &u : m_spec.usageChecks) {
+        const int used = m_db.scalar(QStringLiteral("select count(0) as sl from %1 where %2 = :code").arg(u.table, u.column),
+                                     {{"code", code}}).toInt();
+        if (used > 0)
+            return {false, u.message};
+    }
+    m_db.exec(QStringLiteral("delete from %1 where %2 = :code").arg(m_spec.table, m_spec.codeColumn), {{"code", code}});
+    return {true, {}};
+}
+
+RowSet ReferenceEditor::list(const QString &parentCode)
+{
+    QSqlQuery q = m_spec.parent && m_spec.parent->filtersList ? m_db.exec(m_spec.listSql, {{"parent", parentCode}})
+                                                              : m_db.exec(m_spec.listSql);
+    return RowSet::fromQuery(q);
+}
+
+RowSet ReferenceEditor::parents()
+{
+    if (!m_spec.parent)
+        return {};
+    QSqlQuery q = m_db.exec(m_spec.parent->listSql);
+    return RowSet::fromQuery(q);
+}

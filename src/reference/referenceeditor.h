@@ -1,0 +1,53 @@
+// Saving and deleting rows of a reference-data list, with the checks its spec names.
+#pragma once
+#include "referencespec.h"
+#include "core/rowset.h"
+
+class Database;
+
+class ReferenceEditor {
+public:
+    ReferenceEditor(Database &db, const ReferenceSpec &spec) : m_db(db), m_spec(spec) {}
+
+    struct Entry {
+        bool adding = true;
+        QString code;          // as typed (adding) or as loaded (modifying); empty for counter codes
+        QStringList values;    // one per spec field; choice fields hold their position as a digit
+        bool retired = false;  // status 无效
+        QString parentCode;
+    };
+
+    // Where the window puts the focus after a refused save: the code field or a field's index.
+    static constexpr int CodeField = -1;
+
+    struct Result {
+        enum Kind { Saved, Missing, TooWide, Duplicate, Collision, Exhausted, Failed } kind = Saved;
+        QString message;
+        int focus = CodeField;
+        QString code;          // the code saved (or drawn, on a collision)
+        bool reloadList = false;
+    };
+
+    // The checks that need no database: required fields and widths. Saved means "may go on".
+    Result check(const Entry &entry) const;
+    // Duplicate check, code drawing and the write, in one transaction.
+    Result save(const Entry &entry);
+
+    struct Removal {
+        bool removed = false;
+        QString message;  // why not
+    };
+    // After the user confirmed: the row-count rule, the usage checks in order, then the delete.
+    Removal remove(const QString &code);
+
+    RowSet list(const QString &parentCode = {});
+    RowSet parents();
+
+    static bool isRetired(const QVariant &zt) { return zt.toString() == QLatin1String("9"); }
+    static QString statusText(const QVariant &zt) { return isRetired(zt) ? QStringLiteral("无效") : QStringLiteral("有效"); }
+
+private:
+    QString fullCode(const QString &typed) const;
+    Database &m_db;
+    const ReferenceSpec &m_spec;
+};

@@ -1,0 +1,270 @@
+#include "testsupport.h"
+#include "core/session.h"
+#include "reference/referenceeditor.h"
+#include <QtTest>
+
+namespace {
+using Result = ReferenceEditor::Result;
+
+// A parent row for the lists that have one, and its code.
+QString makeParent(Database &db, const ReferenceSpec &spec)
+{
+    if (!spec.parent)
+        return {};
+    if (spec.parent->column == "sybmbh")
+        db.exec("insert into sybmb (sybmbh, sybmmc, zt) values ('D1', '办公室', '0')");
+    else if (spec.parent->column == "lbbh")
+        db.exec("insert into zclbb (lbbh, lbmc, zt) values ('C1', '电子设备', '0')");
+    else
+        db.exec("insert into mxlbb (mxlbbh, mxlbmc, lbbh, zt) values ('S1', '台式电脑', 'C1', '0')");
+    return db.scalar(spec.parent->listSql).toString();
+}
+
+ReferenceEditor::Entry sample(const ReferenceSpec &spec, const QString &code, const QString &name, const QString &parent)
+{
+    ReferenceEditor::Entry e;
+    e.code = code;
+    e.parentCode = parent;
+    for (qsizetype i = 0; i < spec.fields.size(); ++i)
+        e.values << (i == 0 ? name : spec.fields[i].choices.isEmpty() ? QString("x") : QString("1"));
+    return e;
+}
+
+void prepareSession()
+{
+    Session &s = session();
+    s = Session();
+    s.pubsydwbh = "00000000";
+}
+}
+
+class TestReferenceEditor : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { prepareSession(); }
+    void addModifyRetireDelete_data();
+    void addModifyRetireDelete();
+    void usageChecksRefuseDelete_data();
+    void usageChecksRefuseDelete();
+    void requiredFieldsAndWidths();
+    void lastUnitCannotBeDeleted();
+    void personCodeCollisionThenNextNumber();
+    void exhaustedCounterStopsAndStaysRaised();
+    void supplierDuplicateCheckedAsTyped();
+    void detailItemsKeepTheirSubcategory();
+    void statusTexts();
+};
+
+void TestReferenceEditor::addModifyRetireDelete_data()
+{
+    QTest::addColumn<QString>("className");
+    for (const QString &name : ReferenceSpecs::classNames())
+        QTest::newRow(qPrintable(name)) << name;
+}
+
+void TestReferenceEditor::addModifyRetireDelete()
+{
+    QFETCH(QString, className);
+    const ReferenceSpec &spec = ReferenceSpecs::get(className);
+    TestHome home;
+    Database &db = home.db();
+    const QString parent = makeParent(db, spec);
+    ReferenceEditor editor(db, spec);
+
+    // Blanks around typed values are dropped; a quote is kept as typed.
+    Result r = editor.save(sample(spec, spec.counter ? QString() : "  A1 ", "  O'Neil 用品 ", parent));
+    QCOMPARE(r.kind, Result::Saved);
+    QCOMPARE(r.message, QString("保存成功。"));
+    const QString code = r.code;
+    QCOMPARE(code, spec.counter ? QString("0001") : QString("A1"));
+    const QString nameSql = QString("select %1 from %2 where %3 = :c").arg(spec.fields[0].column, spec.table, spec.codeColumn);
+    QCOMPARE(db.scalar(nameSql, {{"c", code}}).toString(), QString("O'Neil 用品"));
+    const RowSet listed = editor.list(parent);
+    QCOMPARE(listed.rowCount(), 1);
+    QCOMPARE(listed.text(0, spec.codeColumn), code);
+    if (spec.writesUnit)
+        QCOMPARE(db.scalar(QString("select sydwbh from %1").arg(spec.table)).toString(), QString("00000000"));
+
+    if (!spec.counter) {
+        r = editor.save(sample(spec, "A1", "另一个", parent));
+        QCOMPARE(r.kind, Result::Duplicate);
+        QCOMPARE(r.message, spec.duplicateMessage);
+        QCOMPARE(db.scalar(QString("select count(*) from %1").arg(spec.table)).toInt(), 1);
+    }
+
+    ReferenceEditor::Entry change = sample(spec, code, "新名称", parent);
+    change.adding = false;
+    change.retired = true;
+    QCOMPARE(editor.save(change).kind, Result::Saved);
+    QCOMPARE(db.scalar(nameSql, {{"c", code}}).toString(), QString("新名称"));
+    if (spec.hasStatus)
+        QCOMPARE(db.scalar(QString("select zt from %1").arg(spec.table)).toString(), QString("9"));
+
+    if (spec.minimumRows > 1)
+        QCOMPARE(editor.save(sample(spec, "A2", "第二个", parent)).kind, Result::Saved);
+    const ReferenceEditor::Removal removal = editor.remove(code);
+    QVERIFY2(removal.removed, qPrintable(removal.message));
+    QVERIFY(!db.hasRow(nameSql, {{"c", code}}));
+}
+
+void TestReferenceEditor::usageChecksRefuseDelete_data()
+{
+    QTest::addColumn<QString>("className");
+    QTest::addColumn<int>("check");
+    for (const QString &name : ReferenceSpecs::classNames()) {
+        const ReferenceSpec &spec = ReferenceSpecs::get(name);
+        for (int i = 0; i < spec.usageChecks.size(); ++i)
+            QTest::newRow(qPrintable(name + "/" + spec.usageChecks[i].table)) << name << i;
+    }
+}
+
+void TestReferenceEditor::usageChecksRefuseDelete()
+{
+    QFETCH(QString, className);
+    QFETCH(int, check);
+    const ReferenceSpec &spec = ReferenceSpecs::get(className);
+    const UsageCheck &usage = spec.usageChecks[check];
+    TestHome home;
+    Database &db = home.db();
+    const QString parent = makeParent(db, spec);
+    ReferenceEditor editor(db, spec);
+    const QString code = editor.save(sample(spec, "K1", "被引用", parent)).code;
+    if (spec.minimumRows > 1)
+        editor.save(sample(spec, "K2", "另一个", parent));
+
+    // One referencing row, and nothing else refers to the code.
+    const QString key = usage.table == "czyb" ? "czybh" : usage.table == "sybmb" ? "sybmbh" : QString();
+    if (key.isEmpty())
+        db.exec(QString("insert into %1 (%2) values (:c)").arg(usage.table, usage.column), {{"c", code}});
+    else
+        db.exec(QString("insert into %1 (%2, %3) values ('Z9', :c)").arg(usage.table, key, usage.column), {{"c", code}});
+    const ReferenceEditor::Removal refused = editor.remove(code);
+    QVERIFY(!refused.removed);
+    QCOMPARE(refused.message, usage.message);
+    QVERIFY(db.hasRow(QString("select 1 from %1 where %2 = :c").arg(spec.table, spec.codeColumn), {{"c", code}}));
+
+    db.exec(QString("delete from %1 where %2 = :c").arg(usage.table, usage.column), {{"c", code}});
+    QVERIFY(editor.remove(code).removed);
+}
+
+void TestReferenceEditor::requiredFieldsAndWidths()
+{
+    TestHome home;
+    const ReferenceSpec &spec = ReferenceSpecs::get("TFrmbmxx");
+    ReferenceEditor editor(home.db(), spec);
+    struct Case {
+        QString code, name, message;
+        int focus;
+    };
+    const QList<Case> cases = {
+        {"  ", "办公室", "请输入部门编号！", ReferenceEditor::CodeField},
+        {"01", " ", "请输入部门名称！", 0},
+        {"01", QString(26, QChar(0x529E)), "保存失败。", 0},      // 52 bytes in a 50-byte name
+        {"12345678901", "办公室", "保存失败。", ReferenceEditor::CodeField},
+    };
+    for (const Case &c : cases) {
+        const Result r = editor.save(sample(spec, c.code, c.name, {}));
+        QVERIFY(r.kind != Result::Saved);
+        QCOMPARE(r.message, c.message);
+        QCOMPARE(r.focus, c.focus);
+    }
+    QCOMPARE(home.db().scalar("select count(*) from sybmb").toInt(), 0);
+    // 25 Chinese characters fill the 50 bytes exactly.
+    QCOMPARE(editor.save(sample(spec, "01", QString(25, QChar(0x529E)), {})).kind, Result::Saved);
+}
+
+void TestReferenceEditor::lastUnitCannotBeDeleted()
+{
+    TestHome home;
+    const ReferenceSpec &spec = ReferenceSpecs::get("TFrmdwxx");
+    ReferenceEditor editor(home.db(), spec);
+    editor.save(sample(spec, "U1", "总公司", {}));
+    const ReferenceEditor::Removal r = editor.remove("U1");
+    QVERIFY(!r.removed);
+    QCOMPARE(r.message, QString("至少要保留一个单位，不能删除！请先增加后再删除。"));
+}
+
+void TestReferenceEditor::personCodeCollisionThenNextNumber()
+{
+    TestHome home;
+    Database &db = home.db();
+    const ReferenceSpec &spec = ReferenceSpecs::get("TFrmryxx");
+    const QString parent = makeParent(db, spec);
+    db.exec("update lshb set rylsh = 7");
+    db.exec("insert into syrb (syrbh, syrmc, sybmbh, zt) values ('0007', '张三', 'D1', '0')");
+    ReferenceEditor editor(db, spec);
+    Result r = editor.save(sample(spec, {}, "李四", parent));
+    QCOMPARE(r.kind, Result::Collision);
+    QCOMPARE(r.message, QString("系统错误，请重新保存。"));
+    QVERIFY(r.reloadList);
+    r = editor.save(sample(spec, {}, "李四", parent));
+    QCOMPARE(r.kind, Result::Saved);
+    QCOMPARE(r.code, QString("0008"));
+    QCOMPARE(db.scalar("select sybmbh from syrb where syrbh = '0008'").toString(), QString("D1"));
+}
+
+void TestReferenceEditor::exhaustedCounterStopsAndStaysRaised()
+{
+    TestHome home;
+    Database &db = home.db();
+    const ReferenceSpec &spec = ReferenceSpecs::get("TFrmryxx");
+    const QString parent = makeParent(db, spec);
+    db.exec("update lshb set rylsh = 9999");
+    ReferenceEditor editor(db, spec);
+    QCOMPARE(editor.save(sample(spec, {}, "甲", parent)).code, QString("9999"));
+    const Result r = editor.save(sample(spec, {}, "乙", parent));
+    QCOMPARE(r.kind, Result::Exhausted);
+    QCOMPARE(r.message, QString("rylsh，系统错误。"));
+    QCOMPARE(db.scalar("select rylsh from lshb").toInt(), 10001);
+    QCOMPARE(db.scalar("select count(*) from syrb").toInt(), 1);
+}
+
+void TestReferenceEditor::supplierDuplicateCheckedAsTyped()
+{
+    TestHome home;
+    const ReferenceSpec &spec = ReferenceSpecs::get("TFrmgysxx");
+    ReferenceEditor editor(home.db(), spec);
+    ReferenceEditor::Entry e = sample(spec, "G1", "文具店", {});
+    e.values = QStringList({"文具店", "", "", "", "", "", ""});
+    QCOMPARE(editor.save(e).kind, Result::Saved);
+    QCOMPARE(home.db().scalar("select coalesce(dz, 'null') || coalesce(sm, 'null') from gysb").toString(), QString());
+    // " G1" is not found as typed, so the insert runs and the key refuses it.
+    e.code = " G1";
+    const Result r = editor.save(e);
+    QCOMPARE(r.kind, Result::Failed);
+    QCOMPARE(r.message, QString("保存失败。"));
+    e.code = "G1";
+    QCOMPARE(editor.save(e).kind, Result::Duplicate);
+}
+
+void TestReferenceEditor::detailItemsKeepTheirSubcategory()
+{
+    TestHome home;
+    Database &db = home.db();
+    const ReferenceSpec &spec = ReferenceSpecs::get("TFrmmxlbxm");
+    ReferenceEditor editor(db, spec);
+    // With no subcategory the item is stored with an empty one.
+    ReferenceEditor::Entry e = sample(spec, {}, "CPU型号", {});
+    e.values[1] = "  填写型号 ";
+    QCOMPARE(editor.save(e).kind, Result::Saved);
+    QCOMPARE(db.scalar("select mxlbbh || '|' || txsm || '|' || zdbz from mxlbxmb").toString(), QString("|填写型号|1"));
+
+    e.adding = false;
+    e.code = "0001";
+    e.parentCode = "S9";
+    e.values[2] = "0";
+    QCOMPARE(editor.save(e).kind, Result::Saved);
+    // The subcategory stays; the instructions are stored as typed on a change.
+    QCOMPARE(db.scalar("select mxlbbh || '|' || txsm || '|' || zdbz from mxlbxmb").toString(), QString("|  填写型号 |0"));
+}
+
+void TestReferenceEditor::statusTexts()
+{
+    QCOMPARE(ReferenceEditor::statusText(QVariant()), QString("有效"));
+    QCOMPARE(ReferenceEditor::statusText("0"), QString("有效"));
+    QCOMPARE(ReferenceEditor::statusText("5"), QString("有效"));
+    QCOMPARE(ReferenceEditor::statusText("9"), QString("无效"));
+}
+
+QTEST_GUILESS_MAIN(TestReferenceEditor)
+#include "test_referenceeditor.moc"
