@@ -1,4 +1,5 @@
 #include "appsettings.h"
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QSettings>
@@ -31,7 +32,11 @@ QString AppSettings::reportCatalogue() const { return m_home + "/report/report.c
 
 QString AppSettings::helpFolder() const
 {
-    return value("help/folder", m_home + QStringLiteral("/帮助文档")).toString();
+    // The home's own documents first; else those installed beside the program.
+    const QString inHome = m_home + QStringLiteral("/帮助文档");
+    const QString besideProgram = QCoreApplication::applicationDirPath() + QStringLiteral("/帮助文档");
+    return value("help/folder", QFileInfo::exists(inHome) || !QFileInfo::exists(besideProgram) ? inHome : besideProgram)
+        .toString();
 }
 
 DatabaseConfig AppSettings::databaseConfig() const

@@ -1,6 +1,7 @@
 #include "help/helpviewer.h"
 #include "help/rtfreader.h"
 #include <QTemporaryDir>
+#include <QTextCursor>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextEdit>
@@ -13,6 +14,7 @@ private slots:
     void readsText();
     void keepsCharacterFormats();
     void viewerShowsDocumentOrMissingLine();
+    void shippedDocumentsRead();
 };
 
 void TestHelp::readsText_data()
@@ -84,6 +86,17 @@ void TestHelp::viewerShowsDocumentOrMissingLine()
     HelpViewer noFolder(dir.path() + "/帮助文档");
     noFolder.load("物料库存.rtf");
     QCOMPARE(noFolder.view()->toPlainText(), HelpViewer::MissingText);
+}
+
+void TestHelp::shippedDocumentsRead()
+{
+    for (const QString caption : {"单位信息", "部门信息", "人员信息", "明细类别项目", "物料类别"}) {
+        QTextDocument doc;
+        QVERIFY2(RtfReader::readFile(QString(HELP_DIR) + "/" + caption + ".rtf", &doc), qPrintable(caption));
+        QCOMPARE(doc.firstBlock().text(), caption);
+        QVERIFY(doc.toPlainText().size() > 200);
+        QVERIFY(!doc.toPlainText().contains('?'));
+    }
 }
 
 QTEST_MAIN(TestHelp)
