@@ -56,19 +56,13 @@ QVariant RowSetModel::data(const QModelIndex &index, int role) const
     case Qt::TextAlignmentRole:
         return int(m_columns[index.column()].alignment);
     case Qt::ForegroundRole:
-        if (m_colours) {
-            const QColor c = m_colours(m_rows, index.row()).foreground;
-            if (c.isValid())
-                return c;
-        }
-        return {};
-    case Qt::BackgroundRole:
-        if (m_colours) {
-            const QColor c = m_colours(m_rows, index.row()).background;
-            if (c.isValid())
-                return c;
-        }
-        return {};
+    case Qt::BackgroundRole: {
+        if (!m_colours)
+            return {};
+        const RowColours colours = m_colours(m_rows, index.row());
+        const QColor c = role == Qt::ForegroundRole ? colours.foreground : colours.background;
+        return c.isValid() ? QVariant(c) : QVariant();
+    }
     default:
         return {};
     }
