@@ -9,6 +9,7 @@
 #include "help/aboutbox.h"
 #include "help/helpviewer.h"
 #include "reference/referencewindows.h"
+#include "reports/frmprintset.h"
 #include "widgets/messages.h"
 #include <QAction>
 #include <QCloseEvent>
@@ -48,6 +49,7 @@ TFrmmain::TFrmmain(Database &db, QWidget *parent)
 
     CommandHost::setInstance(this);
     HelpService::setInstance(this);
+    PrintService::setInstance(&m_printing);
 }
 
 TFrmmain::~TFrmmain()
@@ -56,6 +58,8 @@ TFrmmain::~TFrmmain()
         CommandHost::setInstance(nullptr);
     if (HelpService::instance() == this)
         HelpService::setInstance(nullptr);
+    if (PrintService::instance() == &m_printing)
+        PrintService::setInstance(nullptr);
 }
 
 void TFrmmain::buildMenu()
@@ -98,6 +102,7 @@ void TFrmmain::registerModules()
     m_modules.add(QStringLiteral("系统导航"), [this] { return new NavigationPanel(*this); });
     m_modules.add(QStringLiteral("关于"), [] { return new AboutBox; });
     ReferenceWindows::registerAll(m_modules, m_db);
+    m_modules.add(QStringLiteral("报表设置"), [] { return new TFrmprintset(AppSettings::current().reportCatalogue()); });
     m_modules.add(HelpModule, [] { return new HelpViewer(AppSettings::current().helpFolder()); });
 }
 

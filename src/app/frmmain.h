@@ -1,6 +1,7 @@
 // The main window: MDI frame with the menu of every module, status bar and background picture.
 #pragma once
 #include "widgets/commandhost.h"
+#include "reports/reportprinting.h"
 #include "widgets/moduleregistry.h"
 #include <QHash>
 #include <QMainWindow>
@@ -43,6 +44,7 @@ private:
     Database &m_db;
     QMdiArea *m_area;
     ModuleRegistry m_modules;
+    ReportPrinting m_printing;
     QHash<QString, QAction *> m_commands;
     QLabel *m_operatorPanel;
     QLabel *m_timePanel;

@@ -9,6 +9,7 @@
 #include "core/startupchecks.h"
 #include "core/supportcontact.h"
 #include "core/titleprefix.h"
+#include "reports/reportcatalogue.h"
 #include "help/artwork.h"
 #include "widgets/messages.h"
 #include <QApplication>
@@ -41,11 +42,17 @@ bool connect(Database &db, QWidget *messageParent)
         if (config.kind == QLatin1String("sqlite") && !QFileInfo::exists(config.file))
             DataFile::create(config.file, settings.initialPassword());
         db.open(config);
-        return true;
     } catch (const DbError &) {
         Messages::info(messageParent, QStringLiteral("数据库连接错误！"));
         return false;
     }
+    // Without a catalogue the program still runs; printing then says "系统错误！".
+    try {
+        if (!QFileInfo::exists(settings.reportCatalogue()))
+            ReportCatalogue::create(settings.reportCatalogue());
+    } catch (const DbError &) {
+    }
+    return true;
 }
 
 bool login(TFrmmain &main, Database &db, QWidget *splash)
@@ -104,6 +111,8 @@ int initHome(const QString &home)
     QTextStream err(stderr);
     try {
         DataFile::create(settings.dataFile(), settings.initialPassword());
+        if (!QFileInfo::exists(settings.reportCatalogue()))
+            ReportCatalogue::create(settings.reportCatalogue());
     } catch (const DbError &e) {
         err << e.message() << Qt::endl;
         return 1;

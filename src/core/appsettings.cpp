@@ -30,6 +30,11 @@ QString AppSettings::dataFile() const
 
 QString AppSettings::reportCatalogue() const { return m_home + "/report/report.crb"; }
 
+QString AppSettings::reportCataloguePassword() const
+{
+    return value("reports/password", "QVTR5163. ").toString();
+}
+
 QString AppSettings::helpFolder() const
 {
     // The home's own documents first; else those installed beside the program.

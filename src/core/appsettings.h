@@ -12,6 +12,8 @@ public:
     QString iniFile() const;
     QString dataFile() const;          // SQLite data file
     QString reportCatalogue() const;   // report/report.crb
+    // The catalogue's password, for a catalogue kept on a server; the SQLite file has none.
+    QString reportCataloguePassword() const;
     QString helpFolder() const;        // 帮助文档
 
     DatabaseConfig databaseConfig() const;

@@ -24,8 +24,7 @@ void RowSetModel::setRows(RowSet rows)
 
 void RowSetModel::setEditable(const QString &field, Validator validator)
 {
-    m_editableField = field;
-    m_validator = std::move(validator);
+    m_editable.insert(field, std::move(validator));
 }
 
 int RowSetModel::rowCount(const QModelIndex &parent) const
@@ -78,7 +77,7 @@ QVariant RowSetModel::headerData(int section, Qt::Orientation orientation, int r
 Qt::ItemFlags RowSetModel::flags(const QModelIndex &index) const
 {
     Qt::ItemFlags f = QAbstractTableModel::flags(index);
-    if (index.isValid() && !m_editableField.isEmpty() && m_columns[index.column()].field == m_editableField)
+    if (index.isValid() && m_editable.contains(m_columns[index.column()].field))
         f |= Qt::ItemIsEditable;
     return f;
 }
@@ -87,13 +86,15 @@ bool RowSetModel::setData(const QModelIndex &index, const QVariant &value, int r
 {
     if (role != Qt::EditRole || !(flags(index) & Qt::ItemIsEditable))
         return false;
+    const QString field = m_columns[index.column()].field;
+    const Validator &validator = m_editable[field];
     QString message;
-    if (m_validator && !m_validator(index.row(), value.toString(), message)) {
+    if (validator && !validator(index.row(), value.toString(), message)) {
         if (!message.isEmpty())
             emit editRefused(message);
         return false;
     }
-    m_rows.setValue(index.row(), m_editableField, value);
+    m_rows.setValue(index.row(), field, value);
     emit dataChanged(this->index(index.row(), 0), this->index(index.row(), columnCount() - 1));
     return true;
 }

@@ -1,9 +1,10 @@
 // The data-aware grid: titles, title-click sorting with a sort mark, a footer row aligned with
 // the columns, per-row colours, whole-row selection, a find dialog (Ctrl+F), a double-click
-// signal, and at most one editable column with a validation callback.
+// signal, and editable columns, each with a validation callback.
 #pragma once
 #include "core/rowset.h"
 #include <QAbstractTableModel>
+#include <QHash>
 #include <QColor>
 #include <QWidget>
 #include <functional>
@@ -54,8 +55,7 @@ private:
     QList<GridColumnDef> m_columns;
     RowSet m_rows;
     std::function<RowColours(const RowSet &, int)> m_colours;
-    QString m_editableField;
-    Validator m_validator;
+    QHash<QString, Validator> m_editable;
 };
 
 class DataGrid : public QWidget {

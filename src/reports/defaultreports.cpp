@@ -1,0 +1,203 @@
+#include "reportcatalogue.h"
+
+namespace DefaultReports {
+namespace {
+ReportText text(const QString &t, const QString &align = QStringLiteral("left"), double size = 10, bool bold = false,
+                double width = 1)
+{
+    return ReportText{t, align, size, bold, width};
+}
+
+ReportColumn column(const QString &title, const QString &field, double width, const QString &total = QStringLiteral("none"))
+{
+    ReportColumn c;
+    c.title = title;
+    c.field = field;
+    c.width = width;
+    c.total = total;
+    return c;
+}
+
+ReportColumn money(const QString &title, const QString &field, double width, bool sum = true)
+{
+    ReportColumn c = column(title, field, width, sum ? QStringLiteral("sum") : QStringLiteral("none"));
+    c.align = QStringLiteral("right");
+    c.decimals = 2;
+    return c;
+}
+
+ReportColumn quantity(const QString &title, const QString &field, double width, bool sum = true)
+{
+    ReportColumn c = column(title, field, width, sum ? QStringLiteral("sum") : QStringLiteral("none"));
+    c.align = QStringLiteral("right");
+    return c;
+}
+
+// Title, labelled values three to a line, the table with its first column reading 合计：,
+// and page numbers at the foot of every page.
+ReportDefinition layout(const QString &title, const QStringList &labelledVariables, QList<ReportColumn> columns,
+                        bool landscape = false)
+{
+    ReportDefinition d;
+    d.landscape = landscape;
+    d.title.append({text(QStringLiteral("[单位名称]") + title, QStringLiteral("center"), 16, true)});
+    ReportLine line;
+    for (const QString &v : labelledVariables) {
+        line.append(text(v + QStringLiteral("：[") + v + ']'));
+        if (line.size() == 3) {
+            d.title.append(line);
+            line.clear();
+        }
+    }
+    if (!line.isEmpty()) {
+        while (line.size() < 3)
+            line.append(text({}));
+        d.title.append(line);
+    }
+    if (!columns.isEmpty() && columns[0].total == QLatin1String("none")) {
+        columns[0].total = QStringLiteral("text");
+        columns[0].totalText = QStringLiteral("合计：");
+    }
+    if (columns.size() > 1 && columns[1].total == QLatin1String("none"))
+        columns[1].total = QStringLiteral("count");
+    d.table.columns = columns;
+    d.pageFooter.append({text(QStringLiteral("打印日期：[打印日期]")),
+                         text(QStringLiteral("第 [页码] 页，共 [总页数] 页"), QStringLiteral("center")),
+                         text(QString(), QStringLiteral("right"))});
+    return d;
+}
+
+ReportDefinition voucher(const QString &title, const QStringList &variables, const QList<ReportColumn> &columns)
+{
+    ReportDefinition d = layout(title, variables, columns);
+    d.summary.append({text(QStringLiteral("制单：")), text(QStringLiteral("经手人：")), text(QStringLiteral("审核："))});
+    return d;
+}
+
+QList<ReportColumn> itemColumns()
+{
+    return {column("编号", "bgypbh", 1.6), column("名称", "bgypmc", 2.4), column("规格", "bgypgg", 1.6),
+            column("单位", "jldwmc", 0.8)};
+}
+
+QList<ReportColumn> itemColumnsWithoutCode()
+{
+    return {column("名称", "bgypmc", 2.4), column("规格", "bgypgg", 1.6), column("计量单位", "jldwmc", 1)};
+}
+}
+
+QList<Report> all()
+{
+    QList<Report> reports;
+    const auto add = [&reports](const QString &name, const QString &description, const ReportDefinition &d) {
+        reports.append({name, description, d});
+    };
+    const QStringList period = {"起始日期", "截止日期", "部门", "类别"};
+
+    add("物料入库单", "物料入库登记保存后打印的入库单",
+        voucher("物料入库单", {"流水号", "入库日期", "供货商", "发票编号", "备注"},
+                itemColumns() + QList<ReportColumn>{quantity("数量", "sl", 1), money("单价", "dj", 1, false), money("金额", "je", 1.2)}));
+    add("物料出库单", "物料出库登记保存后打印的出库单",
+        voucher("物料出库单", {"流水号", "出库日期", "领用部门", "领用人", "领用原因", "生产单编号", "备注"},
+                itemColumns() + QList<ReportColumn>{quantity("数量", "sl", 1), money("单价", "dj", 1, false), money("金额", "je", 1.2)}));
+    add("物料退回单", "物料出库退回登记保存后打印的退回单",
+        voucher("物料退回单", {"流水号", "退回日期", "出库单编号", "退回原因", "备注"},
+                itemColumns() + QList<ReportColumn>{quantity("领用数量", "lysl", 1), quantity("当前数量", "sl", 1),
+                                                    money("单价", "dj", 1, false), quantity("退回数量", "thsl", 1)}));
+    add("物料信息表", "物料信息列表",
+        layout("物料信息表", {"查询条件"},
+               itemColumns() + QList<ReportColumn>{quantity("库存上限", "kcsx", 1, false), quantity("库存下限", "kcxx", 1, false),
+                                                   column("条形码", "txm", 1.4), column("助记码", "zjm", 1.2)},
+               true));
+    add("物料库存表", "物料库存列表",
+        layout("物料库存表", {"查询条件"},
+               itemColumns() + QList<ReportColumn>{quantity("库存数量", "kcsl", 1), money("单价", "dj", 1, false),
+                                                   money("金额", "je", 1.2), column("条形码", "txm", 1.4), column("助记码", "zjm", 1.2)},
+               true));
+    add("办公用品库存表", "库存提醒：低于库存下限的物料",
+        layout("库存不足物料表", {"办公用品类别"},
+               itemColumns() + QList<ReportColumn>{quantity("库存数量", "kcsl", 1), quantity("库存下限", "kcxx", 1, false)}));
+
+    const QStringList stockIn = {"起始日期", "截止日期", "供应商", "类别"};
+    add("物料入库明细表", "物料入库查询：明细数据",
+        layout("物料入库明细表", stockIn,
+               {column("入库编号", "rkbh", 1.5), column("入库时间", "rksj", 1.2), column("名称", "bgypmc", 2),
+                column("规格", "bgypgg", 1.3), column("计量单位", "jldwmc", 0.9), quantity("数量", "sl", 0.9),
+                money("单价", "dj", 0.9, false), money("金额", "je", 1.1), column("供货商", "gysmc", 1.8),
+                column("发票编号", "fpbh", 1.2), column("备注", "bz", 1.2)},
+               true));
+    add("物料入库商品汇总表", "物料入库查询：物料汇总",
+        layout("物料入库商品汇总表", stockIn,
+               QList<ReportColumn>{column("编号", "bgypbh", 1.5)} + itemColumnsWithoutCode()
+                   + QList<ReportColumn>{quantity("数量", "sl", 1), money("均价", "dj", 1, false), money("金额", "je", 1.2)}));
+    add("物料入库供应商汇总表", "物料入库查询：供货商汇总",
+        layout("物料入库供应商汇总表", stockIn,
+               {column("供货商", "gysmc", 3), quantity("数量", "sl", 1), money("金额", "je", 1.2)}));
+    add("物料入库供应商物料汇总表", "物料入库查询：供货商物料汇总",
+        layout("物料入库供应商物料汇总表", stockIn,
+               itemColumnsWithoutCode() + QList<ReportColumn>{column("供货商", "gysmc", 2), quantity("数量", "sl", 1),
+                                                              money("金额", "je", 1.2)}));
+
+    add("物料出库明细表", "物料出库查询：明细数据",
+        layout("物料出库明细表", period,
+               {column("出库编号", "ckbh", 1.5), column("出库时间", "cksj", 1.2), column("名称", "bgypmc", 2),
+                column("规格", "bgypgg", 1.3), column("计量单位", "jldwmc", 0.9), quantity("数量", "sl", 0.9),
+                money("单价", "dj", 0.9, false), money("金额", "je", 1.1), column("领用部门", "sybmmc", 1.3),
+                column("领用人", "syrmc", 1), column("领用原因", "sy", 1.2), column("生产单编号", "scdbh", 1.2),
+                column("备注", "bz", 1.1)},
+               true));
+    add("物料出库商品汇总表", "物料出库（退回）查询：物料汇总",
+        layout("物料出库商品汇总表", period,
+               QList<ReportColumn>{column("编号", "bgypbh", 1.5)} + itemColumnsWithoutCode()
+                   + QList<ReportColumn>{quantity("数量", "sl", 1), money("金额", "je", 1.2)}));
+    add("物料出库部门汇总表", "物料出库（退回）查询：部门汇总",
+        layout("物料出库部门汇总表", period, {column("领用部门", "sybmmc", 3), quantity("数量", "sl", 1), money("金额", "je", 1.2)}));
+    add("物料出库人员汇总表", "物料出库（退回）查询：人员汇总",
+        layout("物料出库人员汇总表", period, {column("领用人", "syrmc", 3), quantity("数量", "sl", 1), money("金额", "je", 1.2)}));
+    add("物料出库部门物料汇总表", "物料出库（退回）查询：部门物料汇总",
+        layout("物料出库部门物料汇总表", period,
+               itemColumnsWithoutCode() + QList<ReportColumn>{column("领用部门", "sybmmc", 1.8), quantity("数量", "sl", 1),
+                                                              money("金额", "je", 1.2)}));
+    add("物料出库人员物料汇总表", "物料出库（退回）查询：人员物料汇总",
+        layout("物料出库人员物料汇总表", period,
+               itemColumnsWithoutCode() + QList<ReportColumn>{column("领用人", "syrmc", 1.5), quantity("数量", "sl", 1),
+                                                              money("金额", "je", 1.2)}));
+    add("物料出库退回明细表", "物料出库退回查询：明细数据",
+        layout("物料出库退回明细表", period,
+               {column("出库编号", "ckbh", 1.5), column("退回单编号", "thdbh", 1.5), column("退回时间", "thsj", 1.2),
+                column("退回原因", "thyy", 1.5), column("名称", "bgypmc", 2), column("规格", "bgypgg", 1.3),
+                column("计量单位", "jldwmc", 0.9), quantity("数量", "sl", 0.9), column("备注", "bz", 1.2)},
+               true));
+    add("物料综合查询表", "物料综合查询：期初、入库、出库、期末",
+        layout("物料综合查询表", {"起始日期", "截止日期"},
+               QList<ReportColumn>{column("编号", "bgypbh", 1.4)} + itemColumnsWithoutCode()
+                   + QList<ReportColumn>{quantity("期初数量", "qcsl", 1), money("期初金额", "qcje", 1.1),
+                                         quantity("入库数量", "rksl", 1), money("入库金额", "rkje", 1.1),
+                                         quantity("出库数量", "cksl", 1), money("出库金额", "ckje", 1.1),
+                                         quantity("期末数量", "qmsl", 1), money("期末金额", "qmje", 1.1)},
+               true));
+
+    ReportDefinition record;
+    record.title.append({text("[单位名称]设备档案表", "center", 16, true)});
+    const QStringList fields = {"系统编号", "名称", "规格型号", "类别", "明细类别", "数量", "计量单位", "原值", "净值",
+                                "购建日期", "使用年限", "使用部门", "使用人", "财务编号", "当前状况", "存放位置",
+                                "购置单位", "维修单位"};
+    for (qsizetype i = 0; i < fields.size(); i += 2)
+        record.title.append({text(fields[i] + "：[" + fields[i] + ']'), text(fields[i + 1] + "：[" + fields[i + 1] + ']')});
+    record.title.append({text("说明：[说明]")});
+    record.title.append({text("详细信息", "left", 11, true)});
+    record.table.columns = {column("项目名称", "lbxmmc", 1), column("项目值", "lbxmz", 2)};
+    record.pageFooter.append({text("打印日期：[打印日期]"), text("第 [页码] 页，共 [总页数] 页", "center"), text({})});
+    add("设备档案表", "设备登记：一台设备的档案", record);
+
+    add("设备明细表", "设备查询结果",
+        layout("设备明细表", {"部门", "使用人"},
+               {column("编号", "zcbh", 1.3), column("名称", "zcmc", 1.6), column("规格", "zcgg", 1.3),
+                quantity("数量", "sl", 0.7), column("计量单位", "jldwmc", 0.8), column("使用部门", "sybmmc", 1.2),
+                column("使用人", "syrmc", 0.9), column("存放位置", "cfwz", 1.2), column("设备大类", "lbmc", 1),
+                column("设备小类", "mxlbmc", 1), money("购置金额", "yz", 1.1), money("当前价值", "jz", 1.1),
+                column("购置日期", "gjrq", 1.1), column("财务编号", "cwbh", 1), column("当前状况", "zczkmc", 1)},
+               true));
+    return reports;
+}
+}

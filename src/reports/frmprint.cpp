@@ -1,0 +1,140 @@
+#include "frmprint.h"
+#include "reportcatalogue.h"
+#include "reportrenderer.h"
+#include "core/appsettings.h"
+#include "core/database.h"
+#include "widgets/filedialogs.h"
+#include "widgets/messages.h"
+#include <QFileInfo>
+#include <QPrintDialog>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+// The catalogue must exist: SQLite would otherwise make an empty one.
+bool openCatalogue(Database &db, const QString &path)
+{
+    if (!QFileInfo(path).isFile())
+        return false;
+    try {
+        DatabaseConfig config;
+        config.file = path;
+        db.open(config);
+        return db.hasTable(QStringLiteral("report"));
+    } catch (const DbError &) {
+        return false;
+    }
+}
+}
+
+TFrmprint::TFrmprint(const QString &cataloguePath, QWidget *parent)
+    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
+      m_cataloguePath(cataloguePath)
+{
+    setObjectName("Frmprint");
+    setWindowTitle(QStringLiteral("报表打印"));
+    auto *layout = new QVBoxLayout(this);
+    const QList<std::tuple<const char *, QString, void (TFrmprint::*)()>> buttons = {
+        {"Button1", QStringLiteral("预览报表"), &TFrmprint::preview},
+        {"Button2", QStringLiteral("打印报表"), &TFrmprint::printReport},
+        {"Button3", QStringLiteral("打印设置"), &TFrmprint::printSetup},
+        {"Button5", QStringLiteral("导出PDF"), &TFrmprint::exportPdf},
+    };
+    for (const auto &[name, text, slot] : buttons) {
+        auto *b = new QPushButton(text, this);
+        b->setObjectName(name);
+        b->setMinimumSize(120, 32);
+        b->setAutoDefault(false);
+        connect(b, &QPushButton::clicked, this, slot);
+        layout->addWidget(b);
+    }
+    auto *quit = new QPushButton(QStringLiteral("退出"), this);
+    quit->setObjectName("Button4");
+    quit->setMinimumSize(120, 32);
+    connect(quit, &QPushButton::clicked, this, &QDialog::reject);
+    layout->addWidget(quit);
+    setFixedSize(sizeHint().expandedTo(QSize(170, 0)));
+
+    Database db;
+    m_open = openCatalogue(db, m_cataloguePath);
+    if (!m_open)
+        Messages::info(parent, QStringLiteral("系统错误！"));
+}
+
+bool TFrmprint::loadReport()
+{
+    m_definition.reset();
+    try {
+        Database db;
+        if (!openCatalogue(db, m_cataloguePath))
+            throw DbError(QStringLiteral("catalogue"));
+        const std::optional<QByteArray> stored = ReportCatalogue(db).definition(m_reportName);
+        if (stored && !stored->isEmpty())
+            m_definition = ReportDefinition::fromJson(*stored);
+        return true;
+    } catch (const std::exception &) {
+        Messages::info(parentWidget(), QStringLiteral("报表打开失败！"));
+        return false;
+    }
+}
+
+bool TFrmprint::printerInstalled()
+{
+    if (!QPrinterInfo::availablePrinterNames().isEmpty())
+        return true;
+    Messages::warning(this, QStringLiteral("警告"), QStringLiteral("未安装打印机"));
+    return false;
+}
+
+void TFrmprint::preview()
+{
+    if (!m_definition || m_definition->isEmpty())
+        return;
+    ReportRenderer renderer(*m_definition, m_data);
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setPageLayout(renderer.pageLayout());
+    QPrintPreviewDialog dialog(&printer, this);
+    dialog.setWindowTitle(QStringLiteral("打印预览"));
+    connect(&dialog, &QPrintPreviewDialog::paintRequested, this, [&renderer](QPrinter *p) { renderer.print(p); });
+    dialog.resize(900, 700);
+    dialog.exec();
+}
+
+void TFrmprint::printReport()
+{
+    if (!printerInstalled() || !m_definition || m_definition->isEmpty())
+        return;
+    QPrinter printer(QPrinter::HighResolution);
+    ReportRenderer(*m_definition, m_data).print(&printer);
+}
+
+void TFrmprint::printSetup()
+{
+    if (!printerInstalled() || !m_definition || m_definition->isEmpty())
+        return;
+    ReportRenderer renderer(*m_definition, m_data);
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setPageLayout(renderer.pageLayout());
+    QPrintDialog dialog(&printer, this);
+    dialog.setMinMax(1, 9999);
+    if (dialog.exec() == QDialog::Accepted)
+        renderer.print(&printer);
+}
+
+void TFrmprint::exportPdf()
+{
+    if (!m_definition || m_definition->isEmpty())
+        return;
+    const QString proposed = AppSettings::current().home() + '/' + m_reportName + QStringLiteral(".pdf");
+    const QString path = FileDialogs::save(this, QStringLiteral("导出PDF"), proposed, QStringLiteral("PDF 文件 (*.pdf)"),
+                                           QStringLiteral("pdf"));
+    if (path.isEmpty())
+        return;
+    if (ReportRenderer(*m_definition, m_data).writePdf(path))
+        Messages::info(this, QStringLiteral("已导出到：%1").arg(path));
+    else
+        Messages::info(this, QStringLiteral("导出失败，无法写入文件：%1").arg(path));
+}

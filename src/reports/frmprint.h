@@ -1,0 +1,38 @@
+// The print window "报表打印": loads a report by name from the catalogue, then previews, prints
+// or exports it with the data and variables its caller set.
+#pragma once
+#include "reportdata.h"
+#include "reportdefinition.h"
+#include <QDialog>
+#include <optional>
+
+class TFrmprint : public QDialog {
+    Q_OBJECT
+public:
+    // Opens the catalogue; isOpen() is false (after "系统错误！") when that fails.
+    TFrmprint(const QString &cataloguePath, QWidget *parent = nullptr);
+
+    bool isOpen() const { return m_open; }
+    QString reportName() const { return m_reportName; }
+    void setReportName(const QString &name) { m_reportName = name; }
+    ReportData &data() { return m_data; }
+
+    // Reads the named definition. A name missing from the catalogue loads nothing (preview and
+    // print then do nothing); an unreadable one shows "报表打开失败！" and returns false.
+    bool loadReport();
+    const std::optional<ReportDefinition> &definition() const { return m_definition; }
+
+    void preview();
+    void printReport();
+    void printSetup();
+    void exportPdf();
+
+private:
+    bool printerInstalled();
+
+    QString m_cataloguePath;
+    bool m_open = false;
+    QString m_reportName;
+    ReportData m_data;
+    std::optional<ReportDefinition> m_definition;
+};

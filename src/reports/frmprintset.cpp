@@ -1,0 +1,214 @@
+#include "frmprintset.h"
+#include "reportcatalogue.h"
+#include "reportdesigner.h"
+#include "core/appsettings.h"
+#include "core/gbk.h"
+#include "widgets/datagrid.h"
+#include "widgets/filedialogs.h"
+#include "widgets/guarded.h"
+#include "widgets/messages.h"
+#include <QFile>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+const QString aptFilter = QStringLiteral("报表文件 (*.apt)");
+TFrmprintset::DesignerRunner designerRunner;
+
+std::optional<ReportDefinition> runDesigner(QWidget *parent, const ReportDefinition &definition)
+{
+    if (designerRunner)
+        return designerRunner(parent, definition);
+    ReportData data;
+    data.setVariable(QStringLiteral("单位名称"), QStringLiteral("（单位名称）"));
+    ReportDesigner designer(definition, data, parent);
+    if (designer.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return designer.definition();
+}
+}
+
+void TFrmprintset::setDesignerRunner(DesignerRunner runner)
+{
+    designerRunner = std::move(runner);
+}
+
+TFrmprintset::TFrmprintset(const QString &cataloguePath, QWidget *parent)
+    : QWidget(parent), m_grid(new DataGrid(this))
+{
+    setObjectName("Frmprintset");
+    setWindowTitle(QStringLiteral("报表管理"));
+    m_grid->setObjectName("DBGridEh1");
+    m_grid->setColumns({{QStringLiteral("报表名"), "bbm", {}}, {QStringLiteral("报表说明"), "bbsm", {}}});
+    const auto editor = [this](const QString &column) {
+        return [this, column](int row, const QString &value, QString &message) {
+            if (!Gbk::fits(value, 50)) {
+                message = QStringLiteral("保存失败。");
+                return false;
+            }
+            bool saved = false;
+            guarded(this, [&] {
+                ReportCatalogue catalogue(m_db);
+                const qint64 id = m_grid->rows().value(row, "id").toLongLong();
+                column == QLatin1String("bbm") ? catalogue.setName(id, value) : catalogue.setDescription(id, value);
+                saved = true;
+            });
+            return saved;
+        };
+    };
+    m_grid->setEditable("bbm", editor("bbm"));
+    m_grid->setEditable("bbsm", editor("bbsm"));
+
+    auto *buttons = new QHBoxLayout;
+    const QList<std::tuple<const char *, QString, void (TFrmprintset::*)()>> actions = {
+        {"BitBtn1", QStringLiteral("设计报表"), &TFrmprintset::designReport},
+        {"BitBtn2", QStringLiteral("导入修改报表"), &TFrmprintset::importReplacing},
+        {"BitBtn3", QStringLiteral("导入报表"), &TFrmprintset::importNew},
+        {"BitBtn4", QStringLiteral("导出报表"), &TFrmprintset::exportReport},
+        {"Button1", QStringLiteral("Button1"), &TFrmprintset::designLoaded},
+    };
+    for (const auto &[name, text, slot] : actions) {
+        auto *b = new QPushButton(text, this);
+        b->setObjectName(name);
+        connect(b, &QPushButton::clicked, this, [this, slot] { guarded(this, [this, slot] { (this->*slot)(); }); });
+        buttons->addWidget(b);
+    }
+    auto *quit = new QPushButton(QStringLiteral("退出"), this);
+    quit->setObjectName("BitBtn5");
+    connect(quit, &QPushButton::clicked, this, &QWidget::close);
+    buttons->addStretch();
+    buttons->addWidget(quit);
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(m_grid, 1);
+    layout->addLayout(buttons);
+    resize(720, 480);
+
+    if (QFileInfo(cataloguePath).isFile()) {
+        try {
+            DatabaseConfig config;
+            config.file = cataloguePath;
+            m_db.open(config);
+            m_open = m_db.hasTable(QStringLiteral("report"));
+        } catch (const DbError &) {
+        }
+    }
+    if (!m_open) {
+        Messages::info(this, QStringLiteral("系统错误！"));
+        QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+        return;
+    }
+    reloadList();
+}
+
+void TFrmprintset::reloadList()
+{
+    RowSet rows(QStringList{"id", "bbm", "bbsm"});
+    for (const ReportCatalogue::Entry &e : ReportCatalogue(m_db).list())
+        rows.append({e.id, e.bbm, e.bbsm});
+    m_grid->setRows(rows);
+}
+
+qint64 TFrmprintset::selectedId() const
+{
+    return m_grid->currentRow() < 0 ? 0 : m_grid->currentValue("id").toLongLong();
+}
+
+bool TFrmprintset::loadFile(const QString &path, ReportDefinition &definition)
+{
+    QFile f(path);
+    try {
+        if (!f.open(QIODevice::ReadOnly))
+            throw std::runtime_error("unreadable");
+        definition = ReportDefinition::fromJson(f.readAll());
+        return true;
+    } catch (const std::exception &) {
+        Messages::info(this, QStringLiteral("报表文件无法读取或格式不正确：%1").arg(path));
+        return false;
+    }
+}
+
+void TFrmprintset::design()
+{
+    if (const std::optional<ReportDefinition> edited = runDesigner(this, m_loaded)) {
+        m_loaded = *edited;
+        if (m_rememberedId > 0)
+            ReportCatalogue(m_db).setDefinition(m_rememberedId, m_loaded.toJson());
+    }
+}
+
+void TFrmprintset::designReport()
+{
+    const qint64 id = selectedId();
+    if (id == 0)
+        return;
+    const QByteArray stored = ReportCatalogue(m_db).definition(id);
+    if (!stored.isEmpty()) {
+        try {
+            m_loaded = ReportDefinition::fromJson(stored);
+        } catch (const std::exception &) {
+            Messages::info(this, QStringLiteral("报表打开失败！"));
+            return;
+        }
+    }
+    m_rememberedId = id;
+    design();
+}
+
+void TFrmprintset::importReplacing()
+{
+    const qint64 id = selectedId();
+    if (id == 0)
+        return;
+    const QString path = FileDialogs::open(this, QStringLiteral("导入修改报表"), AppSettings::current().home(), aptFilter);
+    ReportDefinition definition;
+    if (path.isEmpty() || !loadFile(path, definition))
+        return;
+    m_loaded = definition;
+    if (definition.isEmpty())
+        return;
+    ReportCatalogue(m_db).setDefinition(id, definition.toJson());
+    reloadList();
+}
+
+void TFrmprintset::importNew()
+{
+    const QString path = FileDialogs::open(this, QStringLiteral("导入报表"), AppSettings::current().home(), aptFilter);
+    ReportDefinition definition;
+    if (path.isEmpty() || !loadFile(path, definition))
+        return;
+    m_loaded = definition;
+    if (definition.isEmpty())
+        return;
+    const QString name = QFileInfo(path).fileName();
+    ReportCatalogue(m_db).add(name, name, definition.toJson());
+    reloadList();
+}
+
+void TFrmprintset::exportReport()
+{
+    const qint64 id = selectedId();
+    if (id == 0)
+        return;
+    const QString proposed = AppSettings::current().home() + '/' + m_grid->currentValue("bbsm").toString();
+    const QString path = FileDialogs::save(this, QStringLiteral("导出报表"), proposed, aptFilter, QStringLiteral("apt"));
+    if (path.isEmpty())
+        return;
+    const QByteArray stored = ReportCatalogue(m_db).definition(id);
+    try {
+        m_loaded = stored.isEmpty() ? ReportDefinition() : ReportDefinition::fromJson(stored);
+    } catch (const std::exception &) {
+        Messages::info(this, QStringLiteral("报表打开失败！"));
+        return;
+    }
+    QFile f(path);
+    const QByteArray json = m_loaded.toJson();
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(json) != json.size())
+        Messages::info(this, QStringLiteral("无法写入文件：%1").arg(path));
+}
+
+void TFrmprintset::designLoaded()
+{
+    design();
+}

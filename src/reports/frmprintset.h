@@ -1,0 +1,38 @@
+// The report catalogue window "报表管理": list, rename and describe reports in place, design them,
+// import definitions from .apt files and export them.
+#pragma once
+#include "reportdefinition.h"
+#include "core/database.h"
+#include <QWidget>
+
+class DataGrid;
+
+class TFrmprintset : public QWidget {
+    Q_OBJECT
+public:
+    explicit TFrmprintset(const QString &cataloguePath, QWidget *parent = nullptr);
+    bool isOpen() const { return m_open; }
+    DataGrid *grid() const { return m_grid; }
+
+    void designReport();        // 设计报表
+    void importReplacing();     // 导入修改报表
+    void importNew();           // 导入报表
+    void exportReport();        // 导出报表
+    void designLoaded();        // Button1
+    void reloadList();
+
+    // Shows the designer; replaced in tests. Returns the edited definition, or nothing when cancelled.
+    using DesignerRunner = std::function<std::optional<ReportDefinition>(QWidget *parent, const ReportDefinition &)>;
+    static void setDesignerRunner(DesignerRunner runner);
+
+private:
+    qint64 selectedId() const;
+    bool loadFile(const QString &path, ReportDefinition &definition);
+    void design();
+
+    Database m_db;
+    bool m_open = false;
+    DataGrid *m_grid;
+    ReportDefinition m_loaded;
+    qint64 m_rememberedId = 0;  // the entry the designer saves into
+};

@@ -1,0 +1,81 @@
+#include "reportcatalogue.h"
+#include "core/database.h"
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlQuery>
+
+QList<ReportCatalogue::Entry> ReportCatalogue::list()
+{
+    QList<Entry> entries;
+    QSqlQuery q = m_db.exec(QStringLiteral("select id, bbm, bbsm from report order by id"));
+    while (q.next())
+        entries.append({q.value(0).toLongLong(), q.value(1).toString(), q.value(2).toString()});
+    return entries;
+}
+
+std::optional<QByteArray> ReportCatalogue::definition(const QString &name)
+{
+    QSqlQuery q = m_db.exec(QStringLiteral("select bbwj from report where bbm = :bbm order by id"), {{"bbm", name}});
+    if (!q.next())
+        return std::nullopt;
+    return q.value(0).toByteArray();
+}
+
+QByteArray ReportCatalogue::definition(qint64 id)
+{
+    return m_db.scalar(QStringLiteral("select bbwj from report where id = :id"), {{"id", id}}).toByteArray();
+}
+
+qint64 ReportCatalogue::add(const QString &name, const QString &description, const QByteArray &definition)
+{
+    return m_db.scalar(QStringLiteral("insert into report (bbm, bbwj, bbsm) values (:bbm, :bbwj, :bbsm) returning id"),
+                       {{"bbm", name}, {"bbwj", definition}, {"bbsm", description}})
+        .toLongLong();
+}
+
+void ReportCatalogue::setDefinition(qint64 id, const QByteArray &definition)
+{
+    m_db.exec(QStringLiteral("update report set bbwj = :bbwj where id = :id"), {{"bbwj", definition}, {"id", id}});
+}
+
+void ReportCatalogue::setName(qint64 id, const QString &name)
+{
+    m_db.exec(QStringLiteral("update report set bbm = :bbm where id = :id"), {{"bbm", name}, {"id", id}});
+}
+
+void ReportCatalogue::setDescription(qint64 id, const QString &description)
+{
+    m_db.exec(QStringLiteral("update report set bbsm = :bbsm where id = :id"), {{"bbsm", description}, {"id", id}});
+}
+
+void ReportCatalogue::create(const QString &path)
+{
+    const QFileInfo info(path);
+    if (info.exists())
+        throw DbError(QStringLiteral("报表文件已存在，不能覆盖：%1").arg(QDir::toNativeSeparators(info.absoluteFilePath())));
+    if (!QDir().mkpath(info.absolutePath()))
+        throw DbError(QStringLiteral("无法建立目录：%1").arg(info.absolutePath()));
+    {
+        QFile f(path);
+        if (!f.open(QIODevice::NewOnly | QIODevice::WriteOnly))
+            throw DbError(QStringLiteral("无法建立报表文件：%1").arg(f.errorString()));
+        f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    }
+    try {
+        Database db;
+        DatabaseConfig config;
+        config.file = path;
+        db.open(config);
+        Transaction tx(db);
+        db.exec(QStringLiteral("create table report (id integer primary key, bbm varchar(50), bbwj blob, bbsm varchar(50))"));
+        db.exec(QStringLiteral("create index report_bbm on report (bbm)"));
+        ReportCatalogue catalogue(db);
+        for (const DefaultReports::Report &r : DefaultReports::all())
+            catalogue.add(r.name, r.description, r.definition.toJson());
+        tx.commit();
+    } catch (...) {
+        QFile::remove(path);
+        throw;
+    }
+}

@@ -1,0 +1,371 @@
+#include "reportdesigner.h"
+#include "reportrenderer.h"
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QDoubleSpinBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPrintPreviewWidget>
+#include <QPrinter>
+#include <QPushButton>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+const QStringList alignNames = {"left", "center", "right"};
+const QStringList alignTexts = {"左", "中", "右"};
+const QStringList totalNames = {"none", "sum", "count", "text"};
+const QStringList totalTexts = {"无", "合计", "行数", "文字"};
+
+QComboBox *choice(const QStringList &texts, int index)
+{
+    auto *c = new QComboBox;
+    c->addItems(texts);
+    c->setCurrentIndex(std::max(0, index));
+    return c;
+}
+
+int choiceIndex(QTableWidget *t, int row, int column)
+{
+    auto *c = qobject_cast<QComboBox *>(t->cellWidget(row, column));
+    return c ? c->currentIndex() : 0;
+}
+
+QString cell(QTableWidget *t, int row, int column)
+{
+    const QTableWidgetItem *item = t->item(row, column);
+    return item ? item->text() : QString();
+}
+
+void moveRow(QTableWidget *t, int from, int to)
+{
+    if (from < 0 || to < 0 || from >= t->rowCount() || to >= t->rowCount())
+        return;
+    for (int c = 0; c < t->columnCount(); ++c) {
+        if (auto *a = qobject_cast<QComboBox *>(t->cellWidget(from, c))) {
+            auto *b = qobject_cast<QComboBox *>(t->cellWidget(to, c));
+            const int i = a->currentIndex();
+            a->setCurrentIndex(b->currentIndex());
+            b->setCurrentIndex(i);
+        } else {
+            QTableWidgetItem *x = t->takeItem(from, c);
+            QTableWidgetItem *y = t->takeItem(to, c);
+            t->setItem(from, c, y);
+            t->setItem(to, c, x);
+        }
+    }
+    t->setCurrentCell(to, t->currentColumn());
+}
+}
+
+RowSet sampleRows(const ReportDefinition &definition, int count)
+{
+    QStringList fields;
+    for (const ReportColumn &c : definition.table.columns)
+        fields << c.field;
+    RowSet rows(fields);
+    for (int r = 1; r <= count; ++r) {
+        QVariantList row;
+        for (const ReportColumn &c : definition.table.columns)
+            row << (c.align == QLatin1String("right") ? QVariant(r * 10.5) : QVariant(c.title + QString::number(r)));
+        rows.append(row);
+    }
+    return rows;
+}
+
+ReportDesigner::ReportDesigner(const ReportDefinition &definition, const ReportData &data, QWidget *parent)
+    : QDialog(parent), m_data(data), m_printer(new QPrinter(QPrinter::HighResolution)), m_refresh(new QTimer(this))
+{
+    setObjectName("ReportDesigner");
+    setWindowTitle(QStringLiteral("1报表编辑器"));
+    if (!m_data.dataSets.contains(definition.table.dataSet))
+        m_data.setDataSet(definition.table.dataSet, sampleRows(definition));
+
+    auto *tabs = new QTabWidget;
+    tabs->addTab(pagePage(), QStringLiteral("页面"));
+    tabs->addTab(bandPage("title", definition.title), QStringLiteral("报表标题"));
+    tabs->addTab(bandPage("pageHeader", definition.pageHeader), QStringLiteral("页眉"));
+    tabs->addTab(columnsPage(), QStringLiteral("表格列"));
+    tabs->addTab(bandPage("summary", definition.summary), QStringLiteral("表尾"));
+    tabs->addTab(bandPage("pageFooter", definition.pageFooter), QStringLiteral("页脚"));
+
+    QStringList names = {"[页码]", "[总页数]", "[打印日期]"};
+    for (auto it = m_data.variables.begin(); it != m_data.variables.end(); ++it)
+        names << '[' + it.key() + ']';
+    auto *hint = new QLabel(QStringLiteral("文字中可用方括号引用：变量如 [单位名称]，字段如 [查询1.je]，合计如 [SUM(查询1.je)]，"
+                                           "行数 [COUNT(查询1)]，以及 ")
+                            + names.join(QStringLiteral("、")) + QStringLiteral("。同一“行号”的项目排在同一行。"));
+    hint->setWordWrap(true);
+    hint->setStyleSheet("color: #18408c;");
+
+    auto *left = new QWidget;
+    auto *leftLayout = new QVBoxLayout(left);
+    leftLayout->setContentsMargins(0, 0, 0, 0);
+    leftLayout->addWidget(tabs, 1);
+    leftLayout->addWidget(hint);
+
+    m_preview = new QPrintPreviewWidget(m_printer, this);
+    m_preview->setObjectName("Preview");
+    connect(m_preview, &QPrintPreviewWidget::paintRequested, this, [this](QPrinter *printer) {
+        const ReportDefinition d = this->definition();
+        ReportRenderer(d, m_data).print(printer);
+    });
+    auto *splitter = new QSplitter;
+    splitter->addWidget(left);
+    splitter->addWidget(m_preview);
+    splitter->setStretchFactor(0, 3);
+    splitter->setStretchFactor(1, 2);
+
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(splitter, 1);
+    layout->addWidget(buttons);
+
+    m_refresh->setSingleShot(true);
+    m_refresh->setInterval(300);
+    connect(m_refresh, &QTimer::timeout, this, &ReportDesigner::refreshPreview);
+    load(definition);
+    resize(1180, 720);
+}
+
+ReportDesigner::~ReportDesigner()
+{
+    delete m_preview;
+    delete m_printer;
+}
+
+QWidget *ReportDesigner::pagePage()
+{
+    auto *page = new QWidget;
+    auto *form = new QFormLayout(page);
+    m_pageSize = new QComboBox;
+    m_pageSize->setObjectName("PageSize");
+    m_pageSize->addItems({"A4", "A5", "B5", "A3", "Letter"});
+    form->addRow(QStringLiteral("纸张："), m_pageSize);
+    m_orientation = new QComboBox;
+    m_orientation->setObjectName("Orientation");
+    m_orientation->addItems({QStringLiteral("纵向"), QStringLiteral("横向")});
+    form->addRow(QStringLiteral("方向："), m_orientation);
+    for (const QString &label : {QStringLiteral("左边距（毫米）："), QStringLiteral("上边距（毫米）："),
+                                 QStringLiteral("右边距（毫米）："), QStringLiteral("下边距（毫米）：")}) {
+        auto *spin = new QDoubleSpinBox;
+        spin->setRange(0, 100);
+        spin->setDecimals(1);
+        m_margins << spin;
+        form->addRow(label, spin);
+        connect(spin, &QDoubleSpinBox::valueChanged, m_refresh, qOverload<>(&QTimer::start));
+    }
+    m_tableFont = new QDoubleSpinBox;
+    m_tableFont->setRange(5, 30);
+    m_tableFont->setDecimals(1);
+    form->addRow(QStringLiteral("表格字号："), m_tableFont);
+    m_dataSet = new QLineEdit;
+    form->addRow(QStringLiteral("数据集："), m_dataSet);
+    connect(m_pageSize, &QComboBox::currentIndexChanged, m_refresh, qOverload<>(&QTimer::start));
+    connect(m_orientation, &QComboBox::currentIndexChanged, m_refresh, qOverload<>(&QTimer::start));
+    connect(m_tableFont, &QDoubleSpinBox::valueChanged, m_refresh, qOverload<>(&QTimer::start));
+    connect(m_dataSet, &QLineEdit::textChanged, m_refresh, qOverload<>(&QTimer::start));
+    return page;
+}
+
+QWidget *ReportDesigner::tableEditor(QTableWidget *table, const std::function<void(int)> &addRow)
+{
+    auto *page = new QWidget;
+    auto *layout = new QVBoxLayout(page);
+    table->horizontalHeader()->setStretchLastSection(false);
+    table->verticalHeader()->setVisible(false);
+    table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    layout->addWidget(table, 1);
+    auto *row = new QHBoxLayout;
+    auto *add = new QPushButton(QStringLiteral("增加"));
+    auto *remove = new QPushButton(QStringLiteral("删除"));
+    auto *up = new QPushButton(QStringLiteral("上移"));
+    auto *down = new QPushButton(QStringLiteral("下移"));
+    for (QPushButton *b : {add, remove, up, down}) {
+        b->setAutoDefault(false);
+        row->addWidget(b);
+    }
+    row->addStretch();
+    layout->addLayout(row);
+    connect(add, &QPushButton::clicked, this, [this, table, addRow] {
+        addRow(table->currentRow() + 1);
+        m_refresh->start();
+    });
+    connect(remove, &QPushButton::clicked, this, [this, table] {
+        if (table->currentRow() >= 0)
+            table->removeRow(table->currentRow());
+        m_refresh->start();
+    });
+    connect(up, &QPushButton::clicked, this, [this, table] {
+        moveRow(table, table->currentRow(), table->currentRow() - 1);
+        m_refresh->start();
+    });
+    connect(down, &QPushButton::clicked, this, [this, table] {
+        moveRow(table, table->currentRow(), table->currentRow() + 1);
+        m_refresh->start();
+    });
+    connect(table, &QTableWidget::itemChanged, m_refresh, qOverload<>(&QTimer::start));
+    return page;
+}
+
+QWidget *ReportDesigner::bandPage(const QString &name, const ReportBand &)
+{
+    auto *table = new QTableWidget(0, 6);
+    table->setObjectName(name);
+    table->setHorizontalHeaderLabels({"行号", "内容", "对齐", "字号", "粗体", "宽度"});
+    table->setColumnWidth(0, 48);
+    table->setColumnWidth(1, 300);
+    m_tables.insert(name, table);
+    return tableEditor(table, [this, table](int at) {
+        const int line = at > 0 ? cell(table, at - 1, 0).toInt() + 1 : 1;
+        table->insertRow(at);
+        table->setItem(at, 0, new QTableWidgetItem(QString::number(line)));
+        table->setItem(at, 1, new QTableWidgetItem(QStringLiteral("文字")));
+        table->setCellWidget(at, 2, choice(alignTexts, 0));
+        table->setItem(at, 3, new QTableWidgetItem("10"));
+        auto *bold = new QTableWidgetItem;
+        bold->setCheckState(Qt::Unchecked);
+        table->setItem(at, 4, bold);
+        table->setItem(at, 5, new QTableWidgetItem("1"));
+        connect(qobject_cast<QComboBox *>(table->cellWidget(at, 2)), &QComboBox::currentIndexChanged, m_refresh,
+                qOverload<>(&QTimer::start));
+    });
+}
+
+QWidget *ReportDesigner::columnsPage()
+{
+    auto *table = new QTableWidget(0, 7);
+    table->setObjectName("columns");
+    table->setHorizontalHeaderLabels({"标题", "字段", "宽度", "对齐", "小数位", "合计", "合计文字"});
+    m_tables.insert("columns", table);
+    return tableEditor(table, [this, table](int at) {
+        table->insertRow(at);
+        table->setItem(at, 0, new QTableWidgetItem(QStringLiteral("新列")));
+        table->setItem(at, 1, new QTableWidgetItem);
+        table->setItem(at, 2, new QTableWidgetItem("1"));
+        table->setCellWidget(at, 3, choice(alignTexts, 0));
+        table->setItem(at, 4, new QTableWidgetItem("-1"));
+        table->setCellWidget(at, 5, choice(totalTexts, 0));
+        table->setItem(at, 6, new QTableWidgetItem);
+        for (int c : {3, 5})
+            connect(qobject_cast<QComboBox *>(table->cellWidget(at, c)), &QComboBox::currentIndexChanged, m_refresh,
+                    qOverload<>(&QTimer::start));
+    });
+}
+
+QTableWidget *ReportDesigner::table(const QString &name) const
+{
+    return m_tables.value(name);
+}
+
+void ReportDesigner::load(const ReportDefinition &d)
+{
+    m_pageSize->setCurrentText(d.pageSize);
+    m_orientation->setCurrentIndex(d.landscape ? 1 : 0);
+    const double margins[] = {d.marginLeft, d.marginTop, d.marginRight, d.marginBottom};
+    for (int i = 0; i < 4; ++i)
+        m_margins[i]->setValue(margins[i]);
+    m_tableFont->setValue(d.table.fontSize);
+    m_dataSet->setText(d.table.dataSet);
+    const QList<std::pair<QString, const ReportBand *>> bands = {
+        {"title", &d.title}, {"pageHeader", &d.pageHeader}, {"summary", &d.summary}, {"pageFooter", &d.pageFooter}};
+    for (const auto &[name, band] : bands) {
+        QTableWidget *t = m_tables[name];
+        const QSignalBlocker block(t);
+        t->setRowCount(0);
+        for (qsizetype l = 0; l < band->size(); ++l)
+            for (const ReportText &item : band->at(l)) {
+                const int r = t->rowCount();
+                t->insertRow(r);
+                t->setItem(r, 0, new QTableWidgetItem(QString::number(l + 1)));
+                t->setItem(r, 1, new QTableWidgetItem(item.text));
+                t->setCellWidget(r, 2, choice(alignTexts, int(alignNames.indexOf(item.align))));
+                t->setItem(r, 3, new QTableWidgetItem(QString::number(item.size)));
+                auto *bold = new QTableWidgetItem;
+                bold->setCheckState(item.bold ? Qt::Checked : Qt::Unchecked);
+                t->setItem(r, 4, bold);
+                t->setItem(r, 5, new QTableWidgetItem(QString::number(item.width)));
+                connect(qobject_cast<QComboBox *>(t->cellWidget(r, 2)), &QComboBox::currentIndexChanged, m_refresh,
+                        qOverload<>(&QTimer::start));
+            }
+    }
+    QTableWidget *t = m_tables["columns"];
+    const QSignalBlocker block(t);
+    t->setRowCount(0);
+    for (const ReportColumn &c : d.table.columns) {
+        const int r = t->rowCount();
+        t->insertRow(r);
+        t->setItem(r, 0, new QTableWidgetItem(c.title));
+        t->setItem(r, 1, new QTableWidgetItem(c.field));
+        t->setItem(r, 2, new QTableWidgetItem(QString::number(c.width)));
+        t->setCellWidget(r, 3, choice(alignTexts, int(alignNames.indexOf(c.align))));
+        t->setItem(r, 4, new QTableWidgetItem(QString::number(c.decimals)));
+        t->setCellWidget(r, 5, choice(totalTexts, int(totalNames.indexOf(c.total))));
+        t->setItem(r, 6, new QTableWidgetItem(c.totalText));
+        for (int col : {3, 5})
+            connect(qobject_cast<QComboBox *>(t->cellWidget(r, col)), &QComboBox::currentIndexChanged, m_refresh,
+                    qOverload<>(&QTimer::start));
+    }
+}
+
+ReportBand ReportDesigner::band(const QString &name) const
+{
+    QTableWidget *t = m_tables[name];
+    QMap<int, ReportLine> lines;
+    for (int r = 0; r < t->rowCount(); ++r) {
+        ReportText item;
+        item.text = cell(t, r, 1);
+        item.align = alignNames.value(choiceIndex(t, r, 2), "left");
+        item.size = std::max(4.0, cell(t, r, 3).toDouble());
+        item.bold = t->item(r, 4) && t->item(r, 4)->checkState() == Qt::Checked;
+        item.width = std::max(0.1, cell(t, r, 5).toDouble());
+        lines[cell(t, r, 0).toInt()].append(item);
+    }
+    return lines.values();
+}
+
+ReportDefinition ReportDesigner::definition() const
+{
+    ReportDefinition d;
+    d.pageSize = m_pageSize->currentText();
+    d.landscape = m_orientation->currentIndex() == 1;
+    d.marginLeft = m_margins[0]->value();
+    d.marginTop = m_margins[1]->value();
+    d.marginRight = m_margins[2]->value();
+    d.marginBottom = m_margins[3]->value();
+    d.title = band("title");
+    d.pageHeader = band("pageHeader");
+    d.summary = band("summary");
+    d.pageFooter = band("pageFooter");
+    d.table.fontSize = m_tableFont->value();
+    d.table.dataSet = m_dataSet->text().trimmed().isEmpty() ? QStringLiteral("查询1") : m_dataSet->text().trimmed();
+    QTableWidget *t = m_tables["columns"];
+    for (int r = 0; r < t->rowCount(); ++r) {
+        ReportColumn c;
+        c.title = cell(t, r, 0);
+        c.field = cell(t, r, 1).trimmed();
+        c.width = std::max(0.1, cell(t, r, 2).toDouble());
+        c.align = alignNames.value(choiceIndex(t, r, 3), "left");
+        bool ok = false;
+        c.decimals = cell(t, r, 4).toInt(&ok);
+        if (!ok)
+            c.decimals = -1;
+        c.total = totalNames.value(choiceIndex(t, r, 5), "none");
+        c.totalText = cell(t, r, 6);
+        d.table.columns.append(c);
+    }
+    return d;
+}
+
+void ReportDesigner::refreshPreview()
+{
+    m_preview->updatePreview();
+}

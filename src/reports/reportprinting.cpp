@@ -1,0 +1,18 @@
+#include "reportprinting.h"
+#include "frmprint.h"
+#include "core/appsettings.h"
+#include "core/session.h"
+
+void ReportPrinting::print(QWidget *parent, const QString &reportName, const RowSet &rows, const QVariantMap &variables)
+{
+    TFrmprint window(AppSettings::current().reportCatalogue(), parent);
+    if (!window.isOpen())
+        return;
+    window.setReportName(reportName);
+    window.data().setVariable(QStringLiteral("单位名称"), session().pubtitle);
+    window.data().setDataSet(QStringLiteral("查询1"), rows);
+    for (auto it = variables.begin(); it != variables.end(); ++it)
+        window.data().setVariable(it.key(), it.value());
+    if (window.loadReport())
+        window.exec();
+}

@@ -1,0 +1,275 @@
+#include "reportrenderer.h"
+#include <QFontMetrics>
+#include <QPageSize>
+#include <QPagedPaintDevice>
+#include <QPainter>
+#include <QPdfWriter>
+#include <cmath>
+
+namespace {
+constexpr int cellPadding = 2;  // in points
+
+QFont reportFont(double points, bool bold)
+{
+    // Latin letters and digits from DejaVu: with the CJK font alone, PDF text extraction loses
+    // the digits that follow a letter. Chinese falls through to the CJK font in its SC forms.
+    QFont f;
+    f.setFamilies({"DejaVu Sans", "Noto Sans CJK SC", "WenQuanYi Zen Hei", "WenQuanYi Micro Hei"});
+    f.setPointSizeF(points > 0 ? points : 10);
+    f.setBold(bold);
+    return f;
+}
+
+Qt::Alignment alignmentOf(const QString &align)
+{
+    if (align == QLatin1String("center"))
+        return Qt::AlignHCenter;
+    if (align == QLatin1String("right"))
+        return Qt::AlignRight;
+    return Qt::AlignLeft;
+}
+
+QPageSize::PageSizeId pageSizeOf(const QString &name)
+{
+    static const QHash<QString, QPageSize::PageSizeId> sizes = {
+        {"A3", QPageSize::A3}, {"A4", QPageSize::A4}, {"A5", QPageSize::A5}, {"B5", QPageSize::B5},
+        {"Letter", QPageSize::Letter}};
+    return sizes.value(name, QPageSize::A4);
+}
+
+int points(QPainter &painter, double pt)
+{
+    return int(std::lround(pt * painter.device()->logicalDpiY() / 72.0));
+}
+}
+
+ReportRenderer::ReportRenderer(const ReportDefinition &definition, const ReportData &data)
+    : m_def(definition), m_data(data), m_rows(data.dataSets.value(definition.table.dataSet))
+{
+}
+
+QPageLayout ReportRenderer::pageLayout() const
+{
+    return QPageLayout(QPageSize(pageSizeOf(m_def.pageSize)), m_def.landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
+                       QMarginsF(m_def.marginLeft, m_def.marginTop, m_def.marginRight, m_def.marginBottom),
+                       QPageLayout::Millimeter);
+}
+
+QList<int> ReportRenderer::columnWidths(int width) const
+{
+    double total = 0;
+    for (const ReportColumn &c : m_def.table.columns)
+        total += std::max(0.1, c.width);
+    QList<int> widths;
+    int used = 0;
+    for (qsizetype i = 0; i < m_def.table.columns.size(); ++i) {
+        const int w = i + 1 == m_def.table.columns.size() ? width - used
+                                                           : int(width * std::max(0.1, m_def.table.columns[i].width) / total);
+        widths << w;
+        used += w;
+    }
+    return widths;
+}
+
+QString ReportRenderer::totalText(int column) const
+{
+    const ReportColumn &c = m_def.table.columns[column];
+    if (c.total == QLatin1String("count"))
+        return QString::number(m_rows.rowCount());
+    if (c.total == QLatin1String("text"))
+        return c.totalText;
+    if (c.total == QLatin1String("sum")) {
+        double sum = 0;
+        for (int r = 0; r < m_rows.rowCount(); ++r)
+            sum += m_rows.value(r, c.field).toDouble();
+        return ReportExpressions::format(std::round(sum * 1e6) / 1e6, c.decimals);
+    }
+    return {};
+}
+
+QString ReportRenderer::cellText(Placed::Kind kind, int row, int column) const
+{
+    const ReportColumn &c = m_def.table.columns[column];
+    switch (kind) {
+    case Placed::ColumnHeader: return c.title;
+    case Placed::Totals: return totalText(column);
+    default: return ReportExpressions::format(m_rows.value(row, c.field), c.decimals);
+    }
+}
+
+int ReportRenderer::lineHeight(QPainter &painter, const ReportLine &line, int width, int page, int pages) const
+{
+    double share = 0;
+    for (const ReportText &t : line)
+        share += std::max(0.1, t.width);
+    int height = 0;
+    for (const ReportText &t : line) {
+        const QFontMetrics fm(reportFont(t.size, t.bold), painter.device());
+        const int w = int(width * std::max(0.1, t.width) / share);
+        const QString s = ReportExpressions::expand(t.text, m_data, m_def.table.dataSet, -1, page, pages);
+        height = std::max(height, fm.boundingRect(QRect(0, 0, std::max(1, w), 100000), Qt::TextWordWrap, s.isEmpty() ? " " : s).height());
+    }
+    return height + points(painter, 3);
+}
+
+int ReportRenderer::rowHeight(QPainter &painter, int row, int width) const
+{
+    const QFontMetrics fm(reportFont(m_def.table.fontSize, false), painter.device());
+    const QList<int> widths = columnWidths(width);
+    const int pad = points(painter, cellPadding);
+    int height = fm.height();
+    for (int c = 0; c < widths.size(); ++c) {
+        const QString s = cellText(Placed::Row, row, c);
+        if (!s.isEmpty())
+            height = std::max(height, fm.boundingRect(QRect(0, 0, std::max(1, widths[c] - 2 * pad), 100000),
+                                                       Qt::TextWordWrap, s).height());
+    }
+    return height + 2 * pad;
+}
+
+int ReportRenderer::headerHeight(QPainter &painter, int width) const
+{
+    const QFontMetrics fm(reportFont(m_def.table.fontSize, true), painter.device());
+    const QList<int> widths = columnWidths(width);
+    const int pad = points(painter, cellPadding);
+    int height = fm.height();
+    for (int c = 0; c < widths.size(); ++c)
+        height = std::max(height, fm.boundingRect(QRect(0, 0, std::max(1, widths[c] - 2 * pad), 100000), Qt::TextWordWrap,
+                                                  m_def.table.columns[c].title).height());
+    return height + 2 * pad;
+}
+
+QList<ReportRenderer::Page> ReportRenderer::paginate(QPainter &painter, const QRect &area)
+{
+    const int width = area.width();
+    auto bandHeight = [&](const ReportBand &band) {
+        int h = 0;
+        for (const ReportLine &l : band)
+            h += lineHeight(painter, l, width, 9999, 9999);  // room for the widest page numbers
+        return h;
+    };
+    const int top = area.top() + bandHeight(m_def.pageHeader);
+    const int bottom = area.bottom() - bandHeight(m_def.pageFooter);
+    const bool hasTable = !m_def.table.columns.isEmpty();
+    const int header = hasTable ? headerHeight(painter, width) : 0;
+
+    QList<Page> pages(1);
+    int y = top;
+    auto place = [&](Placed item, bool needsColumnHeader) {
+        const int needed = item.height + (needsColumnHeader ? header : 0);
+        if (y + needed > bottom && y > top) {
+            pages.append(Page());
+            y = top;
+            needsColumnHeader = needsColumnHeader || item.kind == Placed::Row || item.kind == Placed::Totals;
+        }
+        if (needsColumnHeader) {
+            pages.last().items.append({Placed::ColumnHeader, nullptr, -1, y, header});
+            y += header;
+        }
+        item.y = y;
+        pages.last().items.append(item);
+        y += item.height;
+    };
+    for (const ReportLine &l : m_def.title)
+        place({Placed::Line, &l, -1, 0, lineHeight(painter, l, width, 1, 1)}, false);
+    if (hasTable) {
+        bool first = true;
+        for (int r = 0; r < m_rows.rowCount(); ++r) {
+            place({Placed::Row, nullptr, r, 0, rowHeight(painter, r, width)}, first);
+            first = false;
+        }
+        if (first)  // no rows: the titles still show
+            place({Placed::ColumnHeader, nullptr, -1, 0, header}, false);
+        if (m_def.table.hasTotals())
+            place({Placed::Totals, nullptr, -1, 0, header}, false);
+    }
+    for (const ReportLine &l : m_def.summary)
+        place({Placed::Line, &l, -1, 0, lineHeight(painter, l, width, 1, 1)}, false);
+    return pages;
+}
+
+void ReportRenderer::paintLine(QPainter &painter, const ReportLine &line, const QRect &rect, int page, int pages) const
+{
+    double share = 0;
+    for (const ReportText &t : line)
+        share += std::max(0.1, t.width);
+    int x = rect.left();
+    for (const ReportText &t : line) {
+        const int w = int(rect.width() * std::max(0.1, t.width) / share);
+        painter.setFont(reportFont(t.size, t.bold));
+        painter.drawText(QRect(x, rect.top(), w, rect.height()), int(alignmentOf(t.align) | Qt::AlignVCenter) | Qt::TextWordWrap,
+                         ReportExpressions::expand(t.text, m_data, m_def.table.dataSet, -1, page, pages));
+        x += w;
+    }
+}
+
+void ReportRenderer::paintTableRow(QPainter &painter, Placed::Kind kind, int row, const QRect &rect) const
+{
+    const bool bold = kind != Placed::Row;
+    painter.setFont(reportFont(m_def.table.fontSize, bold));
+    if (kind == Placed::ColumnHeader)
+        painter.fillRect(rect, QColor(232, 236, 244));
+    const QList<int> widths = columnWidths(rect.width());
+    const int pad = points(painter, cellPadding);
+    int x = rect.left();
+    for (int c = 0; c < widths.size(); ++c) {
+        const QRect cell(x, rect.top(), widths[c], rect.height());
+        painter.drawRect(cell);
+        const Qt::Alignment align = kind == Placed::ColumnHeader ? Qt::AlignHCenter : alignmentOf(m_def.table.columns[c].align);
+        painter.drawText(cell.adjusted(pad, pad, -pad, -pad), int(align | Qt::AlignVCenter) | Qt::TextWordWrap,
+                         cellText(kind, row, c));
+        x += widths[c];
+    }
+}
+
+int ReportRenderer::print(QPagedPaintDevice *device)
+{
+    if (m_def.isEmpty())
+        return 0;
+    device->setPageLayout(pageLayout());
+    QPainter painter;
+    if (!painter.begin(device))
+        return 0;
+    const QRect area(0, 0, device->width(), device->height());
+    const QList<Page> pages = paginate(painter, area);
+    const int count = int(pages.size());
+    QPen pen(Qt::black);
+    pen.setWidth(std::max(1, points(painter, 0.5)));
+    for (int p = 0; p < count; ++p) {
+        if (p > 0)
+            device->newPage();
+        painter.setPen(pen);
+        int y = area.top();
+        for (const ReportLine &l : m_def.pageHeader) {
+            const int h = lineHeight(painter, l, area.width(), p + 1, count);
+            paintLine(painter, l, QRect(area.left(), y, area.width(), h), p + 1, count);
+            y += h;
+        }
+        for (const Placed &item : pages[p].items) {
+            const QRect rect(area.left(), item.y, area.width(), item.height);
+            if (item.kind == Placed::Line)
+                paintLine(painter, *item.line, rect, p + 1, count);
+            else
+                paintTableRow(painter, item.kind, item.row, rect);
+        }
+        int footerHeight = 0;
+        for (const ReportLine &l : m_def.pageFooter)
+            footerHeight += lineHeight(painter, l, area.width(), p + 1, count);
+        y = area.bottom() - footerHeight;
+        for (const ReportLine &l : m_def.pageFooter) {
+            const int h = lineHeight(painter, l, area.width(), p + 1, count);
+            paintLine(painter, l, QRect(area.left(), y, area.width(), h), p + 1, count);
+            y += h;
+        }
+    }
+    painter.end();
+    return count;
+}
+
+bool ReportRenderer::writePdf(const QString &path)
+{
+    QPdfWriter writer(path);
+    writer.setResolution(300);
+    writer.setCreator(QStringLiteral("Karvel"));
+    return print(&writer) > 0;
+}

@@ -1,0 +1,46 @@
+// Lays a report definition out on pages and paints it on a printer, a PDF file or a preview.
+#pragma once
+#include "reportdata.h"
+#include "reportdefinition.h"
+#include <QPageLayout>
+
+class QPagedPaintDevice;
+class QPainter;
+
+class ReportRenderer {
+public:
+    ReportRenderer(const ReportDefinition &definition, const ReportData &data);
+
+    QPageLayout pageLayout() const;
+    // Paints every page on the device (whose page layout it sets first). Returns the page count;
+    // 0 (nothing painted) for an empty definition.
+    int print(QPagedPaintDevice *device);
+    // Writes the report to a PDF file; false when the file cannot be written.
+    bool writePdf(const QString &path);
+
+private:
+    struct Placed {
+        enum Kind { Line, ColumnHeader, Row, Totals } kind;
+        const ReportLine *line = nullptr;
+        int row = -1;
+        int y = 0;
+        int height = 0;
+    };
+    struct Page {
+        QList<Placed> items;
+    };
+
+    QList<Page> paginate(QPainter &painter, const QRect &area);
+    int lineHeight(QPainter &painter, const ReportLine &line, int width, int page, int pages) const;
+    int rowHeight(QPainter &painter, int row, int width) const;
+    int headerHeight(QPainter &painter, int width) const;
+    void paintLine(QPainter &painter, const ReportLine &line, const QRect &rect, int page, int pages) const;
+    void paintTableRow(QPainter &painter, Placed::Kind kind, int row, const QRect &rect) const;
+    QList<int> columnWidths(int width) const;
+    QString cellText(Placed::Kind kind, int row, int column) const;
+    QString totalText(int column) const;
+
+    const ReportDefinition &m_def;
+    const ReportData &m_data;
+    RowSet m_rows;
+};

@@ -1,0 +1,17 @@
+// Open and save file dialogs, answerable by tests like the message boxes.
+#pragma once
+#include <QString>
+#include <functional>
+
+class QWidget;
+
+namespace FileDialogs {
+enum class Kind { Open, Save };
+// Returns the chosen path, or an empty text when cancelled.
+using Responder = std::function<QString(Kind kind, const QString &caption, const QString &proposed)>;
+void setResponder(Responder responder);
+
+QString open(QWidget *parent, const QString &caption, const QString &directory, const QString &filter);
+QString save(QWidget *parent, const QString &caption, const QString &proposed, const QString &filter,
+             const QString &defaultSuffix);
+}
