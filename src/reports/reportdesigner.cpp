@@ -119,8 +119,8 @@ ReportDesigner::ReportDesigner(const ReportDefinition &definition, const ReportD
     auto *splitter = new QSplitter;
     splitter->addWidget(left);
     splitter->addWidget(m_preview);
-    splitter->setStretchFactor(0, 3);
-    splitter->setStretchFactor(1, 2);
+    splitter->setSizes({600, 560});
+    m_preview->fitInView();
 
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
@@ -146,6 +146,7 @@ QWidget *ReportDesigner::pagePage()
 {
     auto *page = new QWidget;
     auto *form = new QFormLayout(page);
+    form->setFieldGrowthPolicy(QFormLayout::FieldsStayAtSizeHint);
     m_pageSize = new QComboBox;
     m_pageSize->setObjectName("PageSize");
     m_pageSize->addItems({"A4", "A5", "B5", "A3", "Letter"});
@@ -245,6 +246,8 @@ QWidget *ReportDesigner::columnsPage()
     auto *table = new QTableWidget(0, 7);
     table->setObjectName("columns");
     table->setHorizontalHeaderLabels({"标题", "字段", "宽度", "对齐", "小数位", "合计", "合计文字"});
+    for (const auto &[c, w] : QList<std::pair<int, int>>{{0, 90}, {1, 80}, {2, 50}, {3, 64}, {4, 56}, {5, 72}, {6, 80}})
+        table->setColumnWidth(c, w);
     m_tables.insert("columns", table);
     return tableEditor(table, [this, table](int at) {
         table->insertRow(at);
