@@ -8,6 +8,7 @@
 #include "core/supportcontact.h"
 #include "help/aboutbox.h"
 #include "help/helpviewer.h"
+#include "reference/frmbgypxx.h"
 #include "reference/referencewindows.h"
 #include "reports/frmprintset.h"
 #include "widgets/messages.h"
@@ -25,7 +26,8 @@ const QString HelpModule = QStringLiteral("系统帮助");
 }
 
 TFrmmain::TFrmmain(Database &db, QWidget *parent)
-    : QMainWindow(parent), m_db(db), m_area(new BackgroundArea(this)), m_modules(m_area)
+    : QMainWindow(parent), m_db(db), m_area(new BackgroundArea(this)), m_modules(m_area), m_pictures(db),
+      m_picker(m_modules, db)
 {
     setObjectName("Frmmain");
     setWindowTitle(QStringLiteral("Karvel"));
@@ -50,6 +52,8 @@ TFrmmain::TFrmmain(Database &db, QWidget *parent)
     CommandHost::setInstance(this);
     HelpService::setInstance(this);
     PrintService::setInstance(&m_printing);
+    PictureService::setInstance(&m_pictures);
+    ItemPickerService::setInstance(&m_picker);
 }
 
 TFrmmain::~TFrmmain()
@@ -60,6 +64,10 @@ TFrmmain::~TFrmmain()
         HelpService::setInstance(nullptr);
     if (PrintService::instance() == &m_printing)
         PrintService::setInstance(nullptr);
+    if (PictureService::instance() == &m_pictures)
+        PictureService::setInstance(nullptr);
+    if (ItemPickerService::instance() == &m_picker)
+        ItemPickerService::setInstance(nullptr);
 }
 
 void TFrmmain::buildMenu()
@@ -102,6 +110,7 @@ void TFrmmain::registerModules()
     m_modules.add(QStringLiteral("系统导航"), [this] { return new NavigationPanel(*this); });
     m_modules.add(QStringLiteral("关于"), [] { return new AboutBox; });
     ReferenceWindows::registerAll(m_modules, m_db);
+    m_modules.add(QStringLiteral("物料信息"), [this] { return new TFrmbgypxx(m_db); });
     m_modules.add(QStringLiteral("报表设置"), [] { return new TFrmprintset(AppSettings::current().reportCatalogue()); });
     m_modules.add(HelpModule, [] { return new HelpViewer(AppSettings::current().helpFolder()); });
 }

@@ -1,6 +1,8 @@
 // The main window: MDI frame with the menu of every module, status bar and background picture.
 #pragma once
 #include "widgets/commandhost.h"
+#include "equipment/frmtpxx.h"
+#include "reference/frmbgypxxsele.h"
 #include "reports/reportprinting.h"
 #include "widgets/moduleregistry.h"
 #include <QHash>
@@ -45,6 +47,8 @@ private:
     QMdiArea *m_area;
     ModuleRegistry m_modules;
     ReportPrinting m_printing;
+    PictureWindows m_pictures;
+    ItemPickerWindows m_picker;
     QHash<QString, QAction *> m_commands;
     QLabel *m_operatorPanel;
     QLabel *m_timePanel;

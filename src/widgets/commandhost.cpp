@@ -18,3 +18,21 @@ PrintService *printService = nullptr;
 
 PrintService *PrintService::instance() { return printService; }
 void PrintService::setInstance(PrintService *service) { printService = service; }
+
+#include "pictureservice.h"
+
+namespace {
+PictureService *pictureService = nullptr;
+}
+
+PictureService *PictureService::instance() { return pictureService; }
+void PictureService::setInstance(PictureService *service) { pictureService = service; }
+
+#include "itempicker.h"
+
+namespace {
+ItemPickerService *itemPickerService = nullptr;
+}
+
+ItemPickerService *ItemPickerService::instance() { return itemPickerService; }
+void ItemPickerService::setInstance(ItemPickerService *service) { itemPickerService = service; }

@@ -6,16 +6,29 @@ NumericEntryFilter::NumericEntryFilter(int decimals, QObject *parent)
 {
 }
 
-QValidator::State NumericEntryFilter::validate(QString &input, int &) const
+// Cleans rather than refuses, so pasted text ends as a number too: only digits and the first
+// point stay; a lone point becomes "0.0"; a decimal past the limit drops the last character.
+QValidator::State NumericEntryFilter::validate(QString &input, int &pos) const
 {
-    const qsizetype point = input.indexOf('.');
-    for (qsizetype i = 0; i < input.size(); ++i) {
-        const QChar c = input[i];
-        if (c == '.' ? i != point || m_decimals == 0 : !c.isDigit())
-            return Invalid;
+    QString cleaned;
+    bool point = false, digit = false;
+    for (const QChar c : input) {
+        if (c.isDigit() && c.unicode() < 0x80) {
+            cleaned += c;
+            digit = true;
+        } else if (c == '.' && !point && m_decimals > 0) {
+            cleaned += c;
+            point = true;
+        }
     }
-    if (point >= 0 && input.size() - point - 1 > m_decimals)
-        return Invalid;
+    if (!cleaned.isEmpty() && !digit) {
+        cleaned = QStringLiteral("0.0");
+        pos = std::min(int(cleaned.size()), pos + 1);
+    } else if (point && cleaned.size() - cleaned.indexOf('.') - 1 > m_decimals) {
+        cleaned.chop(1);
+    }
+    pos = std::min(pos, int(cleaned.size()));
+    input = cleaned;
     return Acceptable;
 }
 

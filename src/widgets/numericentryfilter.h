@@ -1,4 +1,5 @@
 // Quantity and price fields: digits and one decimal point, with at most `decimals` places.
+// (A validator does not see setText(): windows put only numbers there.)
 #pragma once
 #include <QValidator>
 

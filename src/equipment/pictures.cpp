@@ -1,0 +1,28 @@
+#include "pictures.h"
+#include "core/database.h"
+#include <QSqlQuery>
+
+RowSet Pictures::list()
+{
+    QSqlQuery q = m_db.exec(QStringLiteral("select rowid as id, tpmc, tp from tpb where lsh1 = :o and lx = :k order by rowid"),
+                            {{"o", m_owner}, {"k", m_kind}});
+    return RowSet::fromQuery(q);
+}
+
+qint64 Pictures::add(const QString &name, const QByteArray &bytes, int ownerSerial)
+{
+    return m_db.scalar(QStringLiteral("insert into tpb (lsh, lsh1, tpmc, tp, lx) values (:s, :o, :n, :tp, :k) returning rowid"),
+                       {{"s", ownerSerial}, {"o", m_owner}, {"n", name}, {"tp", bytes}, {"k", m_kind}})
+        .toLongLong();
+}
+
+void Pictures::replace(qint64 id, const QByteArray &bytes)
+{
+    m_db.exec(QStringLiteral("update tpb set tp = :tp where rowid = :id and lsh1 = :o and lx = :k"),
+              {{"tp", bytes}, {"id", id}, {"o", m_owner}, {"k", m_kind}});
+}
+
+void Pictures::remove(qint64 id)
+{
+    m_db.exec(QStringLiteral("delete from tpb where rowid = :id and lsh1 = :o and lx = :k"), {{"id", id}, {"o", m_owner}, {"k", m_kind}});
+}

@@ -1,0 +1,132 @@
+#include "frmbgypxx.h"
+#include "categorytree.h"
+#include "frmbgypxxadd.h"
+#include "itembrowser.h"
+#include "core/session.h"
+#include "widgets/commandhost.h"
+#include "widgets/datagrid.h"
+#include "widgets/guarded.h"
+#include "widgets/messages.h"
+#include "widgets/pictureservice.h"
+#include "widgets/printservice.h"
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+TFrmbgypxx::TFrmbgypxx(Database &db, QWidget *parent)
+    : QWidget(parent), m_db(db), m_browser(new ItemBrowser(false))
+{
+    setObjectName("Frmbgypxx");
+    setWindowTitle(QStringLiteral("物料信息"));
+    auto *bottom = new QHBoxLayout;
+    auto *help = new QPushButton(QStringLiteral("帮助"));
+    help->setObjectName("BitBtn15");
+    help->setFocusPolicy(Qt::NoFocus);
+    bottom->addWidget(help);
+    bottom->addWidget(new QLabel(QStringLiteral("查找：")));
+    bottom->addWidget(m_browser->findField(), 1);
+    const QList<std::tuple<const char *, QString, void (TFrmbgypxx::*)()>> actions = {
+        {"BitBtn6", QStringLiteral("图片"), &TFrmbgypxx::showPictures}, {"BitBtn2", QStringLiteral("修改"), &TFrmbgypxx::modifyItem},
+        {"BitBtn1", QStringLiteral("增加"), &TFrmbgypxx::addItem}, {"BitBtn5", QStringLiteral("打印"), &TFrmbgypxx::printList},
+        {"BitBtn3", QStringLiteral("删除"), &TFrmbgypxx::deleteItem}};
+    for (const auto &[name, text, slot] : actions) {
+        auto *b = new QPushButton(text);
+        b->setObjectName(name);
+        b->setAutoDefault(false);
+        connect(b, &QPushButton::clicked, this, [this, slot] { guarded(this, [this, slot] { (this->*slot)(); }); });
+        bottom->addWidget(b);
+    }
+    auto *quit = new QPushButton(QStringLiteral("退出"));
+    quit->setObjectName("BitBtn4");
+    connect(quit, &QPushButton::clicked, this, &QWidget::close);
+    bottom->addWidget(quit);
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(m_browser, 1);
+    layout->addLayout(bottom);
+
+    connect(help, &QPushButton::clicked, this, [this] {
+        if (HelpService *h = HelpService::instance())
+            h->showHelp(windowTitle());
+    });
+    connect(m_browser, &ItemBrowser::categoryChanged, this, [this] { guarded(this, [this] { reload(); }); });
+    connect(m_browser->grid(), &DataGrid::rowActivated, this, [this] { guarded(this, [this] { modifyItem(); }); });
+
+    // Without the right, 增加 and a double-click still open the item window, whose 保存 is off.
+    const bool right = session().pubqx29 == QLatin1String("1");
+    findChild<QPushButton *>("BitBtn2")->setEnabled(right);
+    findChild<QPushButton *>("BitBtn3")->setEnabled(right);
+    guarded(this, [this] {
+        m_browser->tree()->fill(MaterialItems(m_db).categories());
+        m_browser->tree()->selectRoot();
+        reload();
+    });
+    m_browser->tree()->setFocus();
+    resize(900, 560);
+}
+
+void TFrmbgypxx::reload()
+{
+    m_browser->grid()->setRows(MaterialItems(m_db).list(m_browser->tree()->selectedCode()));
+}
+
+void TFrmbgypxx::addItem()
+{
+    TFrmbgypxxadd *w = TFrmbgypxxadd::instance(m_db, this);
+    connect(w, &TFrmbgypxxadd::saved, this, &TFrmbgypxx::reload, Qt::UniqueConnection);
+    w->startAdding(m_browser->tree()->selectedCode());
+    w->show();
+    w->raise();
+}
+
+void TFrmbgypxx::modifyItem()
+{
+    const int row = m_browser->grid()->currentRow();
+    if (row < 0)
+        return;
+    TFrmbgypxxadd *w = TFrmbgypxxadd::instance(m_db, this);
+    connect(w, &TFrmbgypxxadd::saved, this, &TFrmbgypxx::reload, Qt::UniqueConnection);
+    w->loadItem(m_browser->grid()->rows(), row);
+    w->show();
+    w->raise();
+}
+
+void TFrmbgypxx::deleteItem()
+{
+    const int row = m_browser->grid()->currentRow();
+    if (row < 0 || !Messages::askOkCancel(this, QStringLiteral("您确定要删除吗？")))
+        return;
+    const QString refused = MaterialItems(m_db).remove(m_browser->grid()->rows().text(row, "bgypbh"));
+    if (!refused.isEmpty()) {
+        Messages::info(this, refused);
+        return;
+    }
+    reload();
+}
+
+void TFrmbgypxx::printList()
+{
+    if (PrintService *p = PrintService::instance())
+        p->print(this, QStringLiteral("物料信息表"), m_browser->grid()->rows(),
+                 {{QStringLiteral("查询条件"), QStringLiteral("物料类别：") + m_browser->tree()->selectedName()}});
+}
+
+void TFrmbgypxx::showPictures()
+{
+    const int row = m_browser->grid()->currentRow();
+    if (row < 0)
+        return;
+    const RowSet &rows = m_browser->grid()->rows();
+    if (PictureService *p = PictureService::instance())
+        p->showPictures(this, rows.text(row, "bgypbh"), QStringLiteral("BGYPZP"), QStringLiteral("物料：") + rows.text(row, "bgypmc"),
+                        false);
+}
+
+void TFrmbgypxx::closeEvent(QCloseEvent *event)
+{
+    if (TFrmbgypxxadd *w = TFrmbgypxxadd::existing(); w && w->parentWidget() == this)
+        w->close();
+    QWidget::closeEvent(event);
+}

@@ -1,0 +1,29 @@
+// The material item list "物料信息": items by category, quick find, add, modify, delete, print,
+// pictures.
+#pragma once
+#include <QWidget>
+
+class Database;
+class ItemBrowser;
+class QPushButton;
+
+class TFrmbgypxx : public QWidget {
+    Q_OBJECT
+public:
+    explicit TFrmbgypxx(Database &db, QWidget *parent = nullptr);
+    ItemBrowser *browser() const { return m_browser; }
+
+    void reload();        // the list of the selected category
+    void addItem();       // 增加
+    void modifyItem();    // 修改 and double-click
+    void deleteItem();    // 删除
+    void printList();     // 打印
+    void showPictures();  // 图片
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    Database &m_db;
+    ItemBrowser *m_browser;
+};

@@ -1,0 +1,40 @@
+// The item window "物料增加": adds or modifies one material item, proposing its bar code from
+// the code and its mnemonic from the name while adding.
+#pragma once
+#include "materialitems.h"
+#include <QDialog>
+
+class CodeNameList;
+class Database;
+class QComboBox;
+class QLineEdit;
+class QPushButton;
+
+class TFrmbgypxxadd : public QDialog {
+    Q_OBJECT
+public:
+    TFrmbgypxxadd(Database &db, QWidget *parent = nullptr);
+
+    // The one item window, created on demand (parent: the window asking for it).
+    static TFrmbgypxxadd *instance(Database &db, QWidget *parent);
+    static TFrmbgypxxadd *existing();
+
+    bool isAdding() const;
+    void startAdding(const QString &category);   // 增加: adding mode, category, 有效, empty code
+    void loadItem(const RowSet &rows, int row);  // 修改
+    void save();                                 // 保存
+
+signals:
+    void saved();
+
+private:
+    void openCommand(const QString &command);
+
+    Database &m_db;
+    MaterialItems m_items;
+    QLineEdit *Edit1, *Edit2, *Edit3, *Edit4, *Edit5, *Edit6, *Edit7;
+    CodeNameList *m_units;
+    CodeNameList *m_categories;
+    QComboBox *m_status;
+    QPushButton *m_save;
+};

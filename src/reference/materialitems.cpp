@@ -1,0 +1,138 @@
+#include "materialitems.h"
+#include "core/database.h"
+#include "core/gbk.h"
+#include "core/session.h"
+#include <QSqlQuery>
+#include <functional>
+#include <optional>
+
+namespace {
+const QString listSelect = QStringLiteral("select bgypb.*, bgjldwb.jldwmc from bgypb, bgjldwb where bgypb.jldwbh = bgjldwb.jldwbh");
+const QString pickerSelect = QStringLiteral(
+    "select bgypb.bgypbh, bgypb.txm, bgypb.zjm, bgypb.bgypmc, bgypb.bgypgg, bgjldwb.jldwmc, bgypkcb.kcsl "
+    "from ((bgypb inner join bgjldwb on bgypb.jldwbh = bgjldwb.jldwbh) left join bgypkcb on bgypb.bgypbh = bgypkcb.bgypbh) "
+    "where (bgypb.zt <> '9' or bgypb.zt is null)");
+
+RowSet rowsOf(Database &db, const QString &sql, const QVariantMap &binds = {})
+{
+    QSqlQuery q = db.exec(sql, binds);
+    return RowSet::fromQuery(q);
+}
+
+// A limit as typed: empty counts as 0; anything else must be a number.
+std::optional<double> limit(const QString &text)
+{
+    const QString t = text.trimmed();
+    if (t.isEmpty())
+        return 0.0;
+    bool ok = false;
+    const double v = t.toDouble(&ok);
+    return ok ? std::optional<double>(v) : std::nullopt;
+}
+}
+
+RowSet MaterialItems::categories()
+{
+    return rowsOf(m_db, QStringLiteral("select * from bgyplbb where zt <> '9' or zt is null order by bgyplbbh"));
+}
+
+RowSet MaterialItems::units()
+{
+    return rowsOf(m_db, QStringLiteral("select * from bgjldwb where zt <> '9' or zt is null order by jldwbh"));
+}
+
+RowSet MaterialItems::list(const QString &category)
+{
+    if (category == AllCategories)
+        return rowsOf(m_db, listSelect + QStringLiteral(" order by bgypb.bgypbh"));
+    return rowsOf(m_db, listSelect + QStringLiteral(" and bgypb.bgyplbbh = :k order by bgypb.bgypbh"), {{"k", category}});
+}
+
+RowSet MaterialItems::pickerList(const QString &category, bool hideZeroStock)
+{
+    QString sql = pickerSelect;
+    QVariantMap binds;
+    if (category != AllCategories) {
+        sql += QStringLiteral(" and bgypb.bgyplbbh = :k");
+        binds.insert("k", category);
+    }
+    if (hideZeroStock)
+        sql += QStringLiteral(" and bgypkcb.kcsl > 0");
+    return rowsOf(m_db, sql + QStringLiteral(" order by bgypb.bgypbh"), binds);
+}
+
+MaterialItems::Result MaterialItems::save(const Entry &e)
+{
+    const QString code = e.code.trimmed();
+    const QString name = e.name.trimmed();
+    if (code.isEmpty())
+        return {Result::Missing, QStringLiteral("请输入编号！"), "Edit1"};
+    if (name.isEmpty())
+        return {Result::Missing, QStringLiteral("请输入名称！"), "Edit2"};
+    if (e.unit.isEmpty())
+        return {Result::Missing, QStringLiteral("必须输入计量单位，请到信息设置－物料信息－计量单位中设置！"), "dw1"};
+    if (e.category.isEmpty())
+        return {Result::Missing, QStringLiteral("必须选择一个类别，请到信息设置－物料信息－物料类别中设置！"), "lb1"};
+    const QString failed = QStringLiteral("保存失败。");
+    const std::optional<double> upper = limit(e.upper), lower = limit(e.lower);
+    const QString spec = e.spec.trimmed(), barcode = e.barcode.trimmed(), mnemonic = e.mnemonic.trimmed().toUpper();
+    const QList<std::pair<QString, int>> widths = {{code, 20}, {name, 50}, {spec, 50}, {barcode, 20}, {mnemonic, 50}};
+    for (const auto &[value, bytes] : widths)
+        if (!Gbk::fits(value, bytes))
+            return {Result::Failed, failed, {}};
+    if (!upper || !lower)
+        return {Result::Failed, failed, {}};
+    try {
+        if (e.adding && m_db.hasRow(QStringLiteral("select bgypbh from bgypb where bgypbh = :c"), {{"c", code}}))
+            return {Result::Duplicate, QStringLiteral("该编号已存在请重新输入。"), "Edit1"};
+        QVariantMap binds{{"c", code}, {"n", name}, {"g", spec}, {"w", e.unit}, {"u", *upper}, {"l", *lower},
+                          {"k", e.category}, {"s", e.retired ? "9" : "0"}, {"b", barcode}, {"m", mnemonic}};
+        if (e.adding) {
+            binds.insert("d", session().pubsydwbh);
+            m_db.exec(QStringLiteral("insert into bgypb (bgypbh, bgypmc, bgypgg, jldwbh, kcsx, kcxx, bgyplbbh, sydwbh, zt, txm, zjm) "
+                                     "values (:c, :n, :g, :w, :u, :l, :k, :d, :s, :b, :m)"),
+                      binds);
+        } else {
+            m_db.exec(QStringLiteral("update bgypb set bgypmc = :n, bgypgg = :g, jldwbh = :w, kcsx = :u, kcxx = :l, "
+                                     "bgyplbbh = :k, zt = :s, txm = :b, zjm = :m where bgypbh = :c"),
+                      binds);
+        }
+    } catch (const DbError &) {
+        return {Result::Failed, failed, {}};
+    }
+    return {Result::Saved, QStringLiteral("保存成功。"), {}};
+}
+
+QString MaterialItems::remove(const QString &code)
+{
+    const QList<std::pair<QString, QString>> uses = {
+        {"bgyprkmx", QStringLiteral("该项目已在物料入库中使用，不能删除！请先更改后再删除。或更改为无效。")},
+        {"bgypckmx", QStringLiteral("该项目已在物料出库中使用，不能删除！请先更改后再删除。或更改为无效。")},
+        {"bgypkcb", QStringLiteral("该项目已在物料库存中使用，不能删除！请先更改后再删除。或更改为无效。")}};
+    for (const auto &[table, message] : uses)
+        if (m_db.scalar(QStringLiteral("select count(0) as sl from %1 where bgypbh = :k").arg(table), {{"k", code}}).toInt() > 0)
+            return message;
+    Transaction tx(m_db);
+    m_db.exec(QStringLiteral("delete from bgypb where bgypbh = :k"), {{"k", code}});
+    m_db.exec(QStringLiteral("delete from tpb where lsh1 = :k and lx = 'BGYPZP'"), {{"k", code}});
+    tx.commit();
+    return {};
+}
+
+int MaterialItems::quickFind(const RowSet &rows, const QString &text)
+{
+    const QString t = text.trimmed();
+    if (t.isEmpty())
+        return -1;
+    const QList<std::function<bool(int)>> searches = {
+        [&](int r) { return rows.text(r, "bgypbh").startsWith(t); },
+        [&](int r) { return rows.text(r, "txm").contains(t); },
+        [&](int r) { return rows.text(r, "zjm").contains(t.toUpper()); },
+        [&](int r) { return rows.text(r, "bgypmc").contains(t); },
+    };
+    for (const auto &matches : searches)
+        for (int r = 0; r < rows.rowCount(); ++r)
+            if (matches(r))
+                return r;
+    return -1;
+}

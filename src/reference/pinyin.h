@@ -1,0 +1,17 @@
+// Pinyin initials of a text (the mnemonic code of material items), walking its GBK form: single
+// bytes, the numbered forms (row 0xA2), full-width ASCII (0xA3), Greek (0xA6) and Hanyu Pinyin
+// syllables of Chinese characters (ICU "Han-Latin", one fixed reading, ü as V).
+#pragma once
+#include <QString>
+
+namespace Pinyin {
+struct Options {
+    bool wholeSyllables = false;  // a character gives its whole syllable instead of its first letter
+    bool missingMark = true;      // a character without a value gives "?"
+    bool keepSymbols = false;     // symbols stay instead of being dropped
+    int limit = 255;
+};
+QString initials(const QString &text, const Options &options = {});
+// The upper-case toneless syllable of one Chinese character, empty when it has none.
+QString syllable(QChar c);
+}
