@@ -161,6 +161,8 @@ DataGrid::DataGrid(QWidget *parent)
     setFocusProxy(m_view);
 
     connect(m_view->horizontalHeader(), &QHeaderView::sectionClicked, this, &DataGrid::sortBy);
+    connect(m_view->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex &current) { emit currentRowChanged(current.isValid() ? current.row() : -1); });
     connect(m_view->horizontalHeader(), &QHeaderView::sectionResized, m_footer, qOverload<>(&QWidget::update));
     connect(m_view->horizontalScrollBar(), &QScrollBar::valueChanged, m_footer, qOverload<>(&QWidget::update));
     connect(m_view, &QTableView::doubleClicked, this, [this](const QModelIndex &index) {
@@ -180,9 +182,6 @@ void DataGrid::setColumns(const QList<GridColumnDef> &columns)
     for (int c = 0; c < columns.size(); ++c)
         if (columns[c].width > 0)
             m_view->setColumnWidth(c, columns[c].width);
-    connect(m_view->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            [this](const QModelIndex &current) { emit currentRowChanged(current.isValid() ? current.row() : -1); },
-            Qt::UniqueConnection);
 }
 
 void DataGrid::setRows(RowSet rows)

@@ -1,0 +1,168 @@
+#include "testsupport.h"
+#include "core/appsettings.h"
+#include "equipment/frmtpxx.h"
+#include "widgets/datagrid.h"
+#include "widgets/filedialogs.h"
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSettings>
+#include <QtTest>
+
+namespace {
+QString makePicture(const QString &dir, const QString &name, const char *format, QColor colour)
+{
+    QImage image(64, 48, QImage::Format_RGB32);
+    image.fill(colour);
+    const QString path = dir + '/' + name;
+    image.save(path, format);
+    return path;
+}
+
+QByteArray bytesOf(const QString &path)
+{
+    QFile f(path);
+    f.open(QIODevice::ReadOnly);
+    return f.readAll();
+}
+}
+
+class TestPictures : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void addReplaceDelete();
+    void kindsStayApart();
+    void viewOnlyHidesEditing();
+    void badFilesAreRefused();
+    void saveAsWritesTheStoredBytes();
+
+private:
+    std::unique_ptr<TFrmtpxx> open(const QString &owner, const QString &kind, bool viewOnly = false);
+    std::unique_ptr<TestHome> m_home;
+    QString m_next;  // what the next file dialog answers
+};
+
+void TestPictures::init()
+{
+    m_home = std::make_unique<TestHome>();
+    FileDialogs::setResponder([this](FileDialogs::Kind, const QString &, const QString &) { return m_next; });
+}
+
+void TestPictures::cleanup()
+{
+    FileDialogs::setResponder({});
+    m_home.reset();
+}
+
+std::unique_ptr<TFrmtpxx> TestPictures::open(const QString &owner, const QString &kind, bool viewOnly)
+{
+    auto w = std::make_unique<TFrmtpxx>(m_home->db());
+    w->setOwner(owner, kind, "物料：打印纸", viewOnly);
+    w->refresh();
+    w->show();
+    return w;
+}
+
+void TestPictures::addReplaceDelete()
+{
+    const QString red = makePicture(m_home->path(), "red.jpg", "JPG", Qt::red);
+    const QString blue = makePicture(m_home->path(), "blue.png", "PNG", Qt::blue);
+    MessageLog log(QMessageBox::Ok);
+    auto w = open("1201", "BGYPZP");
+    QCOMPARE(w->windowTitle(), QString("图片信息"));
+    QCOMPARE(w->grid()->rows().rowCount(), 0);
+    w->deletePicture();
+    QCOMPARE(log.texts(), QStringList({"请选择待删除记录！"}));
+
+    m_next = red;
+    w->addPicture();
+    QVERIFY(!w->pictureArea()->pixmap().isNull());
+    w->savePicture();
+    QCOMPARE(log.texts().last(), QString("请输入图片名称！"));
+    w->findChild<QLineEdit *>("Edit1")->setText(" 正面 ");
+    w->savePicture();
+    QCOMPARE(log.texts().last(), QString("保存成功！"));
+    QVERIFY(!w->isNewMode());
+    QCOMPARE(m_home->db().scalar("select tpmc || lsh || lx from tpb").toString(), QString("正面0BGYPZP"));
+    QCOMPARE(m_home->db().scalar("select tp from tpb").toByteArray(), bytesOf(red));  // stored unchanged
+
+    // Open on a stored picture, then save: its bytes change, its name stays.
+    m_next = blue;
+    w->openFile();
+    w->savePicture();
+    QCOMPARE(m_home->db().scalar("select count(*) from tpb").toInt(), 1);
+    QCOMPARE(m_home->db().scalar("select tp from tpb").toByteArray(), bytesOf(blue));
+    QCOMPARE(m_home->db().scalar("select tpmc from tpb").toString(), QString("正面"));
+
+    // Same name again is accepted.
+    m_next = red;
+    w->addPicture();
+    w->findChild<QLineEdit *>("Edit1")->setText("正面");
+    w->savePicture();
+    QCOMPARE(w->grid()->rows().rowCount(), 2);
+
+    w->deletePicture();
+    QCOMPARE(log.texts().last(), QString("您确定要删除吗？"));
+    QCOMPARE(m_home->db().scalar("select count(*) from tpb").toInt(), 1);
+}
+
+void TestPictures::kindsStayApart()
+{
+    Pictures(m_home->db(), "2009030037", "ZCZP").add("设备", "x");
+    Pictures(m_home->db(), "2009030037", "BGYPZP").add("物料", "y");
+    QCOMPARE(Pictures(m_home->db(), "2009030037", "ZCZP").list().text(0, "tpmc"), QString("设备"));
+    QCOMPARE(Pictures(m_home->db(), "2009030037", "BGYPZP").list().rowCount(), 1);
+    auto w = open("2009030037", "ZCZP");
+    QCOMPARE(w->grid()->rows().rowCount(), 1);
+    // A stored picture that cannot be decoded says so in the picture area.
+    QVERIFY(w->pictureArea()->text().contains("无法显示"));
+}
+
+void TestPictures::viewOnlyHidesEditing()
+{
+    Pictures(m_home->db(), "1201", "BGYPZP").add("正面", bytesOf(makePicture(m_home->path(), "p.png", "PNG", Qt::green)));
+    auto w = open("1201", "BGYPZP", true);
+    for (const char *hidden : {"BitBtn1", "BitBtn2", "BitBtn3", "BitBtn5"})
+        QVERIFY2(w->findChild<QPushButton *>(hidden)->isHidden(), hidden);
+    QVERIFY(!w->findChild<QPushButton *>("BitBtn4")->isHidden());  // 另存为
+    QVERIFY(!w->pictureArea()->pixmap().isNull());
+    QCOMPARE(w->findChild<QLineEdit *>("Edit1")->text(), QString("正面"));
+}
+
+void TestPictures::badFilesAreRefused()
+{
+    MessageLog log;
+    QFile text(m_home->path() + "/note.jpg");
+    QVERIFY(text.open(QIODevice::WriteOnly));
+    text.write("this is not a picture");
+    text.close();
+    auto w = open("1201", "BGYPZP");
+    m_next = text.fileName();
+    w->addPicture();
+    QVERIFY(log.texts().last().startsWith("所选文件不是可以识别的图片"));
+    w->findChild<QLineEdit *>("Edit1")->setText("x");
+    w->savePicture();
+    QCOMPARE(log.texts().last(), QString("请选择图片！"));
+
+    QSettings(AppSettings::current().iniFile(), QSettings::IniFormat).setValue("pictures/maxBytes", 100);
+    m_next = makePicture(m_home->path(), "big.png", "PNG", Qt::yellow);
+    w->openFile();
+    QVERIFY(log.texts().last().startsWith("图片文件太大"));
+    QCOMPARE(m_home->db().scalar("select count(*) from tpb").toInt(), 0);
+}
+
+void TestPictures::saveAsWritesTheStoredBytes()
+{
+    const QByteArray png = bytesOf(makePicture(m_home->path(), "p.png", "PNG", Qt::green));
+    Pictures(m_home->db(), "1201", "BGYPZP").add("正面", png);
+    auto w = open("1201", "BGYPZP", true);
+    m_next = m_home->path() + "/copy.jpg";  // the wrong extension is corrected
+    w->saveAs();
+    QCOMPARE(bytesOf(m_home->path() + "/copy.jpg.png"), png);
+}
+
+QTEST_MAIN(TestPictures)
+#include "test_pictures.moc"

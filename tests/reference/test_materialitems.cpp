@@ -1,0 +1,340 @@
+#include "testsupport.h"
+#include "core/session.h"
+#include "reference/categorytree.h"
+#include "reference/frmbgypxx.h"
+#include "reference/frmbgypxxadd.h"
+#include "reference/frmbgypxxsele.h"
+#include "reference/itembrowser.h"
+#include "reference/materialitems.h"
+#include "widgets/commandhost.h"
+#include "widgets/datagrid.h"
+#include "widgets/numericentryfilter.h"
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QtTest>
+
+namespace {
+struct Commands : CommandHost {
+    QStringList enabled, invoked;
+    bool isCommandEnabled(const QString &c) const override { return enabled.contains(c); }
+    void invokeCommand(const QString &c) override { invoked << c; }
+};
+
+// A stock window as the picker sees it.
+struct Caller : ItemPickerCaller {
+    QWidget window;
+    QLineEdit *code = new QLineEdit(&window);
+    QLineEdit *quantity = new QLineEdit(&window);
+    Caller() { window.show(); }
+    QLineEdit *itemCodeField() override { return code; }
+    QWidget *quantityField() override { return quantity; }
+};
+
+void typeText(QWidget *w, const QString &text)
+{
+    for (const QChar c : text)
+        QTest::sendKeyEvent(QTest::Click, w, Qt::Key_unknown, QString(c), Qt::NoModifier);
+}
+}
+
+class TestMaterialItems : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void saveRules();
+    void deleteChecksUsageAndTakesPictures();
+    void listsAndStockFilter();
+    void quickFindOrder_data();
+    void quickFindOrder();
+    void numericEntryFilter_data();
+    void numericEntryFilter();
+    void itemWindowProposesOnlyWhileAdding();
+    void listWindowAddsModifiesDeletes();
+    void shortcutsNeedTheirCommand();
+    void pickerHandsTheCodeBack();
+
+private:
+    std::unique_ptr<TestHome> m_home;
+    Commands m_commands;
+};
+
+void TestMaterialItems::init()
+{
+    m_home = std::make_unique<TestHome>();
+    session() = Session();
+    session().pubsydwbh = "00000000";
+    session().pubqx29 = "1";
+    Database &db = m_home->db();
+    db.exec("insert into bgyplbb (bgyplbbh, bgyplbmc, zt) values ('01', ' 办公用纸 ', '0')");
+    db.exec("insert into bgyplbb (bgyplbbh, bgyplbmc, zt) values ('02', '书写工具', null)");
+    db.exec("insert into bgyplbb (bgyplbbh, bgyplbmc, zt) values ('09', '旧类别', '9')");
+    db.exec("insert into bgjldwb (jldwbh, jldwmc, zt) values ('B', '包', '0')");
+    db.exec("insert into bgjldwb (jldwbh, jldwmc, zt) values ('Z', '支', '0')");
+    const QList<QStringList> items = {{"1201", "打印纸", "01", "B", "0", "1201", "DYZ"},
+                                      {"1202", "复印纸", "01", "B", "0", "6901", "FYZ"},
+                                      {"2001", "签字笔", "02", "Z", "0", "X12", "QZB"},
+                                      {"2002", "铅笔", "02", "Z", "9", "", "QB"},
+                                      {"3001", "旧货", "09", "Z", "0", "", "JH"}};
+    for (const QStringList &i : items)
+        db.exec("insert into bgypb (bgypbh, bgypmc, bgyplbbh, jldwbh, zt, txm, zjm) values (:a, :b, :c, :d, :e, :f, :g)",
+                {{"a", i[0]}, {"b", i[1]}, {"c", i[2]}, {"d", i[3]}, {"e", i[4]}, {"f", i[5]}, {"g", i[6]}});
+    db.exec("insert into bgypkcb (bgypbh, kcsl) values ('1201', 5)");
+    db.exec("insert into bgypkcb (bgypbh, kcsl) values ('1202', 0)");
+    CommandHost::setInstance(&m_commands);
+    m_commands.enabled = QStringList({"物料类别", "计量单位", "物料信息"});
+    m_commands.invoked.clear();
+}
+
+void TestMaterialItems::cleanup()
+{
+    CommandHost::setInstance(nullptr);
+    if (TFrmbgypxxadd *w = TFrmbgypxxadd::existing())
+        delete w;
+    m_home.reset();
+}
+
+void TestMaterialItems::saveRules()
+{
+    MaterialItems items(m_home->db());
+    MaterialItems::Entry e;
+    e.code = " 4001 ";
+    e.name = " 胶水 ";
+    e.unit = "Z";
+    e.category = "02";
+    e.barcode = "4001";
+    e.mnemonic = " js ";
+    e.upper = "";   // an empty limit is stored as 0
+    e.lower = "1.5";
+    QCOMPARE(items.save(e).kind, MaterialItems::Result::Saved);
+    QCOMPARE(m_home->db().scalar("select bgypmc || '|' || zjm || '|' || kcsx || '|' || kcxx || '|' || sydwbh from bgypb where bgypbh = '4001'")
+                 .toString(),
+             QString("胶水|JS|0.0|1.5|00000000"));
+    QVERIFY(!m_home->db().hasRow("select 1 from bgypkcb where bgypbh = '4001'"));
+
+    struct Case {
+        std::function<void(MaterialItems::Entry &)> change;
+        QString message, focus;
+    };
+    const QList<Case> cases = {
+        {[](auto &x) { x.code = " "; }, "请输入编号！", "Edit1"},
+        {[](auto &x) { x.name = ""; }, "请输入名称！", "Edit2"},
+        {[](auto &x) { x.unit = ""; }, "必须输入计量单位，请到信息设置－物料信息－计量单位中设置！", "dw1"},
+        {[](auto &x) { x.category = ""; }, "必须选择一个类别，请到信息设置－物料信息－物料类别中设置！", "lb1"},
+        {[](auto &) {}, "该编号已存在请重新输入。", "Edit1"},
+        {[](auto &x) { x.code = "4002"; x.name = QString(26, QChar(0x80F6)); }, "保存失败。", ""},
+    };
+    for (const Case &c : cases) {
+        MaterialItems::Entry x = e;
+        c.change(x);
+        const MaterialItems::Result r = items.save(x);
+        QCOMPARE(r.message, c.message);
+        QCOMPARE(r.focus, c.focus);
+    }
+    // Modifying keeps the code and stores what was typed, a quote included.
+    e.adding = false;
+    e.name = "O'Brien 胶水";
+    e.retired = true;
+    QCOMPARE(items.save(e).kind, MaterialItems::Result::Saved);
+    QCOMPARE(m_home->db().scalar("select bgypmc || zt from bgypb where bgypbh = '4001'").toString(), QString("O'Brien 胶水9"));
+}
+
+void TestMaterialItems::deleteChecksUsageAndTakesPictures()
+{
+    Database &db = m_home->db();
+    MaterialItems items(db);
+    QCOMPARE(items.remove("1201"), QString("该项目已在物料库存中使用，不能删除！请先更改后再删除。或更改为无效。"));
+    db.exec("insert into bgyprkmx (rkbh, bgypbh, sl) values ('I1', '2001', 1)");
+    QCOMPARE(items.remove("2001"), QString("该项目已在物料入库中使用，不能删除！请先更改后再删除。或更改为无效。"));
+    db.exec("insert into bgypckmx (ckbh, bgypbh, sl) values ('C1', '2002', 1)");
+    QCOMPARE(items.remove("2002"), QString("该项目已在物料出库中使用，不能删除！请先更改后再删除。或更改为无效。"));
+
+    db.exec("insert into tpb (lsh, lsh1, tpmc, tp, lx) values (0, '3001', 'a', x'ff', 'BGYPZP')");
+    db.exec("insert into tpb (lsh, lsh1, tpmc, tp, lx) values (0, '3001', 'b', x'ff', 'ZCZP')");
+    QVERIFY(items.remove("3001").isEmpty());
+    QVERIFY(!db.hasRow("select 1 from bgypb where bgypbh = '3001'"));
+    QCOMPARE(db.scalar("select group_concat(lx) from tpb").toString(), QString("ZCZP"));  // the equipment's stays
+}
+
+void TestMaterialItems::listsAndStockFilter()
+{
+    MaterialItems items(m_home->db());
+    auto codes = [](const RowSet &rows) {
+        QStringList c;
+        for (int r = 0; r < rows.rowCount(); ++r)
+            c << rows.text(r, "bgypbh");
+        return c;
+    };
+    QCOMPARE(codes(items.categories().isEmpty() ? RowSet() : items.list(MaterialItems::AllCategories)),
+             QStringList({"1201", "1202", "2001", "2002", "3001"}));
+    QCOMPARE(codes(items.list("02")), QStringList({"2001", "2002"}));  // retired items listed here
+    QCOMPARE(items.categories().rowCount(), 2);
+    // The picker offers valid items only; the filter hides no stock row and stock 0 alike.
+    QCOMPARE(codes(items.pickerList(MaterialItems::AllCategories, false)), QStringList({"1201", "1202", "2001", "3001"}));
+    QCOMPARE(codes(items.pickerList(MaterialItems::AllCategories, true)), QStringList({"1201"}));
+    QCOMPARE(codes(items.pickerList("02", false)), QStringList({"2001"}));
+    const RowSet picker = items.pickerList("01", false);
+    QCOMPARE(picker.value(0, "kcsl").toDouble(), 5.0);
+}
+
+void TestMaterialItems::quickFindOrder_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("code");
+    QTest::newRow("code prefix first") << "12" << "1201";
+    QTest::newRow("then bar code") << "69" << "1202";
+    QTest::newRow("bar code inside") << "X1" << "2001";
+    QTest::newRow("mnemonic in capitals") << "zb" << "2001";
+    QTest::newRow("name") << "铅" << "2002";
+    QTest::newRow("blanks trimmed") << " 2001 " << "2001";
+    QTest::newRow("none") << "无此物" << "";
+    QTest::newRow("blank") << "  " << "";
+}
+
+void TestMaterialItems::quickFindOrder()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, code);
+    const RowSet rows = MaterialItems(m_home->db()).list(MaterialItems::AllCategories);
+    const int row = MaterialItems::quickFind(rows, text);
+    QCOMPARE(row < 0 ? QString() : rows.text(row, "bgypbh"), code);
+}
+
+void TestMaterialItems::numericEntryFilter_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("kept");
+    QTest::newRow("two decimals") << "1.99" << "1.99";
+    QTest::newRow("third decimal dropped") << "1.999" << "1.99";
+    QTest::newRow("lone point") << "." << "0.0";
+    QTest::newRow("pasted text cleaned") << "a1.5b.2" << "1.52";
+    QTest::newRow("emptied") << "" << "";
+}
+
+void TestMaterialItems::numericEntryFilter()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, kept);
+    QLineEdit edit;
+    NumericEntryFilter::apply(&edit, 2);
+    edit.show();
+    edit.setFocus();
+    edit.insert(typed);
+    QCOMPARE(edit.text(), kept);
+}
+
+void TestMaterialItems::itemWindowProposesOnlyWhileAdding()
+{
+    TFrmbgypxxadd w(m_home->db());
+    w.show();
+    auto *code = w.findChild<QLineEdit *>("Edit1");
+    auto *name = w.findChild<QLineEdit *>("Edit2");
+    auto *barcode = w.findChild<QLineEdit *>("Edit4");
+    auto *mnemonic = w.findChild<QLineEdit *>("Edit7");
+    QVERIFY(w.isAdding());
+    code->setFocus();
+    QTest::keyClicks(code, "A0");
+    QCOMPARE(barcode->text(), QString("A0"));
+    QTest::keyClicks(code, "01");
+    QCOMPARE(barcode->text(), QString("A001"));
+    typeText(name, "打印纸A4");
+    QCOMPARE(mnemonic->text(), QString("DYZA4"));
+    // A long name proposes past the 15 typed characters.
+    name->setText(QString(20, QChar(0x7EB8)));
+    QCOMPARE(mnemonic->text().size(), 20);
+
+    const RowSet rows = MaterialItems(m_home->db()).list(MaterialItems::AllCategories);
+    w.loadItem(rows, 0);
+    QVERIFY(!w.isAdding());
+    QCOMPARE(mnemonic->text(), QString("DYZ"));
+    name->setText("新名字");
+    QCOMPARE(mnemonic->text(), QString("DYZ"));  // no proposals while modifying
+    QCOMPARE(w.findChild<QComboBox *>("lb1")->currentText().trimmed(), QString("办公用纸"));
+    QCOMPARE(w.findChild<QComboBox *>("dw1")->currentText(), QString("包"));
+}
+
+void TestMaterialItems::listWindowAddsModifiesDeletes()
+{
+    TFrmbgypxx list(m_home->db());
+    list.show();
+    DataGrid *grid = list.browser()->grid();
+    QCOMPARE(grid->rows().rowCount(), 5);
+    QCOMPARE(grid->model()->index(3, 0).data(Qt::ForegroundRole).value<QColor>(), QColor(Qt::red));
+    CategoryTree *tree = list.browser()->tree();
+    QCOMPARE(tree->topLevelItem(0)->childCount(), 2);
+    QCOMPARE(tree->topLevelItem(0)->child(0)->text(0), QString("办公用纸"));
+    tree->setCurrentItem(tree->topLevelItem(0)->child(1));
+    QCOMPARE(grid->rows().rowCount(), 2);
+
+    // 增加 under a category: the item window starts on it.
+    MessageLog log(QMessageBox::Ok);
+    list.addItem();
+    TFrmbgypxxadd *w = TFrmbgypxxadd::existing();
+    QVERIFY(w && w->isAdding());
+    QCOMPARE(w->findChild<QComboBox *>("lb1")->currentText(), QString("书写工具"));
+    w->findChild<QLineEdit *>("Edit1")->setText("2003");
+    w->findChild<QLineEdit *>("Edit2")->setText("毛笔");
+    w->findChild<QPushButton *>("BitBtn1")->click();
+    QCOMPARE(log.texts(), QStringList({"保存成功。"}));
+    QVERIFY(!TFrmbgypxxadd::existing() || !TFrmbgypxxadd::existing()->isVisible());
+    QCOMPARE(grid->rows().rowCount(), 3);  // the list shows the saved item
+    QCOMPARE(m_home->db().scalar("select zjm || txm from bgypb where bgypbh = '2003'").toString(), QString("MB2003"));
+
+    // Quick find moves the current row.
+    list.browser()->findField()->setText("20");
+    QCOMPARE(grid->currentValue("bgypbh").toString(), QString("2001"));
+    list.deleteItem();
+    QCOMPARE(log.texts().last(), QString("您确定要删除吗？"));
+    QCOMPARE(grid->rows().rowCount(), 2);
+}
+
+void TestMaterialItems::shortcutsNeedTheirCommand()
+{
+    MessageLog log;
+    m_commands.enabled = QStringList({"计量单位"});
+    auto *w = TFrmbgypxxadd::instance(m_home->db(), nullptr);
+    w->show();
+    w->findChild<QPushButton *>("SpeedButton1")->click();  // 增加 beside the categories
+    QCOMPARE(log.texts(), QStringList({"您无此权限！"}));
+    QVERIFY(w->isVisible());
+    w->findChild<QPushButton *>("SpeedButton2")->click();  // beside the units
+    QCOMPARE(m_commands.invoked, QStringList({"计量单位"}));
+    QTRY_VERIFY(!TFrmbgypxxadd::existing());
+
+    session().pubqx29 = "0";
+    TFrmbgypxxadd readOnly(m_home->db());
+    QVERIFY(!readOnly.findChild<QPushButton *>("BitBtn1")->isEnabled());
+}
+
+void TestMaterialItems::pickerHandsTheCodeBack()
+{
+    Caller caller;
+    TFrmbgypxxsele picker(m_home->db());
+    picker.show();
+    picker.setCaller("CKDJ", &caller);
+    DataGrid *grid = picker.browser()->grid();
+    QCOMPARE(grid->rows().rowCount(), 4);  // the retired item is not offered
+    picker.setHideZeroStock(true);
+    QVERIFY(picker.findChild<QCheckBox *>("CheckBox1")->isChecked());
+    QCOMPARE(grid->rows().rowCount(), 1);
+    picker.setHideZeroStock(false);
+    picker.findChild<QCheckBox *>("CheckBox1")->setChecked(false);
+    picker.browser()->findField()->setText("QZ");
+    QCOMPARE(grid->currentValue("bgypbh").toString(), QString("2001"));
+
+    MessageLog log;
+    picker.findChild<QPushButton *>("BitBtn1")->click();  // 选择
+    QCOMPARE(caller.code->text(), QString("2001"));
+    QCOMPARE(caller.window.focusWidget(), caller.quantity);
+    QVERIFY(!picker.isVisible());
+
+    m_commands.enabled.clear();
+    TFrmbgypxxsele again(m_home->db());
+    again.addItem();
+    QCOMPARE(log.texts(), QStringList({"您无此权限！"}));
+}
+
+QTEST_MAIN(TestMaterialItems)
+#include "test_materialitems.moc"
