@@ -52,16 +52,22 @@ namespace DataFile {
 
 void create(const QString &path, const QString &initialPassword)
 {
+    createPrivate(path, QStringLiteral("数据文件已存在，不能覆盖："),
+                  [&](Database &db) { Schema::create(db, initialPassword); });
+}
+
+void createPrivate(const QString &path, const QString &existsMessage, const std::function<void(Database &)> &fill)
+{
     QFileInfo info(path);
     if (info.exists())
-        throw DbError(QStringLiteral("数据文件已存在，不能覆盖：%1").arg(QDir::toNativeSeparators(info.absoluteFilePath())));
+        throw DbError(existsMessage + QDir::toNativeSeparators(info.absoluteFilePath()));
     if (!QDir().mkpath(info.absolutePath()))
         throw DbError(QStringLiteral("无法建立目录：%1").arg(info.absolutePath()));
     {
         // Create the empty file first so that its mode (and the journal's, which SQLite copies) is 0600.
         QFile f(path);
         if (!f.open(QIODevice::NewOnly | QIODevice::WriteOnly))
-            throw DbError(QStringLiteral("无法建立数据文件：%1").arg(f.errorString()));
+            throw DbError(QStringLiteral("无法建立文件：%1").arg(f.errorString()));
         f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     }
     try {
@@ -69,7 +75,7 @@ void create(const QString &path, const QString &initialPassword)
         DatabaseConfig config;
         config.file = path;
         db.open(config);
-        Schema::create(db, initialPassword);
+        fill(db);
     } catch (...) {
         QFile::remove(path);
         throw;

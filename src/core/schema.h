@@ -1,6 +1,7 @@
 // Creates the tables, indexes and first rows of a new data file.
 #pragma once
 #include <QString>
+#include <functional>
 
 class Database;
 
@@ -16,4 +17,7 @@ namespace DataFile {
 // Makes a new data file (mode 0600) at path with the full schema. Throws DbError, and refuses a path
 // that already exists.
 void create(const QString &path, const QString &initialPassword);
+// Makes a new SQLite file (mode 0600) and lets fill create its content; the file is removed again
+// when fill throws. Refuses an existing path with existsMessage + the path.
+void createPrivate(const QString &path, const QString &existsMessage, const std::function<void(Database &)> &fill);
 }

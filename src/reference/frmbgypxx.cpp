@@ -7,7 +7,6 @@
 #include "widgets/datagrid.h"
 #include "widgets/guarded.h"
 #include "widgets/messages.h"
-#include "widgets/pictureservice.h"
 #include "widgets/printservice.h"
 #include <QCloseEvent>
 #include <QHBoxLayout>
@@ -115,13 +114,7 @@ void TFrmbgypxx::printList()
 
 void TFrmbgypxx::showPictures()
 {
-    const int row = m_browser->grid()->currentRow();
-    if (row < 0)
-        return;
-    const RowSet &rows = m_browser->grid()->rows();
-    if (PictureService *p = PictureService::instance())
-        p->showPictures(this, rows.text(row, "bgypbh"), QStringLiteral("BGYPZP"), QStringLiteral("物料：") + rows.text(row, "bgypmc"),
-                        false);
+    m_browser->showPictures(QStringLiteral("物料："), false);
 }
 
 void TFrmbgypxx::closeEvent(QCloseEvent *event)

@@ -7,7 +7,6 @@
 #include "widgets/guarded.h"
 #include "widgets/messages.h"
 #include "widgets/moduleregistry.h"
-#include "widgets/pictureservice.h"
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
@@ -112,13 +111,7 @@ void TFrmbgypxxsele::addItem()
 
 void TFrmbgypxxsele::showPictures()
 {
-    const int row = m_browser->grid()->currentRow();
-    if (row < 0)
-        return;
-    const RowSet &rows = m_browser->grid()->rows();
-    if (PictureService *p = PictureService::instance())
-        p->showPictures(this, rows.text(row, "bgypbh"), QStringLiteral("BGYPZP"),
-                        QStringLiteral("办公用品：") + rows.text(row, "bgypmc"), true);
+    m_browser->showPictures(QStringLiteral("办公用品："), true);
 }
 
 void TFrmbgypxxsele::keyPressEvent(QKeyEvent *event)

@@ -2,6 +2,7 @@
 #include "categorytree.h"
 #include "referenceeditor.h"
 #include "widgets/datagrid.h"
+#include "widgets/pictureservice.h"
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -57,4 +58,15 @@ ItemBrowser::ItemBrowser(bool stockColumn, QWidget *parent)
             m_grid->setCurrentRow(row);
     });
     connect(m_tree, &QTreeWidget::currentItemChanged, this, &ItemBrowser::categoryChanged);
+}
+
+void ItemBrowser::showPictures(const QString &headingPrefix, bool viewOnly)
+{
+    const int row = m_grid->currentRow();
+    if (row < 0)
+        return;
+    const RowSet &rows = m_grid->rows();
+    if (PictureService *p = PictureService::instance())
+        p->showPictures(window(), rows.text(row, "bgypbh"), QStringLiteral("BGYPZP"), headingPrefix + rows.text(row, "bgypmc"),
+                        viewOnly);
 }

@@ -17,6 +17,8 @@ public:
     CategoryTree *tree() const { return m_tree; }
     DataGrid *grid() const { return m_grid; }
     QLineEdit *findField() const { return m_find; }  // Edit1
+    // The pictures of the current item ("物料：" / "办公用品：" + name as the heading).
+    void showPictures(const QString &headingPrefix, bool viewOnly);
 
 signals:
     void categoryChanged();

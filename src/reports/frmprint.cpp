@@ -5,30 +5,12 @@
 #include "core/database.h"
 #include "widgets/filedialogs.h"
 #include "widgets/messages.h"
-#include <QFileInfo>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QPushButton>
 #include <QVBoxLayout>
-
-namespace {
-// The catalogue must exist: SQLite would otherwise make an empty one.
-bool openCatalogue(Database &db, const QString &path)
-{
-    if (!QFileInfo(path).isFile())
-        return false;
-    try {
-        DatabaseConfig config;
-        config.file = path;
-        db.open(config);
-        return db.hasTable(QStringLiteral("report"));
-    } catch (const DbError &) {
-        return false;
-    }
-}
-}
 
 TFrmprint::TFrmprint(const QString &cataloguePath, QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
@@ -59,7 +41,7 @@ TFrmprint::TFrmprint(const QString &cataloguePath, QWidget *parent)
     setFixedSize(sizeHint().expandedTo(QSize(170, 0)));
 
     Database db;
-    m_open = openCatalogue(db, m_cataloguePath);
+    m_open = ReportCatalogue::open(db, m_cataloguePath);
     if (!m_open)
         Messages::info(parent, QStringLiteral("系统错误！"));
 }
@@ -69,7 +51,7 @@ bool TFrmprint::loadReport()
     m_definition.reset();
     try {
         Database db;
-        if (!openCatalogue(db, m_cataloguePath))
+        if (!ReportCatalogue::open(db, m_cataloguePath))
             throw DbError(QStringLiteral("catalogue"));
         const std::optional<QByteArray> stored = ReportCatalogue(db).definition(m_reportName);
         if (stored && !stored->isEmpty())

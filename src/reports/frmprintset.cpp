@@ -85,15 +85,7 @@ TFrmprintset::TFrmprintset(const QString &cataloguePath, QWidget *parent)
     layout->addLayout(buttons);
     resize(720, 480);
 
-    if (QFileInfo(cataloguePath).isFile()) {
-        try {
-            DatabaseConfig config;
-            config.file = cataloguePath;
-            m_db.open(config);
-            m_open = m_db.hasTable(QStringLiteral("report"));
-        } catch (const DbError &) {
-        }
-    }
+    m_open = ReportCatalogue::open(m_db, cataloguePath);
     if (!m_open) {
         Messages::info(this, QStringLiteral("系统错误！"));
         QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
@@ -113,6 +105,17 @@ void TFrmprintset::reloadList()
 qint64 TFrmprintset::selectedId() const
 {
     return m_grid->currentRow() < 0 ? 0 : m_grid->currentValue("id").toLongLong();
+}
+
+std::optional<ReportDefinition> TFrmprintset::chooseDefinition(const QString &caption)
+{
+    const QString path = FileDialogs::open(this, caption, AppSettings::current().home(), aptFilter);
+    ReportDefinition definition;
+    if (path.isEmpty() || !loadFile(path, definition))
+        return std::nullopt;
+    m_loaded = definition;
+    m_loadedFrom = path;
+    return definition;
 }
 
 bool TFrmprintset::loadFile(const QString &path, ReportDefinition &definition)
@@ -161,28 +164,20 @@ void TFrmprintset::importReplacing()
     const qint64 id = selectedId();
     if (id == 0)
         return;
-    const QString path = FileDialogs::open(this, QStringLiteral("导入修改报表"), AppSettings::current().home(), aptFilter);
-    ReportDefinition definition;
-    if (path.isEmpty() || !loadFile(path, definition))
+    const std::optional<ReportDefinition> definition = chooseDefinition(QStringLiteral("导入修改报表"));
+    if (!definition || definition->isEmpty())
         return;
-    m_loaded = definition;
-    if (definition.isEmpty())
-        return;
-    ReportCatalogue(m_db).setDefinition(id, definition.toJson());
+    ReportCatalogue(m_db).setDefinition(id, definition->toJson());
     reloadList();
 }
 
 void TFrmprintset::importNew()
 {
-    const QString path = FileDialogs::open(this, QStringLiteral("导入报表"), AppSettings::current().home(), aptFilter);
-    ReportDefinition definition;
-    if (path.isEmpty() || !loadFile(path, definition))
+    const std::optional<ReportDefinition> definition = chooseDefinition(QStringLiteral("导入报表"));
+    if (!definition || definition->isEmpty())
         return;
-    m_loaded = definition;
-    if (definition.isEmpty())
-        return;
-    const QString name = QFileInfo(path).fileName();
-    ReportCatalogue(m_db).add(name, name, definition.toJson());
+    const QString name = QFileInfo(m_loadedFrom).fileName();
+    ReportCatalogue(m_db).add(name, name, definition->toJson());
     reloadList();
 }
 

@@ -4,6 +4,7 @@
 #include "reportdefinition.h"
 #include "core/database.h"
 #include <QWidget>
+#include <optional>
 
 class DataGrid;
 
@@ -28,11 +29,14 @@ public:
 private:
     qint64 selectedId() const;
     bool loadFile(const QString &path, ReportDefinition &definition);
+    // The open dialog, then the chosen file's definition (also kept as the loaded one).
+    std::optional<ReportDefinition> chooseDefinition(const QString &caption);
     void design();
 
     Database m_db;
     bool m_open = false;
     DataGrid *m_grid;
     ReportDefinition m_loaded;
+    QString m_loadedFrom;
     qint64 m_rememberedId = 0;  // the entry the designer saves into
 };

@@ -1,7 +1,6 @@
 #include "reportcatalogue.h"
 #include "core/database.h"
-#include <QDir>
-#include <QFile>
+#include "core/schema.h"
 #include <QFileInfo>
 #include <QSqlQuery>
 
@@ -51,22 +50,7 @@ void ReportCatalogue::setDescription(qint64 id, const QString &description)
 
 void ReportCatalogue::create(const QString &path)
 {
-    const QFileInfo info(path);
-    if (info.exists())
-        throw DbError(QStringLiteral("报表文件已存在，不能覆盖：%1").arg(QDir::toNativeSeparators(info.absoluteFilePath())));
-    if (!QDir().mkpath(info.absolutePath()))
-        throw DbError(QStringLiteral("无法建立目录：%1").arg(info.absolutePath()));
-    {
-        QFile f(path);
-        if (!f.open(QIODevice::NewOnly | QIODevice::WriteOnly))
-            throw DbError(QStringLiteral("无法建立报表文件：%1").arg(f.errorString()));
-        f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    }
-    try {
-        Database db;
-        DatabaseConfig config;
-        config.file = path;
-        db.open(config);
+    DataFile::createPrivate(path, QStringLiteral("报表文件已存在，不能覆盖："), [](Database &db) {
         Transaction tx(db);
         db.exec(QStringLiteral("create table report (id integer primary key, bbm varchar(50), bbwj blob, bbsm varchar(50))"));
         db.exec(QStringLiteral("create index report_bbm on report (bbm)"));
@@ -74,8 +58,20 @@ void ReportCatalogue::create(const QString &path)
         for (const DefaultReports::Report &r : DefaultReports::all())
             catalogue.add(r.name, r.description, r.definition.toJson());
         tx.commit();
-    } catch (...) {
-        QFile::remove(path);
-        throw;
+    });
+}
+
+bool ReportCatalogue::open(Database &db, const QString &path)
+{
+    // The file must exist: SQLite would otherwise make an empty one.
+    if (!QFileInfo(path).isFile())
+        return false;
+    try {
+        DatabaseConfig config;
+        config.file = path;
+        db.open(config);
+        return db.hasTable(QStringLiteral("report"));
+    } catch (const DbError &) {
+        return false;
     }
 }
