@@ -13,11 +13,10 @@ struct ReportData {
     void setVariable(const QString &name, const QVariant &value) { variables.insert(name, value); }
 };
 
-
 // Expands the bracketed names of a report text. row is the data set row for field references
 // (-1: the first row); page and pages are 1-based page numbers, 0 when unknown.
 namespace ReportExpressions {
-QString expand(const QString &text, const ReportData &data, const QString &dataSet, int row, int page, int pages);
+QString expand(const QString &text, const ReportData &data, int row, int page, int pages);
 // A value as a report shows it: dates as YYYY-MM-DD, numbers in the general format or with
 // `decimals` places.
 QString format(const QVariant &value, int decimals = -1);

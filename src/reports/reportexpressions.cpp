@@ -32,7 +32,7 @@ QString format(const QVariant &value, int decimals)
 }
 
 namespace {
-QString evaluate(const QString &name, const ReportData &data, const QString &dataSet, int row, int page, int pages)
+QString evaluate(const QString &name, const ReportData &data, int row, int page, int pages)
 {
     if (name == QStringLiteral("页码"))
         return page > 0 ? QString::number(page) : QString();
@@ -59,12 +59,11 @@ QString evaluate(const QString &name, const ReportData &data, const QString &dat
         const RowSet &rows = *data.dataSets.constFind(name.left(dot));
         return format(rows.value(row < 0 ? 0 : row, name.mid(dot + 1)));
     }
-    Q_UNUSED(dataSet);
     return format(data.variables.value(name));
 }
 }
 
-QString expand(const QString &text, const ReportData &data, const QString &dataSet, int row, int page, int pages)
+QString expand(const QString &text, const ReportData &data, int row, int page, int pages)
 {
     QString out;
     qsizetype i = 0;
@@ -76,7 +75,7 @@ QString expand(const QString &text, const ReportData &data, const QString &dataS
             break;
         }
         out += text.mid(i, open - i);
-        out += evaluate(text.mid(open + 1, close - open - 1), data, dataSet, row, page, pages);
+        out += evaluate(text.mid(open + 1, close - open - 1), data, row, page, pages);
         i = close + 1;
     }
     return out;

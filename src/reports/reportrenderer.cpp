@@ -106,7 +106,7 @@ int ReportRenderer::lineHeight(QPainter &painter, const ReportLine &line, int wi
     for (const ReportText &t : line) {
         const QFontMetrics fm(reportFont(t.size, t.bold), painter.device());
         const int w = int(width * std::max(0.1, t.width) / share);
-        const QString s = ReportExpressions::expand(t.text, m_data, m_def.table.dataSet, -1, page, pages);
+        const QString s = ReportExpressions::expand(t.text, m_data, -1, page, pages);
         height = std::max(height, fm.boundingRect(QRect(0, 0, std::max(1, w), 100000), Qt::TextWordWrap, s.isEmpty() ? " " : s).height());
     }
     return height + points(painter, 3);
@@ -198,7 +198,7 @@ void ReportRenderer::paintLine(QPainter &painter, const ReportLine &line, const 
         const int w = int(rect.width() * std::max(0.1, t.width) / share);
         painter.setFont(reportFont(t.size, t.bold));
         painter.drawText(QRect(x, rect.top(), w, rect.height()), int(alignmentOf(t.align) | Qt::AlignVCenter) | Qt::TextWordWrap,
-                         ReportExpressions::expand(t.text, m_data, m_def.table.dataSet, -1, page, pages));
+                         ReportExpressions::expand(t.text, m_data, -1, page, pages));
         x += w;
     }
 }
