@@ -58,16 +58,11 @@ TFrmmain::TFrmmain(Database &db, QWidget *parent)
 
 TFrmmain::~TFrmmain()
 {
-    if (CommandHost::instance() == this)
-        CommandHost::setInstance(nullptr);
-    if (HelpService::instance() == this)
-        HelpService::setInstance(nullptr);
-    if (PrintService::instance() == &m_printing)
-        PrintService::setInstance(nullptr);
-    if (PictureService::instance() == &m_pictures)
-        PictureService::setInstance(nullptr);
-    if (ItemPickerService::instance() == &m_picker)
-        ItemPickerService::setInstance(nullptr);
+    CommandHost::release(this);
+    HelpService::release(this);
+    PrintService::release(&m_printing);
+    PictureService::release(&m_pictures);
+    ItemPickerService::release(&m_picker);
 }
 
 void TFrmmain::buildMenu()

@@ -48,8 +48,7 @@ bool connect(Database &db, QWidget *messageParent)
     }
     // Without a catalogue the program still runs; printing then says "系统错误！".
     try {
-        if (!QFileInfo::exists(settings.reportCatalogue()))
-            ReportCatalogue::create(settings.reportCatalogue());
+        ReportCatalogue::createIfMissing(settings.reportCatalogue());
     } catch (const DbError &) {
     }
     return true;
@@ -111,8 +110,7 @@ int initHome(const QString &home)
     QTextStream err(stderr);
     try {
         DataFile::create(settings.dataFile(), settings.initialPassword());
-        if (!QFileInfo::exists(settings.reportCatalogue()))
-            ReportCatalogue::create(settings.reportCatalogue());
+        ReportCatalogue::createIfMissing(settings.reportCatalogue());
     } catch (const DbError &e) {
         err << e.message() << Qt::endl;
         return 1;

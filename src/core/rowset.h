@@ -21,7 +21,6 @@ public:
     QString text(int row, const QString &column) const { return value(row, column).toString(); }
     void setValue(int row, const QString &column, const QVariant &value);
     void append(const QVariantList &row) { m_rows.append(row); }
-    void removeRow(int row) { m_rows.removeAt(row); }
     // Stable sort; numbers compare as numbers, texts as texts.
     void sort(int column, bool ascending);
 

@@ -13,8 +13,7 @@
 #include <QVBoxLayout>
 
 TFrmprint::TFrmprint(const QString &cataloguePath, QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
-      m_cataloguePath(cataloguePath)
+    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
 {
     setObjectName("Frmprint");
     setWindowTitle(QStringLiteral("报表打印"));
@@ -40,8 +39,7 @@ TFrmprint::TFrmprint(const QString &cataloguePath, QWidget *parent)
     layout->addWidget(quit);
     setFixedSize(sizeHint().expandedTo(QSize(170, 0)));
 
-    Database db;
-    m_open = ReportCatalogue::open(db, m_cataloguePath);
+    m_open = ReportCatalogue::open(m_catalogue, cataloguePath);
     if (!m_open)
         Messages::info(parent, QStringLiteral("系统错误！"));
 }
@@ -50,10 +48,9 @@ bool TFrmprint::loadReport()
 {
     m_definition.reset();
     try {
-        Database db;
-        if (!ReportCatalogue::open(db, m_cataloguePath))
+        if (!m_open)
             throw DbError(QStringLiteral("catalogue"));
-        const std::optional<QByteArray> stored = ReportCatalogue(db).definition(m_reportName);
+        const std::optional<QByteArray> stored = ReportCatalogue(m_catalogue).definition(m_reportName);
         if (stored && !stored->isEmpty())
             m_definition = ReportDefinition::fromJson(*stored);
         return true;

@@ -3,6 +3,7 @@
 #pragma once
 #include "reportdata.h"
 #include "reportdefinition.h"
+#include "core/database.h"
 #include <QDialog>
 #include <optional>
 
@@ -30,7 +31,7 @@ public:
 private:
     bool printerInstalled();
 
-    QString m_cataloguePath;
+    Database m_catalogue;
     bool m_open = false;
     QString m_reportName;
     ReportData m_data;

@@ -61,6 +61,12 @@ void ReportCatalogue::create(const QString &path)
     });
 }
 
+void ReportCatalogue::createIfMissing(const QString &path)
+{
+    if (!QFileInfo::exists(path))
+        create(path);
+}
+
 bool ReportCatalogue::open(Database &db, const QString &path)
 {
     // The file must exist: SQLite would otherwise make an empty one.

@@ -28,6 +28,7 @@ public:
     // A new catalogue file (mode 0600) holding the program's default definitions; refuses an
     // existing file. Throws DbError.
     static void create(const QString &path);
+    static void createIfMissing(const QString &path);
     // Opens an existing catalogue file on db; false when it is missing or not a catalogue.
     static bool open(Database &db, const QString &path);
 

@@ -1,24 +1,19 @@
 // The main window's commands as other windows see them: a module may run a command (the
 // navigation panel, the "增加" shortcuts) only when it is enabled for the operator.
 #pragma once
+#include "service.h"
 #include <QString>
 
-class CommandHost {
+class CommandHost : public Service<CommandHost> {
 public:
     virtual ~CommandHost() = default;
     virtual bool isCommandEnabled(const QString &command) const = 0;
     virtual void invokeCommand(const QString &command) = 0;
-
-    static CommandHost *instance();
-    static void setInstance(CommandHost *host);
 };
 
 // Help for a module window: shows the document named after its caption.
-class HelpService {
+class HelpService : public Service<HelpService> {
 public:
     virtual ~HelpService() = default;
     virtual void showHelp(const QString &windowCaption) = 0;
-
-    static HelpService *instance();
-    static void setInstance(HelpService *service);
 };

@@ -1,6 +1,7 @@
 // The item picker as the stock windows use it: they open it with their code ("RKDJ", "CKDJ")
 // and receive the chosen item code in their item-code field.
 #pragma once
+#include "service.h"
 #include <QString>
 
 class QLineEdit;
@@ -13,13 +14,10 @@ public:
     virtual QWidget *quantityField() = 0;    // Edit7
 };
 
-class ItemPickerService {
+class ItemPickerService : public Service<ItemPickerService> {
 public:
     virtual ~ItemPickerService() = default;
     virtual void openPicker(const QString &ly, ItemPickerCaller *caller, bool hideZeroStock) = 0;
     // Closes the picker when the caller with this code opened it.
     virtual void closePicker(const QString &ly) = 0;
-
-    static ItemPickerService *instance();
-    static void setInstance(ItemPickerService *service);
 };
