@@ -79,7 +79,7 @@ TFrmlogin::TFrmlogin(Database &db, const QString &initialPassword, QWidget *pare
         if (Gbk::byteLength(text) > 3)
             Edit2->setFocus();
     });
-    connect(BitBtn1, &QPushButton::clicked, this, [this] { guarded(this, [this] { tryLogin(); }); });
+    connectGuarded(BitBtn1, &QPushButton::clicked, this, [this] { tryLogin(); });
     connect(BitBtn2, &QPushButton::clicked, this, &TFrmlogin::cancel);
     connect(help, &QPushButton::clicked, this, &TFrmlogin::showSupport);
     session().pubczybh = Session::NoOperator;

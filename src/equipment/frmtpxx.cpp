@@ -108,10 +108,10 @@ TFrmtpxx::TFrmtpxx(Database &db, QWidget *parent)
     layout->addLayout(bottom);
 
     connect(m_add, &QPushButton::clicked, this, &TFrmtpxx::addPicture);
-    connect(m_delete, &QPushButton::clicked, this, [this] { guarded(this, [this] { deletePicture(); }); });
+    connectGuarded(m_delete, &QPushButton::clicked, this, [this] { deletePicture(); });
     connect(m_open, &QPushButton::clicked, this, &TFrmtpxx::openFile);
     connect(m_saveAs, &QPushButton::clicked, this, &TFrmtpxx::saveAs);
-    connect(m_save, &QPushButton::clicked, this, [this] { guarded(this, [this] { savePicture(); }); });
+    connectGuarded(m_save, &QPushButton::clicked, this, [this] { savePicture(); });
     connect(quit, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_grid, &DataGrid::currentRowChanged, this, &TFrmtpxx::showCurrent);
     resize(640, 560);

@@ -35,7 +35,7 @@ TFrmbgypxx::TFrmbgypxx(Database &db, QWidget *parent)
         auto *b = new QPushButton(text);
         b->setObjectName(name);
         b->setAutoDefault(false);
-        connect(b, &QPushButton::clicked, this, [this, slot] { guarded(this, [this, slot] { (this->*slot)(); }); });
+        connectGuarded(b, &QPushButton::clicked, this, [this, slot] { (this->*slot)(); });
         bottom->addWidget(b);
     }
     auto *quit = new QPushButton(QStringLiteral("退出"));
@@ -50,8 +50,8 @@ TFrmbgypxx::TFrmbgypxx(Database &db, QWidget *parent)
         if (HelpService *h = HelpService::instance())
             h->showHelp(windowTitle());
     });
-    connect(m_browser, &ItemBrowser::categoryChanged, this, [this] { guarded(this, [this] { reload(); }); });
-    connect(m_browser->grid(), &DataGrid::rowActivated, this, [this] { guarded(this, [this] { modifyItem(); }); });
+    connectGuarded(m_browser, &ItemBrowser::categoryChanged, this, [this] { reload(); });
+    connectGuarded(m_browser->grid(), &DataGrid::rowActivated, this, [this] { modifyItem(); });
 
     // Without the right, 增加 and a double-click still open the item window, whose 保存 is off.
     const bool right = session().pubqx29 == QLatin1String("1");

@@ -140,7 +140,7 @@ TFrmbgypxxadd::TFrmbgypxxadd(Database &db, QWidget *parent)
         if (isAdding())
             Edit7->setText(Pinyin::initials(text, {false, true, false, 255}));
     });
-    connect(m_save, &QPushButton::clicked, this, [this] { guarded(this, [this] { save(); }); });
+    connectGuarded(m_save, &QPushButton::clicked, this, [this] { save(); });
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(addCategory, &QPushButton::clicked, this, [this] { openCommand(QStringLiteral("物料类别")); });
     connect(addUnit, &QPushButton::clicked, this, [this] { openCommand(QStringLiteral("计量单位")); });

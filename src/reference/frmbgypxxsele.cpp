@@ -48,12 +48,12 @@ TFrmbgypxxsele::TFrmbgypxxsele(Database &db, QWidget *parent)
     layout->addWidget(m_browser, 1);
     layout->addLayout(bottom);
 
-    connect(add, &QPushButton::clicked, this, [this] { guarded(this, [this] { addItem(); }); });
+    connectGuarded(add, &QPushButton::clicked, this, [this] { addItem(); });
     connect(choose, &QPushButton::clicked, this, &TFrmbgypxxsele::choose);
-    connect(pictures, &QPushButton::clicked, this, [this] { guarded(this, [this] { showPictures(); }); });
+    connectGuarded(pictures, &QPushButton::clicked, this, [this] { showPictures(); });
     connect(quit, &QPushButton::clicked, this, &QWidget::close);
-    connect(m_hideZero, &QCheckBox::toggled, this, [this] { guarded(this, [this] { reload(); }); });
-    connect(m_browser, &ItemBrowser::categoryChanged, this, [this] { guarded(this, [this] { reload(); }); });
+    connectGuarded(m_hideZero, &QCheckBox::toggled, this, [this] { reload(); });
+    connectGuarded(m_browser, &ItemBrowser::categoryChanged, this, [this] { reload(); });
     connect(m_browser->grid(), &DataGrid::rowActivated, this, &TFrmbgypxxsele::choose);
     guarded(this, [this] {
         m_browser->tree()->fill(MaterialItems(m_db).categories());

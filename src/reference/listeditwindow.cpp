@@ -76,7 +76,7 @@ ListEditWindow::ListEditWindow(const ReferenceSpec &spec, Database &db, QWidget 
             row->addWidget(help);
         layout->addWidget(top);
         firstInFocus = m_parent;
-        connect(m_parent, &QComboBox::currentIndexChanged, this, [this] { guarded(this, [this] { reloadList(); }); });
+        connectGuarded(m_parent, &QComboBox::currentIndexChanged, this, [this] { reloadList(); });
     }
 
     auto *listBox = new QGroupBox(spec.caption, this);
@@ -100,7 +100,7 @@ ListEditWindow::ListEditWindow(const ReferenceSpec &spec, Database &db, QWidget 
             c.background = lockedBackground;
         return c;
     });
-    connect(m_grid, &DataGrid::rowActivated, this, [this] { guarded(this, [this] { modifyEntry(); }); });
+    connectGuarded(m_grid, &DataGrid::rowActivated, this, [this] { modifyEntry(); });
 
     auto *form = new QFormLayout;
     form->setLabelAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -174,10 +174,10 @@ ListEditWindow::ListEditWindow(const ReferenceSpec &spec, Database &db, QWidget 
     for (qsizetype i = 1; i < focusOrder.size(); ++i)
         setTabOrder(focusOrder[i - 1], focusOrder[i]);
 
-    connect(m_save, &QPushButton::clicked, this, [this] { guarded(this, [this] { saveEntry(); }); });
+    connectGuarded(m_save, &QPushButton::clicked, this, [this] { saveEntry(); });
     connect(newButton, &QPushButton::clicked, this, [this] { newEntry(); });
-    connect(modify, &QPushButton::clicked, this, [this] { guarded(this, [this] { modifyEntry(); }); });
-    connect(m_delete, &QPushButton::clicked, this, [this] { guarded(this, [this] { deleteEntry(); }); });
+    connectGuarded(modify, &QPushButton::clicked, this, [this] { modifyEntry(); });
+    connectGuarded(m_delete, &QPushButton::clicked, this, [this] { deleteEntry(); });
     connect(quit, &QPushButton::clicked, this, &QWidget::close);
     EnterNavigation::install(this);
 

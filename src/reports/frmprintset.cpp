@@ -72,7 +72,7 @@ TFrmprintset::TFrmprintset(const QString &cataloguePath, QWidget *parent)
     for (const auto &[name, text, slot] : actions) {
         auto *b = new QPushButton(text, this);
         b->setObjectName(name);
-        connect(b, &QPushButton::clicked, this, [this, slot] { guarded(this, [this, slot] { (this->*slot)(); }); });
+        connectGuarded(b, &QPushButton::clicked, this, [this, slot] { (this->*slot)(); });
         buttons->addWidget(b);
     }
     auto *quit = new QPushButton(QStringLiteral("退出"), this);

@@ -3,6 +3,7 @@
 #pragma once
 #include "core/dberror.h"
 #include "messages.h"
+#include <QObject>
 #include <exception>
 
 template <typename Handler>
@@ -15,4 +16,11 @@ void guarded(QWidget *window, Handler &&handler)
     } catch (const std::exception &e) {
         Messages::engineError(window, QString::fromUtf8(e.what()));
     }
+}
+
+// Connects a signal to a handler that runs guarded in window.
+template <typename Sender, typename Signal, typename Handler>
+void connectGuarded(Sender *sender, Signal signal, QWidget *window, Handler handler)
+{
+    QObject::connect(sender, signal, window, [window, handler] { guarded(window, handler); });
 }
