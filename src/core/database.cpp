@@ -117,6 +117,17 @@ QSqlQuery Database::exec(const QString &sql, const QVariantMap &binds)
     return q;
 }
 
+int Database::change(const QString &sql, const QVariantMap &binds)
+{
+    return exec(sql, binds).numRowsAffected();
+}
+
+void Database::changeRow(const QString &sql, const QVariantMap &binds)
+{
+    if (change(sql, binds) < 1)
+        throw RecordGone();
+}
+
 QVariant Database::scalar(const QString &sql, const QVariantMap &binds)
 {
     QSqlQuery q = exec(sql, binds);

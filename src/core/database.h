@@ -31,6 +31,10 @@ public:
     // Result rows are read from the returned query.
     QSqlQuery exec(const QString &sql, const QVariantMap &binds = {});
     // First column of the first row, or an invalid QVariant when there is no row.
+    // Runs an UPDATE or DELETE and returns the number of rows it touched.
+    int change(const QString &sql, const QVariantMap &binds = {});
+    // Runs an UPDATE or DELETE that must touch a row; throws RecordGone when it touched none.
+    void changeRow(const QString &sql, const QVariantMap &binds = {});
     QVariant scalar(const QString &sql, const QVariantMap &binds = {});
     bool hasRow(const QString &sql, const QVariantMap &binds = {});
 

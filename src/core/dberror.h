@@ -16,3 +16,10 @@ private:
     QString m_message;
     QString m_nativeCode;
 };
+
+// An UPDATE or DELETE that had to touch a row found none: another workstation deleted it meanwhile.
+class RecordGone : public DbError {
+public:
+    RecordGone() : DbError(text()) {}
+    static QString text() { return QStringLiteral("该记录已不存在，请重新查询。"); }
+};
