@@ -1,8 +1,9 @@
 #include "pinyin.h"
-#include "core/gbk.h"
 #include <QHash>
+#include <QStringEncoder>
 #include <memory>
 #include <unicode/translit.h>
+#include <unicode/uchar.h>
 #include <unicode/unistr.h>
 
 namespace Pinyin {
@@ -74,6 +75,35 @@ QString numberedForm(unsigned char b2)
 
 const char *const greek[24] = {"A", "B", "G", "D", "E", "Z", "E", "TH", "I", "K", "L", "M",
                                "N", "X", "O", "P", "R", "S", "T", "U", "PH", "KH", "PS", "O"};
+
+// What one character gives, from its GBK bytes: a single byte stands for itself, two bytes are
+// a numbered form, full-width ASCII, a Greek letter or a character with its pinyin syllable.
+QString piece(const QByteArray &bytes, QStringView character, const Options &options)
+{
+    const QString missing = options.missingMark ? QStringLiteral("?") : QString();
+    const auto b = static_cast<unsigned char>(bytes.size() > 0 ? bytes[0] : 0);
+    const auto b2 = static_cast<unsigned char>(bytes.size() > 1 ? bytes[1] : 0);
+    if (bytes.size() != 2 || b < 0x81 || b2 < 0x40) {
+        // A character GBK cannot hold arrives as the conversion's replacement byte.
+        const unsigned char single = bytes.size() == 1 ? b : '?';
+        return options.keepSymbols || isAsciiAlnum(single) ? QString(QChar(single).toUpper()) : QString();
+    }
+    if (b == 0xA2)
+        return b2 >= 0xA1 ? numberedForm(b2) : missing;
+    if (b == 0xA3) {
+        const unsigned char ascii = b2 - 0x80;
+        return options.keepSymbols || isAsciiAlnum(ascii) ? QString(QChar(ascii)) : QString();
+    }
+    if (b == 0xA6) {
+        if (b2 >= 0xA1 && b2 <= 0xB8)
+            return QString::fromLatin1(greek[b2 - 0xA1]);
+        if (b2 >= 0xC1 && b2 <= 0xD8)
+            return QString::fromLatin1(greek[b2 - 0xC1]);
+        return missing;
+    }
+    const QString s = character.size() == 1 ? syllable(character[0]) : QString();
+    return s.isEmpty() ? missing : options.wholeSyllables ? s : s.left(1);
+}
 }
 
 QString syllable(QChar c)
@@ -83,43 +113,24 @@ QString syllable(QChar c)
 
 QString initials(const QString &text, const Options &options)
 {
-    const QByteArray bytes = Gbk::encode(text);
-    const QString missing = options.missingMark ? QStringLiteral("?") : QString();
+    // Character by character, each encoded on its own: a character that takes no byte in GBK or
+    // more than two can then never pull the following bytes out of step with the characters they
+    // stand for, and the initials of a text are those of its characters one after the other.
+    QStringEncoder gbk("GBK", QStringConverter::Flag::Stateless);
     QString out;
-    // Each GBK character (one or two bytes) stands for one character of text.
-    qsizetype c = 0;
-    const auto nextCharacter = [&] { c += c < text.size() && text[c].isHighSurrogate() ? 2 : 1; };
-    for (qsizetype i = 0; i < bytes.size();) {
-        const auto b = static_cast<unsigned char>(bytes[i]);
-        const auto b2 = i + 1 < bytes.size() ? static_cast<unsigned char>(bytes[i + 1]) : 0;
-        if (b < 0x81 || b2 < 0x40) {
-            if (options.keepSymbols || isAsciiAlnum(b))
-                out += QChar(b).toUpper();
-            ++i;
-            nextCharacter();
+    for (qsizetype i = 0; i < text.size() && out.size() < options.limit;) {
+        const bool pair = i + 1 < text.size() && text[i].isHighSurrogate() && text[i + 1].isLowSurrogate();
+        const QStringView character = QStringView(text).mid(i, pair ? 2 : 1);
+        i += character.size();
+        const char32_t code = pair ? QChar::surrogateToUcs4(character[0], character[1]) : character[0].unicode();
+        // Invisible format characters (zero-width space and joiners, soft hyphen, variation
+        // selectors, word joiner) show nothing, so they give nothing, whatever the switches.
+        if (u_hasBinaryProperty(UChar32(code), UCHAR_DEFAULT_IGNORABLE_CODE_POINT))
             continue;
-        }
-        QString piece;
-        if (b == 0xA2) {
-            piece = b2 >= 0xA1 ? numberedForm(b2) : missing;
-        } else if (b == 0xA3) {
-            const unsigned char ascii = b2 - 0x80;
-            if (options.keepSymbols || isAsciiAlnum(ascii))
-                piece = QChar(ascii);
-        } else if (b == 0xA6) {
-            if (b2 >= 0xA1 && b2 <= 0xB8)
-                piece = QString::fromLatin1(greek[b2 - 0xA1]);
-            else if (b2 >= 0xC1 && b2 <= 0xD8)
-                piece = QString::fromLatin1(greek[b2 - 0xC1]);
-            else
-                piece = missing;
-        } else {
-            const QString s = c < text.size() ? syllable(text[c]) : QString();
-            piece = s.isEmpty() ? missing : options.wholeSyllables ? s : s.left(1);
-        }
-        out += piece;
-        i += 2;
-        nextCharacter();
+        // A lone surrogate half is no character at all; GBK has nothing for it either, and the
+        // conversion writes its usual replacement, the single byte '?'.
+        const QByteArray bytes = QChar::isSurrogate(code) ? QByteArray("?") : QByteArray(gbk.encode(character));
+        out += piece(bytes, character, options);
     }
     return out.left(options.limit);
 }

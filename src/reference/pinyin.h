@@ -1,6 +1,7 @@
-// Pinyin initials of a text (the mnemonic code of material items), walking its GBK form: single
-// bytes, the numbered forms (row 0xA2), full-width ASCII (0xA3), Greek (0xA6) and Hanyu Pinyin
-// syllables of Chinese characters (ICU "Han-Latin", one fixed reading, ü as V).
+// Pinyin initials of a text (the mnemonic code of material items), from the GBK form of each
+// character: single bytes, the numbered forms (row 0xA2), full-width ASCII (0xA3), Greek (0xA6)
+// and Hanyu Pinyin syllables of Chinese characters (ICU "Han-Latin", one fixed reading, ü as V).
+// Invisible format characters give nothing, so initials(a + b) == initials(a) + initials(b).
 #pragma once
 #include <QString>
 
