@@ -6,6 +6,7 @@
 #include <QColor>
 #include <QHash>
 #include <QVector>
+#include <algorithm>
 #include <cctype>
 
 namespace {
@@ -27,6 +28,10 @@ public:
     {
         if (!m_rtf.startsWith("{\\rtf"))
             return false;
+        // One edit for the whole document: outside an edit block every insertion lays out its
+        // paragraph again to place the cursor, which makes long paragraphs of many small groups
+        // cost the square of their length.
+        m_cursor.beginEditBlock();
         m_stack.push_back(GroupState());
         while (m_pos < m_rtf.size()) {
             const char c = m_rtf[m_pos++];
@@ -60,6 +65,7 @@ public:
             }
         }
         flush();
+        m_cursor.endEditBlock();
         return true;
     }
 
@@ -85,9 +91,14 @@ private:
             ++m_pos;
             switch (c) {
             case '\'': {
-                const int value = m_rtf.mid(m_pos, 2).toInt(nullptr, 16);
-                m_pos += 2;
-                textByte(static_cast<char>(value));
+                // Two hex digits; a broken escape (cut off, not hex) is dropped, never read as 0.
+                const QByteArray hex = m_rtf.mid(m_pos, 2);
+                m_pos += hex.size();
+                bool ok = false;
+                const int value = hex.toInt(&ok, 16);
+                if (ok && hex.size() == 2 && std::isxdigit(static_cast<unsigned char>(hex[0]))
+                    && std::isxdigit(static_cast<unsigned char>(hex[1])))
+                    textByte(static_cast<char>(value));
                 break;
             }
             case '*':
@@ -157,8 +168,9 @@ private:
             m_codePage = param;
         } else if (word == "u" && hasParam) {
             flush();
-            if (!state().skip)
-                appendText(QString(QChar(static_cast<char16_t>(param < 0 ? param + 65536 : param))));
+            const char16_t unit = static_cast<char16_t>(param < 0 ? param + 65536 : param);
+            if (!state().skip && unit != 0)
+                appendText(QString(QChar(unit)));
             m_unicodeSkip = state().skipAfterUnicode;
             return;
         } else if (word == "uc") {
@@ -209,6 +221,8 @@ private:
     void applyAlignment()
     {
         QTextBlockFormat bf = m_cursor.blockFormat();
+        if (bf.alignment() == state().alignment)
+            return;
         bf.setAlignment(state().alignment);
         m_cursor.setBlockFormat(bf);
     }
@@ -217,8 +231,13 @@ private:
     {
         if (m_bytes.isEmpty())
             return;
-        QStringDecoder decoder(codePageName());
-        const QString text = decoder.isValid() ? decoder.decode(m_bytes) : QString::fromLatin1(m_bytes);
+        // One decoder per code page, not one per run of text; each run is decoded on its own.
+        if (m_decoderCodePage != m_codePage) {
+            m_decoder = QStringDecoder(codePageName());
+            m_decoderCodePage = m_codePage;
+        }
+        m_decoder.resetState();
+        const QString text = m_decoder.isValid() ? m_decoder.decode(m_bytes) : QString::fromLatin1(m_bytes);
         m_bytes.clear();
         appendText(text);
     }
@@ -243,7 +262,8 @@ private:
         f.setFontWeight(s.bold ? QFont::Bold : QFont::Normal);
         f.setFontItalic(s.italic);
         f.setFontUnderline(s.underline);
-        f.setFontPointSize(s.halfPoints > 0 ? s.halfPoints / 2.0 : 12.0);
+        // Sizes a help viewer can show: a stray \fs of millions would stall the layout.
+        f.setFontPointSize(s.halfPoints > 0 ? std::clamp(s.halfPoints / 2.0, 4.0, 144.0) : 12.0);
         if (s.colour > 0 && s.colour < m_colours.size())
             f.setForeground(m_colours[s.colour]);
         applyAlignment();
@@ -256,6 +276,8 @@ private:
     QVector<GroupState> m_stack;
     QByteArray m_bytes;
     int m_codePage = 936;
+    QStringDecoder m_decoder;
+    int m_decoderCodePage = 0;
     int m_unicodeSkip = 0;
     bool m_destinationPending = false;
     int m_colourGroup = -1;

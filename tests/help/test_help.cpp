@@ -13,6 +13,10 @@ private slots:
     void readsText_data();
     void readsText();
     void keepsCharacterFormats();
+    void malformedInput_data();
+    void malformedInput();
+    void manyGroupsParse_data();
+    void manyGroupsParse();
     void viewerShowsDocumentOrMissingLine();
     void shippedDocumentsRead();
 };
@@ -65,6 +69,70 @@ void TestHelp::keepsCharacterFormats()
 
     QVERIFY(!RtfReader::read("plain text", &doc));
     QVERIFY(doc.isEmpty());
+}
+
+void TestHelp::malformedInput_data()
+{
+    QTest::addColumn<QByteArray>("rtf");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("unclosed groups") << QByteArray("{\\rtf1 {{{\\b a") << QString("a");
+    QTest::newRow("too many closing braces") << QByteArray("{\\rtf1 a}}}}b") << QString("ab");
+    QTest::newRow("hex escape cut off at the end") << QByteArray("{\\rtf1 a\\'b") << QString("a");
+    QTest::newRow("hex escape not hex") << QByteArray("{\\rtf1 a\\'zzb}") << QString("ab");
+    QTest::newRow("hex escape with a blank") << QByteArray("{\\rtf1 a\\'4 b}") << QString("ab");
+    QTest::newRow("backslash at the end") << QByteArray("{\\rtf1 a\\") << QString("a");
+    QTest::newRow("control word at the end") << QByteArray("{\\rtf1 a\\par") << QString("a\n");
+    QTest::newRow("unicode out of range") << QByteArray("{\\rtf1 a\\u99999999999 b}") << QString("ab");
+    QTest::newRow("unicode zero") << QByteArray("{\\rtf1 a\\u0?b}") << QString("ab");
+    QTest::newRow("negative skip count") << QByteArray("{\\rtf1\\uc-5\\u24110 xy}") << QString("帮xy");
+    QTest::newRow("huge font size") << QByteArray("{\\rtf1\\fs2147483647 big\\fs-8 small}") << QString("bigsmall");
+    QTest::newRow("colour index past the table") << QByteArray("{\\rtf1{\\colortbl;\\red1;}\\cf99 c\\cf-3 d}") << QString("cd");
+    QTest::newRow("lone surrogate") << QByteArray("{\\rtf1 a\\u-10179?b}") << QString("a") + QChar(0xD83D) + "b";
+    QTest::newRow("only the opening") << QByteArray("{\\rtf") << QString();
+}
+
+void TestHelp::malformedInput()
+{
+    QFETCH(QByteArray, rtf);
+    QFETCH(QString, text);
+    QTextDocument doc;
+    QVERIFY(RtfReader::read(rtf, &doc));
+    QCOMPARE(doc.toPlainText(), text);
+    for (QTextBlock b = doc.firstBlock(); b.isValid(); b = b.next())
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+            const double size = it.fragment().charFormat().fontPointSize();
+            QVERIFY2(size >= 4 && size <= 144, qPrintable(QString::number(size)));
+        }
+}
+
+void TestHelp::manyGroupsParse_data()
+{
+    QTest::addColumn<QByteArray>("rtf");
+    QTest::addColumn<QString>("text");
+    const int n = 100000;
+    // Many small groups in one paragraph: the shape that used to take time growing with the square.
+    QByteArray flat("{\\rtf1\\ansicpg936 ");
+    for (int i = 0; i < n; ++i)
+        flat += (i % 2) ? "{\\b x}" : "{\\i\\'b0\\'ef}";
+    flat += '}';
+    QTest::newRow("100000 groups in one paragraph") << flat << QString("帮x").repeated(n / 2);
+    QByteArray paragraphs("{\\rtf1 ");
+    for (int i = 0; i < n; ++i)
+        paragraphs += "{\\qc y}\\par ";
+    paragraphs += '}';
+    QTest::newRow("100000 one-group paragraphs") << paragraphs << QString("y\n").repeated(n);
+    const int depth = 20000;
+    QTest::newRow("groups nested 20000 deep") << "{\\rtf1 " + QByteArray(depth, '{') + "z" + QByteArray(depth, '}') + "}"
+                                              << QString("z");
+}
+
+void TestHelp::manyGroupsParse()
+{
+    QFETCH(QByteArray, rtf);
+    QFETCH(QString, text);
+    QTextDocument doc;
+    QVERIFY(RtfReader::read(rtf, &doc));
+    QCOMPARE(doc.toPlainText(), text);
 }
 
 void TestHelp::viewerShowsDocumentOrMissingLine()
