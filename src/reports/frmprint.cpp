@@ -18,25 +18,22 @@ TFrmprint::TFrmprint(const QString &cataloguePath, QWidget *parent)
     setObjectName("Frmprint");
     setWindowTitle(QStringLiteral("报表打印"));
     auto *layout = new QVBoxLayout(this);
-    const QList<std::tuple<const char *, QString, void (TFrmprint::*)()>> buttons = {
-        {"Button1", QStringLiteral("预览报表"), &TFrmprint::preview},
-        {"Button2", QStringLiteral("打印报表"), &TFrmprint::printReport},
-        {"Button3", QStringLiteral("打印设置"), &TFrmprint::printSetup},
-        {"Button5", QStringLiteral("导出PDF"), &TFrmprint::exportPdf},
+    const QList<std::tuple<QPushButton *TFrmprint::*, const char *, QString, void (TFrmprint::*)()>> buttons = {
+        {&TFrmprint::m_previewButton, "Button1", QStringLiteral("预览报表"), &TFrmprint::preview},
+        {&TFrmprint::m_printButton, "Button2", QStringLiteral("打印报表"), &TFrmprint::printReport},
+        {&TFrmprint::m_printSetupButton, "Button3", QStringLiteral("打印设置"), &TFrmprint::printSetup},
+        {&TFrmprint::m_exportPdfButton, "Button5", QStringLiteral("导出PDF"), &TFrmprint::exportPdf},
+        {&TFrmprint::m_quitButton, "Button4", QStringLiteral("退出"), &TFrmprint::reject},
     };
-    for (const auto &[name, text, slot] : buttons) {
+    for (const auto &[member, name, text, slot] : buttons) {
         auto *b = new QPushButton(text, this);
         b->setObjectName(name);
         b->setMinimumSize(120, 32);
-        b->setAutoDefault(false);
+        b->setAutoDefault(member == &TFrmprint::m_quitButton);  // Enter on a focused 退出 still closes
         connect(b, &QPushButton::clicked, this, slot);
         layout->addWidget(b);
+        this->*member = b;
     }
-    auto *quit = new QPushButton(QStringLiteral("退出"), this);
-    quit->setObjectName("Button4");
-    quit->setMinimumSize(120, 32);
-    connect(quit, &QPushButton::clicked, this, &QDialog::reject);
-    layout->addWidget(quit);
     setFixedSize(sizeHint().expandedTo(QSize(170, 0)));
 
     m_open = ReportCatalogue::open(m_catalogue, cataloguePath);

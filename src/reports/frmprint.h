@@ -7,6 +7,8 @@
 #include <QDialog>
 #include <optional>
 
+class QPushButton;
+
 class TFrmprint : public QDialog {
     Q_OBJECT
 public:
@@ -31,6 +33,11 @@ public:
 private:
     bool printerInstalled();
 
+    QPushButton *m_previewButton = nullptr;     // Button1 预览报表
+    QPushButton *m_printButton = nullptr;       // Button2 打印报表
+    QPushButton *m_printSetupButton = nullptr;  // Button3 打印设置
+    QPushButton *m_quitButton = nullptr;        // Button4 退出
+    QPushButton *m_exportPdfButton = nullptr;   // Button5 导出PDF
     Database m_catalogue;
     bool m_open = false;
     QString m_reportName;

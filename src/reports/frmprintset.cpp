@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QPushButton>
+#include <QSaveFile>
 #include <QVBoxLayout>
 
 namespace {
@@ -36,12 +37,12 @@ void TFrmprintset::setDesignerRunner(DesignerRunner runner)
 }
 
 TFrmprintset::TFrmprintset(const QString &cataloguePath, QWidget *parent)
-    : QWidget(parent), m_grid(new DataGrid(this))
+    : QWidget(parent), m_reportGrid(new DataGrid(this))
 {
     setObjectName("Frmprintset");
     setWindowTitle(QStringLiteral("报表管理"));
-    m_grid->setObjectName("DBGridEh1");
-    m_grid->setColumns({{QStringLiteral("报表名"), "bbm", {}}, {QStringLiteral("报表说明"), "bbsm", {}}});
+    m_reportGrid->setObjectName("DBGridEh1");
+    m_reportGrid->setColumns({{QStringLiteral("报表名"), "bbm", {}}, {QStringLiteral("报表说明"), "bbsm", {}}});
     const auto editor = [this](const QString &column) {
         return [this, column](int row, const QString &value, QString &message) {
             if (!Gbk::fits(value, 50)) {
@@ -51,37 +52,38 @@ TFrmprintset::TFrmprintset(const QString &cataloguePath, QWidget *parent)
             bool saved = false;
             guarded(this, [&] {
                 ReportCatalogue catalogue(m_db);
-                const qint64 id = m_grid->rows().value(row, "id").toLongLong();
+                const qint64 id = m_reportGrid->rows().value(row, "id").toLongLong();
                 column == QLatin1String("bbm") ? catalogue.setName(id, value) : catalogue.setDescription(id, value);
                 saved = true;
             });
             return saved;
         };
     };
-    m_grid->setEditable("bbm", editor("bbm"));
-    m_grid->setEditable("bbsm", editor("bbsm"));
+    m_reportGrid->setEditable("bbm", editor("bbm"));
+    m_reportGrid->setEditable("bbsm", editor("bbsm"));
 
     auto *buttons = new QHBoxLayout;
-    const QList<std::tuple<const char *, QString, void (TFrmprintset::*)()>> actions = {
-        {"BitBtn1", QStringLiteral("设计报表"), &TFrmprintset::designReport},
-        {"BitBtn2", QStringLiteral("导入修改报表"), &TFrmprintset::importReplacing},
-        {"BitBtn3", QStringLiteral("导入报表"), &TFrmprintset::importNew},
-        {"BitBtn4", QStringLiteral("导出报表"), &TFrmprintset::exportReport},
-        {"Button1", QStringLiteral("Button1"), &TFrmprintset::designLoaded},
+    const QList<std::tuple<QPushButton *TFrmprintset::*, const char *, QString, void (TFrmprintset::*)()>> actions = {
+        {&TFrmprintset::m_designButton, "BitBtn1", QStringLiteral("设计报表"), &TFrmprintset::designReport},
+        {&TFrmprintset::m_importReplacingButton, "BitBtn2", QStringLiteral("导入修改报表"), &TFrmprintset::importReplacing},
+        {&TFrmprintset::m_importNewButton, "BitBtn3", QStringLiteral("导入报表"), &TFrmprintset::importNew},
+        {&TFrmprintset::m_exportButton, "BitBtn4", QStringLiteral("导出报表"), &TFrmprintset::exportReport},
+        {&TFrmprintset::m_designLoadedButton, "Button1", QStringLiteral("Button1"), &TFrmprintset::designLoaded},
     };
-    for (const auto &[name, text, slot] : actions) {
+    for (const auto &[member, name, text, slot] : actions) {
         auto *b = new QPushButton(text, this);
         b->setObjectName(name);
         connectGuarded(b, &QPushButton::clicked, this, [this, slot] { (this->*slot)(); });
         buttons->addWidget(b);
+        this->*member = b;
     }
-    auto *quit = new QPushButton(QStringLiteral("退出"), this);
-    quit->setObjectName("BitBtn5");
-    connect(quit, &QPushButton::clicked, this, &QWidget::close);
+    m_quitButton = new QPushButton(QStringLiteral("退出"), this);
+    m_quitButton->setObjectName("BitBtn5");
+    connect(m_quitButton, &QPushButton::clicked, this, &QWidget::close);
     buttons->addStretch();
-    buttons->addWidget(quit);
+    buttons->addWidget(m_quitButton);
     auto *layout = new QVBoxLayout(this);
-    layout->addWidget(m_grid, 1);
+    layout->addWidget(m_reportGrid, 1);
     layout->addLayout(buttons);
     resize(720, 480);
 
@@ -99,12 +101,12 @@ void TFrmprintset::reloadList()
     RowSet rows(QStringList{"id", "bbm", "bbsm"});
     for (const ReportCatalogue::Entry &e : ReportCatalogue(m_db).list())
         rows.append({e.id, e.bbm, e.bbsm});
-    m_grid->setRows(rows);
+    m_reportGrid->setRows(rows);
 }
 
 qint64 TFrmprintset::selectedId() const
 {
-    return m_grid->currentRow() < 0 ? 0 : m_grid->currentValue("id").toLongLong();
+    return m_reportGrid->currentRow() < 0 ? 0 : m_reportGrid->currentValue("id").toLongLong();
 }
 
 std::optional<ReportDefinition> TFrmprintset::chooseDefinition(const QString &caption)
@@ -123,11 +125,11 @@ bool TFrmprintset::loadFile(const QString &path, ReportDefinition &definition)
     QFile f(path);
     try {
         if (!f.open(QIODevice::ReadOnly))
-            throw std::runtime_error("unreadable");
+            throw std::runtime_error(f.errorString().toStdString());
         definition = ReportDefinition::fromJson(f.readAll());
         return true;
-    } catch (const std::exception &) {
-        Messages::info(this, QStringLiteral("报表文件无法读取或格式不正确：%1").arg(path));
+    } catch (const std::exception &e) {
+        Messages::info(this, QStringLiteral("报表文件无法读取或格式不正确：%1\n%2").arg(path, QString::fromUtf8(e.what())));
         return false;
     }
 }
@@ -186,7 +188,7 @@ void TFrmprintset::exportReport()
     const qint64 id = selectedId();
     if (id == 0)
         return;
-    const QString proposed = AppSettings::current().home() + '/' + m_grid->currentValue("bbsm").toString();
+    const QString proposed = AppSettings::current().home() + '/' + m_reportGrid->currentValue("bbsm").toString();
     const QString path = FileDialogs::save(this, QStringLiteral("导出报表"), proposed, aptFilter, QStringLiteral("apt"));
     if (path.isEmpty())
         return;
@@ -197,9 +199,10 @@ void TFrmprintset::exportReport()
         Messages::info(this, QStringLiteral("报表打开失败！"));
         return;
     }
-    QFile f(path);
+    // Replaces the file only once it is written in full.
+    QSaveFile f(path);
     const QByteArray json = m_loaded.toJson();
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(json) != json.size())
+    if (!f.open(QIODevice::WriteOnly) || f.write(json) != json.size() || !f.commit())
         Messages::info(this, QStringLiteral("无法写入文件：%1").arg(path));
 }
 

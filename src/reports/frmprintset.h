@@ -7,13 +7,14 @@
 #include <optional>
 
 class DataGrid;
+class QPushButton;
 
 class TFrmprintset : public QWidget {
     Q_OBJECT
 public:
     explicit TFrmprintset(const QString &cataloguePath, QWidget *parent = nullptr);
     bool isOpen() const { return m_open; }
-    DataGrid *grid() const { return m_grid; }
+    DataGrid *grid() const { return m_reportGrid; }
 
     void designReport();        // 设计报表
     void importReplacing();     // 导入修改报表
@@ -35,7 +36,13 @@ private:
 
     Database m_db;
     bool m_open = false;
-    DataGrid *m_grid;
+    DataGrid *m_reportGrid;                           // DBGridEh1: 报表名 and 报表说明
+    QPushButton *m_designButton = nullptr;            // BitBtn1 设计报表
+    QPushButton *m_importReplacingButton = nullptr;   // BitBtn2 导入修改报表
+    QPushButton *m_importNewButton = nullptr;         // BitBtn3 导入报表
+    QPushButton *m_exportButton = nullptr;            // BitBtn4 导出报表
+    QPushButton *m_quitButton = nullptr;              // BitBtn5 退出
+    QPushButton *m_designLoadedButton = nullptr;      // Button1
     ReportDefinition m_loaded;
     QString m_loadedFrom;
     qint64 m_rememberedId = 0;  // the entry the designer saves into

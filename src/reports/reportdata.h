@@ -18,6 +18,9 @@ struct ReportData {
 namespace ReportExpressions {
 QString expand(const QString &text, const ReportData &data, int row, int page, int pages);
 // A value as a report shows it: dates as YYYY-MM-DD, numbers in the general format or with
-// `decimals` places.
+// `decimals` places (rounded as Decimals::fixed does everywhere else).
 QString format(const QVariant &value, int decimals = -1);
+// The total of a field over every row, rounded to the cent like every stored amount, so column
+// totals and [SUM(...)] agree with each other and with the grids.
+double sum(const RowSet &rows, const QString &field);
 }

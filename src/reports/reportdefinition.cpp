@@ -2,10 +2,44 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <cmath>
+#include <limits>
 #include <stdexcept>
 
 namespace {
 const QString formatName = QStringLiteral("karvel-report/1");
+const QStringList alignNames = {"left", "center", "right"};
+const QStringList totalNames = {"none", "sum", "count", "text"};
+
+[[noreturn]] void refuse(const QString &reason)
+{
+    throw std::runtime_error(reason.toStdString());
+}
+
+// A number the definition may leave out (then `fallback`), but never give as something else.
+double number(const QJsonObject &o, const char *key, double fallback)
+{
+    const QJsonValue v = o.value(QLatin1String(key));
+    if (v.isUndefined() || v.isNull())
+        return fallback;
+    if (!v.isDouble())
+        refuse(QStringLiteral("“%1”应为数字。").arg(QLatin1String(key)));
+    return v.toDouble();
+}
+
+// Whole numbers only; values beyond int stay out of range instead of wrapping into it.
+int wholeNumber(const QJsonObject &o, const char *key, int fallback)
+{
+    const double v = number(o, key, fallback);
+    if (v != std::floor(v))
+        refuse(QStringLiteral("“%1”应为整数。").arg(QLatin1String(key)));
+    return std::abs(v) < 1e9 ? int(v) : std::numeric_limits<int>::max();
+}
+
+bool within(double v, double low, double high)
+{
+    return v >= low && v <= high;  // false for NaN as well
+}
 
 QJsonArray bandToJson(const ReportBand &band)
 {
@@ -30,15 +64,77 @@ ReportBand bandFromJson(const QJsonValue &value)
             ReportText t;
             t.text = o.value("text").toString();
             t.align = o.value("align").toString("left");
-            t.size = o.value("size").toDouble(10);
+            t.size = number(o, "size", 10);
             t.bold = o.value("bold").toBool();
-            t.width = o.value("width").toDouble(1);
+            t.width = number(o, "width", 1);
             line.append(t);
         }
         band.append(line);
     }
     return band;
 }
+
+QString bandProblem(const QString &bandName, const ReportBand &band)
+{
+    using namespace ReportLimits;
+    for (qsizetype l = 0; l < band.size(); ++l)
+        for (const ReportText &t : band[l]) {
+            const QString where = QStringLiteral("%1第 %2 行：").arg(bandName).arg(l + 1);
+            if (!within(t.size, minFontSize, maxFontSize))
+                return where + QStringLiteral("字号应在 %1 到 %2 之间。").arg(minFontSize).arg(maxFontSize);
+            if (!within(t.width, minShare, maxShare))
+                return where + QStringLiteral("宽度应在 %1 到 %2 之间。").arg(minShare).arg(maxShare);
+            if (!alignNames.contains(t.align))
+                return where + QStringLiteral("对齐方式不正确。");
+        }
+    return {};
+}
+}
+
+QStringList ReportDefinition::pageSizeNames()
+{
+    return {"A4", "A5", "B5", "A3", "Letter"};
+}
+
+QSizeF ReportDefinition::pageSizeMm(const QString &name)
+{
+    static const QHash<QString, QSizeF> sizes = {{"A4", {210, 297}}, {"A5", {148, 210}}, {"B5", {176, 250}},
+                                                 {"A3", {297, 420}}, {"Letter", {215.9, 279.4}}};
+    return sizes.value(name);
+}
+
+QString ReportDefinition::problem() const
+{
+    using namespace ReportLimits;
+    const QSizeF paper = pageSizeMm(pageSize);
+    if (paper.isEmpty())
+        return QStringLiteral("纸张“%1”不可用，可选：%2。").arg(pageSize, pageSizeNames().join(QStringLiteral("、")));
+    for (const double m : {marginLeft, marginTop, marginRight, marginBottom})
+        if (!within(m, 0, maxMargin))
+            return QStringLiteral("页边距应在 0 到 %1 毫米之间。").arg(maxMargin);
+    const QSizeF page = landscape ? paper.transposed() : paper;
+    if (page.width() - marginLeft - marginRight < minPrintableMm || page.height() - marginTop - marginBottom < minPrintableMm)
+        return QStringLiteral("页边距太大，纸张上留不下打印的地方。");
+    const QList<std::pair<QString, const ReportBand *>> bands = {{QStringLiteral("报表标题"), &title},
+        {QStringLiteral("页眉"), &pageHeader}, {QStringLiteral("表尾"), &summary}, {QStringLiteral("页脚"), &pageFooter}};
+    for (const auto &[name, band] : bands)
+        if (const QString p = bandProblem(name, *band); !p.isEmpty())
+            return p;
+    if (!within(table.fontSize, minFontSize, maxFontSize))
+        return QStringLiteral("表格字号应在 %1 到 %2 之间。").arg(minFontSize).arg(maxFontSize);
+    for (qsizetype i = 0; i < table.columns.size(); ++i) {
+        const ReportColumn &c = table.columns[i];
+        const QString where = QStringLiteral("表格列第 %1 列：").arg(i + 1);
+        if (!within(c.width, minShare, maxShare))
+            return where + QStringLiteral("宽度应在 %1 到 %2 之间。").arg(minShare).arg(maxShare);
+        if (!within(c.decimals, minDecimals, maxDecimals))
+            return where + QStringLiteral("小数位应在 %1 到 %2 之间（-1 表示按原值）。").arg(minDecimals).arg(maxDecimals);
+        if (!alignNames.contains(c.align))
+            return where + QStringLiteral("对齐方式不正确。");
+        if (!totalNames.contains(c.total))
+            return where + QStringLiteral("合计方式不正确。");
+    }
+    return {};
 }
 
 bool ReportTable::hasTotals() const
@@ -78,20 +174,22 @@ ReportDefinition ReportDefinition::fromJson(const QByteArray &json)
     QJsonParseError error;
     const QJsonDocument doc = QJsonDocument::fromJson(json, &error);
     if (doc.isNull() || !doc.isObject())
-        throw std::runtime_error("not a report definition: " + error.errorString().toStdString());
+        refuse(QStringLiteral("不是报表定义（%1）。").arg(error.errorString()));
     const QJsonObject root = doc.object();
     if (root.value("format").toString() != formatName)
-        throw std::runtime_error("not a report definition of this program");
+        refuse(QStringLiteral("不是本程序的报表定义。"));
     ReportDefinition d;
     const QJsonObject page = root.value("page").toObject();
     d.pageSize = page.value("size").toString("A4");
     d.landscape = page.value("orientation").toString() == QLatin1String("landscape");
     const QJsonArray margins = page.value("margins").toArray();
     if (margins.size() == 4) {
-        d.marginLeft = margins[0].toDouble();
-        d.marginTop = margins[1].toDouble();
-        d.marginRight = margins[2].toDouble();
-        d.marginBottom = margins[3].toDouble();
+        double *const sides[] = {&d.marginLeft, &d.marginTop, &d.marginRight, &d.marginBottom};
+        for (int i = 0; i < 4; ++i) {
+            if (!margins[i].isDouble())
+                refuse(QStringLiteral("页边距应为数字。"));
+            *sides[i] = margins[i].toDouble();
+        }
     }
     d.title = bandFromJson(root.value("title"));
     d.pageHeader = bandFromJson(root.value("pageHeader"));
@@ -99,18 +197,20 @@ ReportDefinition ReportDefinition::fromJson(const QByteArray &json)
     d.pageFooter = bandFromJson(root.value("pageFooter"));
     const QJsonObject table = root.value("table").toObject();
     d.table.dataSet = table.value("dataSet").toString(QStringLiteral("查询1"));
-    d.table.fontSize = table.value("fontSize").toDouble(9);
+    d.table.fontSize = number(table, "fontSize", 9);
     for (const QJsonValue &v : table.value("columns").toArray()) {
         const QJsonObject o = v.toObject();
         ReportColumn c;
         c.title = o.value("title").toString();
         c.field = o.value("field").toString();
-        c.width = o.value("width").toDouble(1);
+        c.width = number(o, "width", 1);
         c.align = o.value("align").toString("left");
-        c.decimals = o.value("decimals").toInt(-1);
+        c.decimals = wholeNumber(o, "decimals", -1);
         c.total = o.value("total").toString("none");
         c.totalText = o.value("totalText").toString();
         d.table.columns.append(c);
     }
+    if (const QString p = d.problem(); !p.isEmpty())
+        refuse(p);
     return d;
 }

@@ -3,7 +3,22 @@
 #pragma once
 #include <QByteArray>
 #include <QList>
+#include <QSizeF>
 #include <QString>
+
+// What a definition may hold. The designer offers nothing beyond these bounds, and a definition
+// from an .apt file or the catalogue outside them is refused: a column with millions of decimals
+// or a width near the largest double would stall or break the layout instead of printing.
+namespace ReportLimits {
+constexpr int minDecimals = -1;  // -1: the value as it comes
+constexpr int maxDecimals = 6;
+constexpr double minShare = 0.1;  // widths of columns and texts are shares of their line
+constexpr double maxShare = 100;
+constexpr double minFontSize = 4;  // points
+constexpr double maxFontSize = 72;
+constexpr double maxMargin = 100;       // millimetres, each side
+constexpr double minPrintableMm = 20;   // the page must keep this much between opposite margins
+}
 
 struct ReportText {
     QString text;  // fixed text with [variable], [查询1.field], [SUM(查询1.field)], [COUNT(查询1)], [页码], [总页数]
@@ -34,7 +49,7 @@ struct ReportTable {
 };
 
 struct ReportDefinition {
-    QString pageSize = QStringLiteral("A4");  // A4, A5, B5, A3, Letter
+    QString pageSize = QStringLiteral("A4");  // one of pageSizeNames()
     bool landscape = false;
     double marginLeft = 15, marginTop = 15, marginRight = 15, marginBottom = 15;  // millimetres
     ReportBand title;        // first page, above the table
@@ -43,9 +58,18 @@ struct ReportDefinition {
     ReportBand summary;      // after the table
     ReportBand pageFooter;   // bottom of every page
 
+    // The paper sizes a definition may name, and their portrait size in millimetres (empty for
+    // an unknown name).
+    static QStringList pageSizeNames();
+    static QSizeF pageSizeMm(const QString &name);
+
     bool isEmpty() const;
+    // Why the definition cannot be printed as it stands (a sentence for the user), or an empty
+    // text when every value is within ReportLimits.
+    QString problem() const;
     QByteArray toJson() const;
-    // Throws std::runtime_error with a readable reason when the text is not a definition.
+    // Throws std::runtime_error with a readable reason (UTF-8) when the text is not a definition
+    // or holds values outside ReportLimits.
     static ReportDefinition fromJson(const QByteArray &json);
     bool operator==(const ReportDefinition &other) const { return toJson() == other.toJson(); }
 };

@@ -1,5 +1,6 @@
 #include "reportdesigner.h"
 #include "reportrenderer.h"
+#include "widgets/messages.h"
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
@@ -12,10 +13,13 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QSplitter>
+#include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QValidator>
+#include <limits>
 
 namespace {
 const QStringList alignNames = {"left", "center", "right"};
@@ -31,16 +35,62 @@ QComboBox *choice(const QStringList &texts, int index)
     return c;
 }
 
-int choiceIndex(QTableWidget *t, int row, int column)
-{
-    auto *c = qobject_cast<QComboBox *>(t->cellWidget(row, column));
-    return c ? c->currentIndex() : 0;
-}
-
 QString cell(QTableWidget *t, int row, int column)
 {
     const QTableWidgetItem *item = t->item(row, column);
     return item ? item->text() : QString();
+}
+
+// Number cells of the editor tables take only numbers within the definition's limits, typed
+// with a decimal point whatever the locale. The check on OK catches anything set otherwise.
+class NumberDelegate : public QStyledItemDelegate {
+public:
+    NumberDelegate(double low, double high, int decimals, QObject *parent)
+        : QStyledItemDelegate(parent), m_low(low), m_high(high), m_decimals(decimals)
+    {
+    }
+
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        auto *edit = qobject_cast<QLineEdit *>(QStyledItemDelegate::createEditor(parent, option, index));
+        if (!edit)
+            return nullptr;
+        QValidator *validator = nullptr;
+        if (m_decimals == 0) {
+            validator = new QIntValidator(int(m_low), int(m_high), edit);
+        } else {
+            auto *v = new QDoubleValidator(m_low, m_high, m_decimals, edit);
+            v->setNotation(QDoubleValidator::StandardNotation);
+            validator = v;
+        }
+        validator->setLocale(QLocale::c());
+        edit->setValidator(validator);
+        return edit;
+    }
+
+private:
+    double m_low, m_high;
+    int m_decimals;
+};
+
+void limitColumn(QTableWidget *t, int column, double low, double high, int decimals)
+{
+    t->setItemDelegateForColumn(column, new NumberDelegate(low, high, decimals, t));
+}
+
+// A typed number as the definition holds it; an unreadable text becomes NaN, which no limit
+// admits, so the check on OK names the cell instead of a silently changed value.
+double number(QTableWidget *t, int row, int column)
+{
+    bool ok = false;
+    const double v = cell(t, row, column).trimmed().toDouble(&ok);
+    return ok ? v : std::numeric_limits<double>::quiet_NaN();
+}
+
+int choiceIndex(QTableWidget *t, int row, int column)
+{
+    auto *c = qobject_cast<QComboBox *>(t->cellWidget(row, column));
+    return c ? c->currentIndex() : 0;
 }
 
 void moveRow(QTableWidget *t, int from, int to)
@@ -80,7 +130,7 @@ RowSet sampleRows(const ReportDefinition &definition, int count)
 }
 
 ReportDesigner::ReportDesigner(const ReportDefinition &definition, const ReportData &data, QWidget *parent)
-    : QDialog(parent), m_data(data), m_printer(new QPrinter(QPrinter::HighResolution)), m_refresh(new QTimer(this))
+    : QDialog(parent), m_data(data), m_previewPrinter(new QPrinter(QPrinter::HighResolution)), m_previewRefreshTimer(new QTimer(this))
 {
     setObjectName("ReportDesigner");
     setWindowTitle(QStringLiteral("1报表编辑器"));
@@ -110,17 +160,17 @@ ReportDesigner::ReportDesigner(const ReportDefinition &definition, const ReportD
     leftLayout->addWidget(tabs, 1);
     leftLayout->addWidget(hint);
 
-    m_preview = new QPrintPreviewWidget(m_printer, this);
-    m_preview->setObjectName("Preview");
-    connect(m_preview, &QPrintPreviewWidget::paintRequested, this, [this](QPrinter *printer) {
+    m_previewWidget = new QPrintPreviewWidget(m_previewPrinter, this);
+    m_previewWidget->setObjectName("Preview");
+    connect(m_previewWidget, &QPrintPreviewWidget::paintRequested, this, [this](QPrinter *printer) {
         const ReportDefinition d = this->definition();
         ReportRenderer(d, m_data).print(printer);
     });
     auto *splitter = new QSplitter;
     splitter->addWidget(left);
-    splitter->addWidget(m_preview);
+    splitter->addWidget(m_previewWidget);
     splitter->setSizes({600, 560});
-    m_preview->fitInView();
+    m_previewWidget->fitInView();
 
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
@@ -129,17 +179,17 @@ ReportDesigner::ReportDesigner(const ReportDefinition &definition, const ReportD
     layout->addWidget(splitter, 1);
     layout->addWidget(buttons);
 
-    m_refresh->setSingleShot(true);
-    m_refresh->setInterval(300);
-    connect(m_refresh, &QTimer::timeout, this, &ReportDesigner::refreshPreview);
+    m_previewRefreshTimer->setSingleShot(true);
+    m_previewRefreshTimer->setInterval(300);
+    connect(m_previewRefreshTimer, &QTimer::timeout, this, &ReportDesigner::refreshPreview);
     load(definition);
     resize(1180, 720);
 }
 
 ReportDesigner::~ReportDesigner()
 {
-    delete m_preview;
-    delete m_printer;
+    delete m_previewWidget;
+    delete m_previewPrinter;
 }
 
 QWidget *ReportDesigner::pagePage()
@@ -147,33 +197,33 @@ QWidget *ReportDesigner::pagePage()
     auto *page = new QWidget;
     auto *form = new QFormLayout(page);
     form->setFieldGrowthPolicy(QFormLayout::FieldsStayAtSizeHint);
-    m_pageSize = new QComboBox;
-    m_pageSize->setObjectName("PageSize");
-    m_pageSize->addItems({"A4", "A5", "B5", "A3", "Letter"});
-    form->addRow(QStringLiteral("纸张："), m_pageSize);
-    m_orientation = new QComboBox;
-    m_orientation->setObjectName("Orientation");
-    m_orientation->addItems({QStringLiteral("纵向"), QStringLiteral("横向")});
-    form->addRow(QStringLiteral("方向："), m_orientation);
+    m_pageSizeBox = new QComboBox;
+    m_pageSizeBox->setObjectName("PageSize");
+    m_pageSizeBox->addItems(ReportDefinition::pageSizeNames());
+    form->addRow(QStringLiteral("纸张："), m_pageSizeBox);
+    m_orientationBox = new QComboBox;
+    m_orientationBox->setObjectName("Orientation");
+    m_orientationBox->addItems({QStringLiteral("纵向"), QStringLiteral("横向")});
+    form->addRow(QStringLiteral("方向："), m_orientationBox);
     for (const QString &label : {QStringLiteral("左边距（毫米）："), QStringLiteral("上边距（毫米）："),
                                  QStringLiteral("右边距（毫米）："), QStringLiteral("下边距（毫米）：")}) {
         auto *spin = new QDoubleSpinBox;
-        spin->setRange(0, 100);
+        spin->setRange(0, ReportLimits::maxMargin);
         spin->setDecimals(1);
-        m_margins << spin;
+        m_marginSpins << spin;
         form->addRow(label, spin);
-        connect(spin, &QDoubleSpinBox::valueChanged, m_refresh, qOverload<>(&QTimer::start));
+        connect(spin, &QDoubleSpinBox::valueChanged, m_previewRefreshTimer, qOverload<>(&QTimer::start));
     }
-    m_tableFont = new QDoubleSpinBox;
-    m_tableFont->setRange(5, 30);
-    m_tableFont->setDecimals(1);
-    form->addRow(QStringLiteral("表格字号："), m_tableFont);
-    m_dataSet = new QLineEdit;
-    form->addRow(QStringLiteral("数据集："), m_dataSet);
-    connect(m_pageSize, &QComboBox::currentIndexChanged, m_refresh, qOverload<>(&QTimer::start));
-    connect(m_orientation, &QComboBox::currentIndexChanged, m_refresh, qOverload<>(&QTimer::start));
-    connect(m_tableFont, &QDoubleSpinBox::valueChanged, m_refresh, qOverload<>(&QTimer::start));
-    connect(m_dataSet, &QLineEdit::textChanged, m_refresh, qOverload<>(&QTimer::start));
+    m_tableFontSpin = new QDoubleSpinBox;
+    m_tableFontSpin->setRange(ReportLimits::minFontSize, ReportLimits::maxFontSize);
+    m_tableFontSpin->setDecimals(1);
+    form->addRow(QStringLiteral("表格字号："), m_tableFontSpin);
+    m_dataSetEdit = new QLineEdit;
+    form->addRow(QStringLiteral("数据集："), m_dataSetEdit);
+    connect(m_pageSizeBox, &QComboBox::currentIndexChanged, m_previewRefreshTimer, qOverload<>(&QTimer::start));
+    connect(m_orientationBox, &QComboBox::currentIndexChanged, m_previewRefreshTimer, qOverload<>(&QTimer::start));
+    connect(m_tableFontSpin, &QDoubleSpinBox::valueChanged, m_previewRefreshTimer, qOverload<>(&QTimer::start));
+    connect(m_dataSetEdit, &QLineEdit::textChanged, m_previewRefreshTimer, qOverload<>(&QTimer::start));
     return page;
 }
 
@@ -198,22 +248,22 @@ QWidget *ReportDesigner::tableEditor(QTableWidget *table, const std::function<vo
     layout->addLayout(row);
     connect(add, &QPushButton::clicked, this, [this, table, addRow] {
         addRow(table->currentRow() + 1);
-        m_refresh->start();
+        m_previewRefreshTimer->start();
     });
     connect(remove, &QPushButton::clicked, this, [this, table] {
         if (table->currentRow() >= 0)
             table->removeRow(table->currentRow());
-        m_refresh->start();
+        m_previewRefreshTimer->start();
     });
     connect(up, &QPushButton::clicked, this, [this, table] {
         moveRow(table, table->currentRow(), table->currentRow() - 1);
-        m_refresh->start();
+        m_previewRefreshTimer->start();
     });
     connect(down, &QPushButton::clicked, this, [this, table] {
         moveRow(table, table->currentRow(), table->currentRow() + 1);
-        m_refresh->start();
+        m_previewRefreshTimer->start();
     });
-    connect(table, &QTableWidget::itemChanged, m_refresh, qOverload<>(&QTimer::start));
+    connect(table, &QTableWidget::itemChanged, m_previewRefreshTimer, qOverload<>(&QTimer::start));
     return page;
 }
 
@@ -224,7 +274,10 @@ QWidget *ReportDesigner::bandPage(const QString &name, const ReportBand &)
     table->setHorizontalHeaderLabels({"行号", "内容", "对齐", "字号", "粗体", "宽度"});
     table->setColumnWidth(0, 48);
     table->setColumnWidth(1, 300);
-    m_tables.insert(name, table);
+    limitColumn(table, 0, 1, 999, 0);
+    limitColumn(table, 3, ReportLimits::minFontSize, ReportLimits::maxFontSize, 1);
+    limitColumn(table, 5, ReportLimits::minShare, ReportLimits::maxShare, 2);
+    m_editorTables.insert(name, table);
     return tableEditor(table, [this, table](int at) {
         const int line = at > 0 ? cell(table, at - 1, 0).toInt() + 1 : 1;
         table->insertRow(at);
@@ -236,7 +289,7 @@ QWidget *ReportDesigner::bandPage(const QString &name, const ReportBand &)
         bold->setCheckState(Qt::Unchecked);
         table->setItem(at, 4, bold);
         table->setItem(at, 5, new QTableWidgetItem("1"));
-        connect(qobject_cast<QComboBox *>(table->cellWidget(at, 2)), &QComboBox::currentIndexChanged, m_refresh,
+        connect(qobject_cast<QComboBox *>(table->cellWidget(at, 2)), &QComboBox::currentIndexChanged, m_previewRefreshTimer,
                 qOverload<>(&QTimer::start));
     });
 }
@@ -248,7 +301,9 @@ QWidget *ReportDesigner::columnsPage()
     table->setHorizontalHeaderLabels({"标题", "字段", "宽度", "对齐", "小数位", "合计", "合计文字"});
     for (const auto &[c, w] : QList<std::pair<int, int>>{{0, 90}, {1, 80}, {2, 50}, {3, 64}, {4, 56}, {5, 72}, {6, 80}})
         table->setColumnWidth(c, w);
-    m_tables.insert("columns", table);
+    limitColumn(table, 2, ReportLimits::minShare, ReportLimits::maxShare, 2);
+    limitColumn(table, 4, ReportLimits::minDecimals, ReportLimits::maxDecimals, 0);
+    m_editorTables.insert("columns", table);
     return tableEditor(table, [this, table](int at) {
         table->insertRow(at);
         table->setItem(at, 0, new QTableWidgetItem(QStringLiteral("新列")));
@@ -259,29 +314,29 @@ QWidget *ReportDesigner::columnsPage()
         table->setCellWidget(at, 5, choice(totalTexts, 0));
         table->setItem(at, 6, new QTableWidgetItem);
         for (int c : {3, 5})
-            connect(qobject_cast<QComboBox *>(table->cellWidget(at, c)), &QComboBox::currentIndexChanged, m_refresh,
+            connect(qobject_cast<QComboBox *>(table->cellWidget(at, c)), &QComboBox::currentIndexChanged, m_previewRefreshTimer,
                     qOverload<>(&QTimer::start));
     });
 }
 
 QTableWidget *ReportDesigner::table(const QString &name) const
 {
-    return m_tables.value(name);
+    return m_editorTables.value(name);
 }
 
 void ReportDesigner::load(const ReportDefinition &d)
 {
-    m_pageSize->setCurrentText(d.pageSize);
-    m_orientation->setCurrentIndex(d.landscape ? 1 : 0);
+    m_pageSizeBox->setCurrentText(d.pageSize);
+    m_orientationBox->setCurrentIndex(d.landscape ? 1 : 0);
     const double margins[] = {d.marginLeft, d.marginTop, d.marginRight, d.marginBottom};
     for (int i = 0; i < 4; ++i)
-        m_margins[i]->setValue(margins[i]);
-    m_tableFont->setValue(d.table.fontSize);
-    m_dataSet->setText(d.table.dataSet);
+        m_marginSpins[i]->setValue(margins[i]);
+    m_tableFontSpin->setValue(d.table.fontSize);
+    m_dataSetEdit->setText(d.table.dataSet);
     const QList<std::pair<QString, const ReportBand *>> bands = {
         {"title", &d.title}, {"pageHeader", &d.pageHeader}, {"summary", &d.summary}, {"pageFooter", &d.pageFooter}};
     for (const auto &[name, band] : bands) {
-        QTableWidget *t = m_tables[name];
+        QTableWidget *t = m_editorTables[name];
         const QSignalBlocker block(t);
         t->setRowCount(0);
         for (qsizetype l = 0; l < band->size(); ++l)
@@ -296,11 +351,11 @@ void ReportDesigner::load(const ReportDefinition &d)
                 bold->setCheckState(item.bold ? Qt::Checked : Qt::Unchecked);
                 t->setItem(r, 4, bold);
                 t->setItem(r, 5, new QTableWidgetItem(QString::number(item.width)));
-                connect(qobject_cast<QComboBox *>(t->cellWidget(r, 2)), &QComboBox::currentIndexChanged, m_refresh,
+                connect(qobject_cast<QComboBox *>(t->cellWidget(r, 2)), &QComboBox::currentIndexChanged, m_previewRefreshTimer,
                         qOverload<>(&QTimer::start));
             }
     }
-    QTableWidget *t = m_tables["columns"];
+    QTableWidget *t = m_editorTables["columns"];
     const QSignalBlocker block(t);
     t->setRowCount(0);
     for (const ReportColumn &c : d.table.columns) {
@@ -314,22 +369,22 @@ void ReportDesigner::load(const ReportDefinition &d)
         t->setCellWidget(r, 5, choice(totalTexts, int(totalNames.indexOf(c.total))));
         t->setItem(r, 6, new QTableWidgetItem(c.totalText));
         for (int col : {3, 5})
-            connect(qobject_cast<QComboBox *>(t->cellWidget(r, col)), &QComboBox::currentIndexChanged, m_refresh,
+            connect(qobject_cast<QComboBox *>(t->cellWidget(r, col)), &QComboBox::currentIndexChanged, m_previewRefreshTimer,
                     qOverload<>(&QTimer::start));
     }
 }
 
 ReportBand ReportDesigner::band(const QString &name) const
 {
-    QTableWidget *t = m_tables[name];
+    QTableWidget *t = m_editorTables[name];
     QMap<int, ReportLine> lines;
     for (int r = 0; r < t->rowCount(); ++r) {
         ReportText item;
         item.text = cell(t, r, 1);
         item.align = alignNames.value(choiceIndex(t, r, 2), "left");
-        item.size = std::max(4.0, cell(t, r, 3).toDouble());
+        item.size = number(t, r, 3);
         item.bold = t->item(r, 4) && t->item(r, 4)->checkState() == Qt::Checked;
-        item.width = std::max(0.1, cell(t, r, 5).toDouble());
+        item.width = number(t, r, 5);
         lines[cell(t, r, 0).toInt()].append(item);
     }
     return lines.values();
@@ -338,29 +393,30 @@ ReportBand ReportDesigner::band(const QString &name) const
 ReportDefinition ReportDesigner::definition() const
 {
     ReportDefinition d;
-    d.pageSize = m_pageSize->currentText();
-    d.landscape = m_orientation->currentIndex() == 1;
-    d.marginLeft = m_margins[0]->value();
-    d.marginTop = m_margins[1]->value();
-    d.marginRight = m_margins[2]->value();
-    d.marginBottom = m_margins[3]->value();
+    d.pageSize = m_pageSizeBox->currentText();
+    d.landscape = m_orientationBox->currentIndex() == 1;
+    d.marginLeft = m_marginSpins[0]->value();
+    d.marginTop = m_marginSpins[1]->value();
+    d.marginRight = m_marginSpins[2]->value();
+    d.marginBottom = m_marginSpins[3]->value();
     d.title = band("title");
     d.pageHeader = band("pageHeader");
     d.summary = band("summary");
     d.pageFooter = band("pageFooter");
-    d.table.fontSize = m_tableFont->value();
-    d.table.dataSet = m_dataSet->text().trimmed().isEmpty() ? QStringLiteral("查询1") : m_dataSet->text().trimmed();
-    QTableWidget *t = m_tables["columns"];
+    d.table.fontSize = m_tableFontSpin->value();
+    d.table.dataSet = m_dataSetEdit->text().trimmed().isEmpty() ? QStringLiteral("查询1") : m_dataSetEdit->text().trimmed();
+    QTableWidget *t = m_editorTables["columns"];
     for (int r = 0; r < t->rowCount(); ++r) {
         ReportColumn c;
         c.title = cell(t, r, 0);
         c.field = cell(t, r, 1).trimmed();
-        c.width = std::max(0.1, cell(t, r, 2).toDouble());
+        c.width = number(t, r, 2);
         c.align = alignNames.value(choiceIndex(t, r, 3), "left");
+        const QString decimals = cell(t, r, 4).trimmed();
         bool ok = false;
-        c.decimals = cell(t, r, 4).toInt(&ok);
-        if (!ok)
-            c.decimals = -1;
+        c.decimals = decimals.isEmpty() ? -1 : decimals.toInt(&ok);
+        if (!decimals.isEmpty() && !ok)
+            c.decimals = std::numeric_limits<int>::max();  // refused by the check on OK
         c.total = totalNames.value(choiceIndex(t, r, 5), "none");
         c.totalText = cell(t, r, 6);
         d.table.columns.append(c);
@@ -368,7 +424,16 @@ ReportDefinition ReportDesigner::definition() const
     return d;
 }
 
+void ReportDesigner::accept()
+{
+    if (const QString problem = definition().problem(); !problem.isEmpty()) {
+        Messages::info(this, problem);
+        return;
+    }
+    QDialog::accept();
+}
+
 void ReportDesigner::refreshPreview()
 {
-    m_preview->updatePreview();
+    m_previewWidget->updatePreview();
 }

@@ -21,6 +21,9 @@ public:
 
     // The definition as the controls show it now.
     ReportDefinition definition() const;
+    // Closes with OK only when the definition is within ReportLimits; otherwise says what is
+    // wrong and stays open.
+    void accept() override;
     // Test and tool access to the editors: the band tables ("title", "pageHeader", "summary",
     // "pageFooter") and the column table ("columns").
     QTableWidget *table(const QString &name) const;
@@ -35,15 +38,15 @@ private:
     ReportBand band(const QString &name) const;
 
     ReportData m_data;
-    QPrinter *m_printer;
-    QPrintPreviewWidget *m_preview;
-    QTimer *m_refresh;
-    QComboBox *m_pageSize;
-    QComboBox *m_orientation;
-    QList<QDoubleSpinBox *> m_margins;
-    QDoubleSpinBox *m_tableFont;
-    QLineEdit *m_dataSet;
-    QHash<QString, QTableWidget *> m_tables;
+    QPrinter *m_previewPrinter;
+    QPrintPreviewWidget *m_previewWidget;
+    QTimer *m_previewRefreshTimer;
+    QComboBox *m_pageSizeBox;
+    QComboBox *m_orientationBox;
+    QList<QDoubleSpinBox *> m_marginSpins;  // left, top, right, bottom
+    QDoubleSpinBox *m_tableFontSpin;
+    QLineEdit *m_dataSetEdit;
+    QHash<QString, QTableWidget *> m_editorTables;  // the four bands and "columns"
 };
 
 // Rows of sample values for the fields a definition names, for designing without real data.

@@ -1,12 +1,17 @@
 #include "reportdata.h"
+#include "reportdefinition.h"
+#include "core/decimals.h"
 #include <QDate>
 #include <QDateTime>
-#include <cmath>
+#include <algorithm>
 
 namespace ReportExpressions {
 
 QString format(const QVariant &value, int decimals)
 {
+    // Definitions are checked on the way in; the bound here only keeps a caller's mistake from
+    // reaching the number formatter, which cannot write millions of decimals.
+    decimals = std::min(decimals, ReportLimits::maxDecimals);
     switch (value.typeId()) {
     case QMetaType::QDate:
         return value.toDate().toString(Qt::ISODate);
@@ -18,7 +23,7 @@ QString format(const QVariant &value, int decimals)
     case QMetaType::LongLong:
     case QMetaType::UInt:
     case QMetaType::ULongLong:
-        return decimals >= 0 ? QString::number(value.toDouble(), 'f', decimals) : QString::number(value.toDouble(), 'g', 15);
+        return decimals >= 0 ? Decimals::fixed(value.toDouble(), decimals) : Decimals::general(value.toDouble());
     default:
         break;
     }
@@ -26,9 +31,17 @@ QString format(const QVariant &value, int decimals)
         bool ok = false;
         const double d = value.toString().toDouble(&ok);
         if (ok)
-            return QString::number(d, 'f', decimals);
+            return Decimals::fixed(d, decimals);
     }
     return value.toString();
+}
+
+double sum(const RowSet &rows, const QString &field)
+{
+    double total = 0;
+    for (int r = 0; r < rows.rowCount(); ++r)
+        total += rows.value(r, field).toDouble();
+    return Decimals::round(total);
 }
 
 namespace {
@@ -48,11 +61,7 @@ QString evaluate(const QString &name, const ReportData &data, int row, int page,
         return QString::number(data.dataSets.value(arg).rowCount());
     if (const QString arg = function(QStringLiteral("SUM(")); !arg.isEmpty()) {
         const qsizetype dot = arg.indexOf('.');
-        const RowSet rows = data.dataSets.value(arg.left(dot));
-        double sum = 0;
-        for (int r = 0; r < rows.rowCount(); ++r)
-            sum += rows.value(r, arg.mid(dot + 1)).toDouble();
-        return QString::number(std::round(sum * 100) / 100, 'g', 15);
+        return format(sum(data.dataSets.value(arg.left(dot)), arg.mid(dot + 1)));
     }
     const qsizetype dot = name.indexOf('.');
     if (dot > 0 && data.dataSets.contains(name.left(dot))) {

@@ -1,9 +1,10 @@
 #include "reportrenderer.h"
-#include <QFontMetrics>
 #include <QPageSize>
 #include <QPagedPaintDevice>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QSaveFile>
+#include <QTextOption>
 #include <cmath>
 
 namespace {
@@ -11,13 +12,37 @@ constexpr int cellPadding = 2;  // in points
 
 QFont reportFont(double points, bool bold)
 {
-    // Latin letters and digits from DejaVu: with the CJK font alone, PDF text extraction loses
-    // the digits that follow a letter. Chinese falls through to the CJK font in its SC forms.
+    // One TrueType font for Chinese, Latin letters and digits alike: mixed fonts in one cell sit
+    // on different baselines at different sizes, and the CFF font of the windows (Noto CJK) gives
+    // PDFs whose text layer names radicals instead of 日 or 页 and drops digits after a letter.
+    // The other two are TrueType as well and extract just as exactly.
     QFont f;
-    f.setFamilies({"DejaVu Sans", "Noto Sans CJK SC", "WenQuanYi Zen Hei", "WenQuanYi Micro Hei"});
-    f.setPointSizeF(points > 0 ? points : 10);
+    f.setFamilies({"WenQuanYi Micro Hei", "WenQuanYi Zen Hei", "Droid Sans Fallback"});
+    f.setPointSizeF(points);
     f.setBold(bold);
     return f;
+}
+
+// Texts wrap at word boundaries, and anywhere inside a word only when the word alone is wider
+// than its box: a long code or mnemonic then takes a second line instead of being cut off.
+QTextOption wrapping(Qt::Alignment alignment)
+{
+    QTextOption option(alignment);
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    return option;
+}
+
+int wrappedHeight(QPainter &painter, const QFont &font, const QString &text, int width)
+{
+    painter.setFont(font);
+    const QRectF box(0, 0, std::max(1, width), 1e7);
+    return int(std::ceil(painter.boundingRect(box, text.isEmpty() ? QStringLiteral(" ") : text, wrapping(Qt::AlignLeft)).height()));
+}
+
+void drawWrapped(QPainter &painter, const QFont &font, const QRect &box, const QString &text, Qt::Alignment alignment)
+{
+    painter.setFont(font);
+    painter.drawText(QRectF(box), text, wrapping(alignment | Qt::AlignVCenter));
 }
 
 Qt::Alignment alignmentOf(const QString &align)
@@ -59,12 +84,11 @@ QList<int> ReportRenderer::columnWidths(int width) const
 {
     double total = 0;
     for (const ReportColumn &c : m_def.table.columns)
-        total += std::max(0.1, c.width);
+        total += c.width;
     QList<int> widths;
     int used = 0;
     for (qsizetype i = 0; i < m_def.table.columns.size(); ++i) {
-        const int w = i + 1 == m_def.table.columns.size() ? width - used
-                                                           : int(width * std::max(0.1, m_def.table.columns[i].width) / total);
+        const int w = i + 1 == m_def.table.columns.size() ? width - used : int(width * m_def.table.columns[i].width / total);
         widths << w;
         used += w;
     }
@@ -78,12 +102,8 @@ QString ReportRenderer::totalText(int column) const
         return QString::number(m_rows.rowCount());
     if (c.total == QLatin1String("text"))
         return c.totalText;
-    if (c.total == QLatin1String("sum")) {
-        double sum = 0;
-        for (int r = 0; r < m_rows.rowCount(); ++r)
-            sum += m_rows.value(r, c.field).toDouble();
-        return ReportExpressions::format(std::round(sum * 1e6) / 1e6, c.decimals);
-    }
+    if (c.total == QLatin1String("sum"))
+        return ReportExpressions::format(ReportExpressions::sum(m_rows, c.field), c.decimals);
     return {};
 }
 
@@ -101,41 +121,24 @@ int ReportRenderer::lineHeight(QPainter &painter, const ReportLine &line, int wi
 {
     double share = 0;
     for (const ReportText &t : line)
-        share += std::max(0.1, t.width);
+        share += t.width;
     int height = 0;
     for (const ReportText &t : line) {
-        const QFontMetrics fm(reportFont(t.size, t.bold), painter.device());
-        const int w = int(width * std::max(0.1, t.width) / share);
+        const int w = int(width * t.width / share);
         const QString s = ReportExpressions::expand(t.text, m_data, -1, page, pages);
-        height = std::max(height, fm.boundingRect(QRect(0, 0, std::max(1, w), 100000), Qt::TextWordWrap, s.isEmpty() ? " " : s).height());
+        height = std::max(height, wrappedHeight(painter, reportFont(t.size, t.bold), s, w));
     }
     return height + points(painter, 3);
 }
 
-int ReportRenderer::rowHeight(QPainter &painter, int row, int width) const
+int ReportRenderer::tableRowHeight(QPainter &painter, Placed::Kind kind, int row, int width) const
 {
-    const QFontMetrics fm(reportFont(m_def.table.fontSize, false), painter.device());
+    const QFont font = reportFont(m_def.table.fontSize, kind != Placed::Row);
     const QList<int> widths = columnWidths(width);
     const int pad = points(painter, cellPadding);
-    int height = fm.height();
-    for (int c = 0; c < widths.size(); ++c) {
-        const QString s = cellText(Placed::Row, row, c);
-        if (!s.isEmpty())
-            height = std::max(height, fm.boundingRect(QRect(0, 0, std::max(1, widths[c] - 2 * pad), 100000),
-                                                       Qt::TextWordWrap, s).height());
-    }
-    return height + 2 * pad;
-}
-
-int ReportRenderer::headerHeight(QPainter &painter, int width) const
-{
-    const QFontMetrics fm(reportFont(m_def.table.fontSize, true), painter.device());
-    const QList<int> widths = columnWidths(width);
-    const int pad = points(painter, cellPadding);
-    int height = fm.height();
+    int height = 0;
     for (int c = 0; c < widths.size(); ++c)
-        height = std::max(height, fm.boundingRect(QRect(0, 0, std::max(1, widths[c] - 2 * pad), 100000), Qt::TextWordWrap,
-                                                  m_def.table.columns[c].title).height());
+        height = std::max(height, wrappedHeight(painter, font, cellText(kind, row, c), widths[c] - 2 * pad));
     return height + 2 * pad;
 }
 
@@ -151,7 +154,7 @@ QList<ReportRenderer::Page> ReportRenderer::paginate(QPainter &painter, const QR
     const int top = area.top() + bandHeight(m_def.pageHeader);
     const int bottom = area.bottom() - bandHeight(m_def.pageFooter);
     const bool hasTable = !m_def.table.columns.isEmpty();
-    const int header = hasTable ? headerHeight(painter, width) : 0;
+    const int header = hasTable ? tableRowHeight(painter, Placed::ColumnHeader, -1, width) : 0;
 
     QList<Page> pages(1);
     int y = top;
@@ -175,13 +178,13 @@ QList<ReportRenderer::Page> ReportRenderer::paginate(QPainter &painter, const QR
     if (hasTable) {
         bool first = true;
         for (int r = 0; r < m_rows.rowCount(); ++r) {
-            place({Placed::Row, nullptr, r, 0, rowHeight(painter, r, width)}, first);
+            place({Placed::Row, nullptr, r, 0, tableRowHeight(painter, Placed::Row, r, width)}, first);
             first = false;
         }
         if (first)  // no rows: the titles still show
             place({Placed::ColumnHeader, nullptr, -1, 0, header}, false);
         if (m_def.table.hasTotals())
-            place({Placed::Totals, nullptr, -1, 0, header}, false);
+            place({Placed::Totals, nullptr, -1, 0, tableRowHeight(painter, Placed::Totals, -1, width)}, false);
     }
     for (const ReportLine &l : m_def.summary)
         place({Placed::Line, &l, -1, 0, lineHeight(painter, l, width, 1, 1)}, false);
@@ -192,21 +195,19 @@ void ReportRenderer::paintLine(QPainter &painter, const ReportLine &line, const 
 {
     double share = 0;
     for (const ReportText &t : line)
-        share += std::max(0.1, t.width);
+        share += t.width;
     int x = rect.left();
     for (const ReportText &t : line) {
-        const int w = int(rect.width() * std::max(0.1, t.width) / share);
-        painter.setFont(reportFont(t.size, t.bold));
-        painter.drawText(QRect(x, rect.top(), w, rect.height()), int(alignmentOf(t.align) | Qt::AlignVCenter) | Qt::TextWordWrap,
-                         ReportExpressions::expand(t.text, m_data, -1, page, pages));
+        const int w = int(rect.width() * t.width / share);
+        drawWrapped(painter, reportFont(t.size, t.bold), QRect(x, rect.top(), w, rect.height()),
+                    ReportExpressions::expand(t.text, m_data, -1, page, pages), alignmentOf(t.align));
         x += w;
     }
 }
 
 void ReportRenderer::paintTableRow(QPainter &painter, Placed::Kind kind, int row, const QRect &rect) const
 {
-    const bool bold = kind != Placed::Row;
-    painter.setFont(reportFont(m_def.table.fontSize, bold));
+    const QFont font = reportFont(m_def.table.fontSize, kind != Placed::Row);
     if (kind == Placed::ColumnHeader)
         painter.fillRect(rect, QColor(232, 236, 244));
     const QList<int> widths = columnWidths(rect.width());
@@ -216,15 +217,14 @@ void ReportRenderer::paintTableRow(QPainter &painter, Placed::Kind kind, int row
         const QRect cell(x, rect.top(), widths[c], rect.height());
         painter.drawRect(cell);
         const Qt::Alignment align = kind == Placed::ColumnHeader ? Qt::AlignHCenter : alignmentOf(m_def.table.columns[c].align);
-        painter.drawText(cell.adjusted(pad, pad, -pad, -pad), int(align | Qt::AlignVCenter) | Qt::TextWordWrap,
-                         cellText(kind, row, c));
+        drawWrapped(painter, font, cell.adjusted(pad, pad, -pad, -pad), cellText(kind, row, c), align);
         x += widths[c];
     }
 }
 
 int ReportRenderer::print(QPagedPaintDevice *device)
 {
-    if (m_def.isEmpty())
+    if (m_def.isEmpty() || !m_def.problem().isEmpty())
         return 0;
     device->setPageLayout(pageLayout());
     QPainter painter;
@@ -268,8 +268,19 @@ int ReportRenderer::print(QPagedPaintDevice *device)
 
 bool ReportRenderer::writePdf(const QString &path)
 {
-    QPdfWriter writer(path);
-    writer.setResolution(300);
-    writer.setCreator(QStringLiteral("Karvel"));
-    return print(&writer) > 0;
+    // Written beside the target and renamed over it at the end, so a failure half-way (full disk,
+    // a report that cannot be laid out) leaves any earlier file of that name as it was.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    {
+        QPdfWriter writer(&file);
+        writer.setResolution(300);
+        writer.setCreator(QStringLiteral("Karvel"));
+        if (print(&writer) == 0) {
+            file.cancelWriting();
+            return false;
+        }
+    }
+    return file.commit();
 }

@@ -13,9 +13,10 @@ public:
 
     QPageLayout pageLayout() const;
     // Paints every page on the device (whose page layout it sets first). Returns the page count;
-    // 0 (nothing painted) for an empty definition.
+    // 0 (nothing painted) for an empty definition or one with values outside ReportLimits.
     int print(QPagedPaintDevice *device);
-    // Writes the report to a PDF file; false when the file cannot be written.
+    // Writes the report to a PDF file, replacing it only once complete; false when it cannot be
+    // written.
     bool writePdf(const QString &path);
 
 private:
@@ -32,8 +33,7 @@ private:
 
     QList<Page> paginate(QPainter &painter, const QRect &area);
     int lineHeight(QPainter &painter, const ReportLine &line, int width, int page, int pages) const;
-    int rowHeight(QPainter &painter, int row, int width) const;
-    int headerHeight(QPainter &painter, int width) const;
+    int tableRowHeight(QPainter &painter, Placed::Kind kind, int row, int width) const;
     void paintLine(QPainter &painter, const ReportLine &line, const QRect &rect, int page, int pages) const;
     void paintTableRow(QPainter &painter, Placed::Kind kind, int row, const QRect &rect) const;
     QList<int> columnWidths(int width) const;

@@ -9,26 +9,64 @@
 #include "reports/reportrenderer.h"
 #include "widgets/datagrid.h"
 #include "widgets/filedialogs.h"
+#include "reports/reportdata.h"
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLineEdit>
 #include <QPrinterInfo>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QtTest>
 
 namespace {
+bool havePdfToText()
+{
+    return !QStandardPaths::findExecutable("pdftotext").isEmpty();
+}
+
+// KARVEL_KEEP_PDF=DIR keeps a copy of every PDF read, to look at.
+QString runPdfToText(const QStringList &arguments)
+{
+    if (const QString keep = qEnvironmentVariable("KARVEL_KEEP_PDF"); !keep.isEmpty()) {
+        const QString pdf = arguments.at(arguments.size() - 2);
+        QFile::remove(keep + '/' + QFileInfo(pdf).fileName());
+        QFile::copy(pdf, keep + '/' + QFileInfo(pdf).fileName());
+    }
+    QProcess p;
+    p.start("pdftotext", arguments);
+    p.waitForFinished(30000);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+// The PDF's text layer exactly as a reader copies or searches it: no normalisation, so a
+// radical standing in for 日 or 页 fails the comparison.
 QString pdfText(const QString &pdf)
 {
-    if (qEnvironmentVariableIsSet("KARVEL_KEEP_PDF"))
-        QFile::copy(pdf, "/tmp/" + QFileInfo(pdf).fileName());
-    QProcess p;
-    p.start("pdftotext", {"-layout", pdf, "-"});
-    p.waitForFinished(30000);
-    // Noto CJK maps some ideographs and their Kangxi radicals to one glyph, and the PDF names the
-    // radical (日 comes back as U+2F47): compatibility normalisation gives the ideographs back.
-    // The few supplement radicals have no decomposition: map the ones these reports use.
-    QString text = QString::fromUtf8(p.readAllStandardOutput()).normalized(QString::NormalizationForm_KC);
-    text.replace(QChar(0x2EDA), QChar(0x9875));  // 页
-    text.replace(QChar(0x2ED4), QChar(0x95E8));  // 门
-    return text;
+    return runPdfToText({"-layout", pdf, "-"});
+}
+
+struct PdfWord {
+    QString text;
+    QRectF box;  // in points, from the top left of the page
+};
+
+// Every word of the first page with the box it is drawn in.
+QList<PdfWord> pdfWords(const QString &pdf)
+{
+    const QString html = runPdfToText({"-bbox", "-f", "1", "-l", "1", pdf, "-"});
+    static const QRegularExpression word(
+        R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>)re");
+    QList<PdfWord> words;
+    for (auto it = word.globalMatch(html); it.hasNext();) {
+        const auto m = it.next();
+        words.append({m.captured(5), QRectF(QPointF(m.captured(1).toDouble(), m.captured(2).toDouble()),
+                                            QPointF(m.captured(3).toDouble(), m.captured(4).toDouble()))});
+    }
+    return words;
 }
 
 ReportDefinition defaultDefinition(const QString &name)
@@ -39,11 +77,43 @@ ReportDefinition defaultDefinition(const QString &name)
     return {};
 }
 
-// Compared after the same normalisation as the extracted text.
 bool shows(const QString &text, const QString &expected)
 {
-    return text.contains(expected.normalized(QString::NormalizationForm_KC));
+    return text.contains(expected);
 }
+
+// A small valid definition as JSON, with one value replaced: `path` names the value as
+// "table.columns.0.decimals", "title.0.0.size" or "page.margins.2".
+QByteArray definitionWith(const QString &path, const QJsonValue &value)
+{
+    ReportDefinition d;
+    d.title.append({ReportText{QStringLiteral("[单位名称]领料单"), "center", 14, true, 1}});
+    ReportColumn c;
+    c.title = "金额";
+    c.field = "je";
+    c.decimals = 2;
+    c.total = "sum";
+    d.table.columns = {c};
+    QJsonObject root = QJsonDocument::fromJson(d.toJson()).object();
+    const QStringList keys = path.split('.');
+    std::function<QJsonValue(const QJsonValue &, int)> replace = [&](const QJsonValue &node, int i) -> QJsonValue {
+        if (i == keys.size())
+            return value;
+        if (node.isArray()) {
+            QJsonArray a = node.toArray();
+            a[keys[i].toInt()] = replace(a[keys[i].toInt()], i + 1);
+            return a;
+        }
+        QJsonObject o = node.toObject();
+        o[keys[i]] = replace(o.value(keys[i]), i + 1);
+        return o;
+    };
+    return QJsonDocument(replace(root, 0).toObject()).toJson();
+}
+
+// Values a definition must not hold, each enough to stall or break printing.
+const QList<std::pair<QString, QJsonValue>> badValues = {
+    {"table.columns.0.decimals", 2147483647}, {"table.columns.0.width", 1e308}, {"title.0.0.size", 0}};
 
 RowSet stockOutLines(int count)
 {
@@ -69,6 +139,16 @@ private slots:
     void twoPrintsDoNotShareVariables();
     void importAndExport();
     void designerEditsAndSaves();
+    void pdfTextLayerIsExact_data();
+    void pdfTextLayerIsExact();
+    void cellTextSharesOneBaselineAndWraps();
+    void definitionLimits_data();
+    void definitionLimits();
+    void outOfRangeDefinitionsRefused();
+    void designerAcceptsOnlySaneValues();
+    void numbersRoundAsEverywhere_data();
+    void numbersRoundAsEverywhere();
+    void pdfExportReplacesWholeFiles();
 
 private:
     std::unique_ptr<TestHome> m_home;
@@ -124,6 +204,8 @@ void TestReports::catalogueHoldsEveryReportName()
 
 void TestReports::voucherRendersVariablesAndTotals()
 {
+    if (!havePdfToText())
+        QSKIP("pdftotext (poppler-utils) is not installed");
     ReportData data;
     data.setDataSet("查询1", stockOutLines(3));
     data.setVariable("单位名称", "库房管理");
@@ -142,6 +224,8 @@ void TestReports::voucherRendersVariablesAndTotals()
 
 void TestReports::longListBreaksAcrossPages()
 {
+    if (!havePdfToText())
+        QSKIP("pdftotext (poppler-utils) is not installed");
     ReportData data;
     data.setDataSet("查询1", stockOutLines(300));
     data.setVariable("查询条件", "类别：全部");
@@ -205,7 +289,8 @@ void TestReports::noPrinterWarns()
     });
     window.exportPdf();
     QVERIFY(QFileInfo(exported).size() > 0);
-    QVERIFY(pdfText(exported).contains("物料出库单"));
+    if (havePdfToText())
+        QVERIFY(pdfText(exported).contains("物料出库单"));
 }
 
 void TestReports::twoPrintsDoNotShareVariables()
@@ -307,9 +392,304 @@ void TestReports::designerEditsAndSaves()
     print.data().setVariable("单位名称", "库房管理");
     const QString pdf = m_home->path() + "/edited.pdf";
     QVERIFY(ReportRenderer(*print.definition(), print.data()).writePdf(pdf));
+    if (!havePdfToText())
+        QSKIP("pdftotext (poppler-utils) is not installed");
     const QString text = pdfText(pdf);
     QVERIFY2(text.contains("库房管理领料单"), qPrintable(text));
     QVERIFY(text.contains("物料名称"));
+}
+
+void TestReports::pdfTextLayerIsExact_data()
+{
+    QTest::addColumn<QString>("expected");
+    // The ideographs that share a glyph with a Kangxi radical in some CJK fonts, digits right
+    // after a letter, and the page variables.
+    for (const QString &expected : {"打印日期", "第 1 页", "C20090305000", "一二八十日用页", "WL0002", "库房管理物料出库单"})
+        QTest::newRow(qPrintable(expected)) << expected;
+}
+
+void TestReports::pdfTextLayerIsExact()
+{
+    if (!havePdfToText())
+        QSKIP("pdftotext (poppler-utils) is not installed");
+    QFETCH(QString, expected);
+    // Exported as the operator does it: print window, 导出PDF.
+    MessageLog log;
+    TFrmprint window(catalogue());
+    window.setReportName("物料出库单");
+    QVERIFY(window.loadReport());
+    window.data().setDataSet("查询1", stockOutLines(3));
+    window.data().setVariable("单位名称", "库房管理");
+    window.data().setVariable("领用原因", "一二八十日用页");
+    window.data().setVariable("流水号", "C20090305000");
+    const QString pdf = m_home->path() + "/物料出库单.pdf";
+    FileDialogs::setResponder([&](FileDialogs::Kind, const QString &, const QString &) { return pdf; });
+    window.exportPdf();
+    QCOMPARE(log.texts(), QStringList({"已导出到：" + pdf}));
+    const QString text = pdfText(pdf);
+    QVERIFY2(text.contains(expected), qPrintable(expected + " in\n" + text));
+    for (const QChar c : text)
+        QVERIFY2(c.unicode() < 0x2E80 || c.unicode() > 0x2FDF, qPrintable(QString("radical U+%1").arg(c.unicode(), 4, 16)));
+}
+
+void TestReports::cellTextSharesOneBaselineAndWraps()
+{
+    if (!havePdfToText())
+        QSKIP("pdftotext (poppler-utils) is not installed");
+    // A narrow mnemonic column beside a wide name column, on A4 portrait with 15 mm margins.
+    ReportDefinition def;
+    ReportColumn mnemonic;
+    mnemonic.title = "助记码";
+    mnemonic.field = "zjm";
+    ReportColumn name;
+    name.title = "名称";
+    name.field = "bgypmc";
+    name.width = 3;
+    def.table.columns = {mnemonic, name};
+    const QString longMnemonic = "DYZA4FYZB5HBJC6BJBD7WJJE8DSJF9MHG0XGH1";
+    RowSet rows(QStringList{"zjm", "bgypmc"});
+    rows.append({longMnemonic, "打印纸 A4B5"});
+    ReportData data;
+    data.setDataSet("查询1", rows);
+    const QString pdf = m_home->path() + "/cells.pdf";
+    QVERIFY(ReportRenderer(def, data).writePdf(pdf));
+    const QList<PdfWord> words = pdfWords(pdf);
+
+    // Chinese and Latin of one cell: the same height and the same line, as one font draws both.
+    const auto find = [&](const QString &text) {
+        for (const PdfWord &w : words)
+            if (w.text == text)
+                return w;
+        return PdfWord();
+    };
+    const PdfWord chinese = find("打印纸"), latin = find("A4B5");
+    QVERIFY2(!chinese.text.isEmpty() && !latin.text.isEmpty(), "the name cell's words are in the text layer");
+    QVERIFY(qAbs(chinese.box.top() - latin.box.top()) < 0.2);
+    QVERIFY(qAbs(chinese.box.bottom() - latin.box.bottom()) < 0.2);
+
+    // The long mnemonic wraps inside its column (a quarter of the 180 mm line) and loses nothing.
+    const double columnRight = (15 + 180 / 4.0) * 72 / 25.4;
+    QString mnemonicText;
+    for (const PdfWord &w : words)
+        if (w.box.left() < columnRight && w.text != "助记码") {
+            QVERIFY2(w.box.right() <= columnRight + 0.5, qPrintable(w.text));
+            mnemonicText += w.text;
+        }
+    QCOMPARE(mnemonicText, longMnemonic);
+}
+
+void TestReports::definitionLimits_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QJsonValue>("value");
+    QTest::addColumn<bool>("accepted");
+    const QList<std::tuple<const char *, QString, QJsonValue, bool>> rows = {
+        {"decimals at int max", "table.columns.0.decimals", 2147483647, false},
+        {"ten million decimals", "table.columns.0.decimals", 10000000, false},
+        {"seven decimals", "table.columns.0.decimals", 7, false},
+        {"fractional decimals", "table.columns.0.decimals", 2.5, false},
+        {"decimals below -1", "table.columns.0.decimals", -2, false},
+        {"decimals beyond int", "table.columns.0.decimals", 1e12, false},
+        {"decimals as text", "table.columns.0.decimals", "2", false},
+        {"six decimals", "table.columns.0.decimals", 6, true},
+        {"decimals as they come", "table.columns.0.decimals", -1, true},
+        {"column width near the largest double", "table.columns.0.width", 1e308, false},
+        {"column width zero", "table.columns.0.width", 0, false},
+        {"column width negative", "table.columns.0.width", -1, false},
+        {"column width as text", "table.columns.0.width", "wide", false},
+        {"column width 100", "table.columns.0.width", 100, true},
+        {"column align unknown", "table.columns.0.align", "middle", false},
+        {"column total unknown", "table.columns.0.total", "avg", false},
+        {"table font huge", "table.fontSize", 1e308, false},
+        {"table font zero", "table.fontSize", 0, false},
+        {"text size zero", "title.0.0.size", 0, false},
+        {"text size 73", "title.0.0.size", 73, false},
+        {"text size 72", "title.0.0.size", 72, true},
+        {"text width huge", "title.0.0.width", 1e308, false},
+        {"text width zero", "title.0.0.width", 0, false},
+        {"margin huge", "page.margins.0", 1e308, false},
+        {"margin negative", "page.margins.1", -5, false},
+        {"margin as text", "page.margins.2", "x", false},
+        {"margin 100", "page.margins.3", 100, true},
+        {"page size unknown", "page.size", "A0", false},
+        {"page size A5", "page.size", "A5", true},
+    };
+    for (const auto &[name, path, value, accepted] : rows)
+        QTest::newRow(name) << path << value << accepted;
+}
+
+void TestReports::definitionLimits()
+{
+    QFETCH(QString, path);
+    QFETCH(QJsonValue, value);
+    QFETCH(bool, accepted);
+    const QByteArray json = definitionWith(path, value);
+    if (!accepted) {
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, ReportDefinition::fromJson(json));
+        return;
+    }
+    const ReportDefinition d = ReportDefinition::fromJson(json);
+    QVERIFY(d.problem().isEmpty());
+    RowSet rows(QStringList{"je"});
+    rows.append({1.25});
+    ReportData data;
+    data.setDataSet("查询1", rows);
+    QVERIFY(ReportRenderer(d, data).writePdf(m_home->path() + "/sane.pdf"));
+}
+
+void TestReports::outOfRangeDefinitionsRefused()
+{
+    // Opposite margins that leave no room on A5 are refused as a whole.
+    ReportDefinition cramped;
+    cramped.pageSize = "A5";
+    cramped.marginLeft = cramped.marginRight = 70;
+    QVERIFY(!cramped.problem().isEmpty());
+    cramped.landscape = true;
+    QVERIFY(cramped.problem().isEmpty());
+
+    Database db;
+    DatabaseConfig config;
+    config.file = catalogue();
+    db.open(config);
+    const QString apt = m_home->path() + "/bad.apt";
+    FileDialogs::setResponder([&](FileDialogs::Kind kind, const QString &, const QString &) {
+        return kind == FileDialogs::Kind::Open ? apt : m_home->path() + "/exported.apt";
+    });
+    for (const auto &[path, value] : badValues) {
+        MessageLog log;
+        const QByteArray json = definitionWith(path, value);
+        ReportCatalogue(db).add("坏报表", "坏报表", json);
+
+        // Read from the catalogue by the print window and by the catalogue window.
+        TFrmprint print(catalogue());
+        print.setReportName("坏报表");
+        QVERIFY(!print.loadReport());
+        TFrmprintset window(catalogue());
+        window.grid()->setCurrentRow(window.grid()->rows().rowCount() - 1);
+        window.designReport();
+        window.exportReport();
+        QCOMPARE(log.texts(), QStringList({"报表打开失败！", "报表打开失败！", "报表打开失败！"}));
+        QVERIFY(!QFileInfo::exists(m_home->path() + "/exported.apt"));
+
+        // Imported from an .apt file: a clear message, nothing added or replaced.
+        QFile f(apt);
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(json);
+        f.close();
+        const int before = window.grid()->rows().rowCount();
+        window.grid()->setCurrentRow(0);
+        const QByteArray firstBefore = ReportCatalogue(db).definition(window.grid()->currentValue("id").toLongLong());
+        window.importNew();
+        window.importReplacing();
+        QCOMPARE(window.grid()->rows().rowCount(), before);
+        QCOMPARE(ReportCatalogue(db).definition(window.grid()->currentValue("id").toLongLong()), firstBefore);
+        QCOMPARE(log.boxes.size(), 5);
+        QVERIFY(log.texts()[3].startsWith("报表文件无法读取或格式不正确："));
+        db.exec("delete from report where bbm = :bbm", {{"bbm", "坏报表"}});
+    }
+}
+
+void TestReports::designerAcceptsOnlySaneValues()
+{
+    MessageLog log;
+    ReportData data;
+    data.setDataSet("查询1", stockOutLines(2));
+    ReportDesigner designer(defaultDefinition("物料出库单"), data);
+    QTableWidget *columns = designer.table("columns");
+    QTableWidget *title = designer.table("title");
+
+    // Typing: the number cells refuse what the limits do not admit.
+    const auto typed = [](QTableWidget *t, int column, const QString &text) {
+        QStyleOptionViewItem option;
+        std::unique_ptr<QWidget> editor(t->itemDelegateForColumn(column)->createEditor(t->viewport(), option, t->model()->index(0, column)));
+        auto *edit = qobject_cast<QLineEdit *>(editor.get());
+        QString s = text;
+        int pos = 0;
+        return edit && edit->validator() && edit->validator()->validate(s, pos) == QValidator::Acceptable;
+    };
+    QVERIFY(typed(columns, 4, "6"));
+    QVERIFY(typed(columns, 4, "-1"));
+    QVERIFY(!typed(columns, 4, "7"));
+    QVERIFY(!typed(columns, 4, "2147483647"));
+    QVERIFY(typed(columns, 2, "1.5"));
+    QVERIFY(!typed(columns, 2, "1e308"));
+    QVERIFY(!typed(columns, 2, "0"));
+    QVERIFY(!typed(title, 3, "0"));
+    QVERIFY(typed(title, 3, "16"));
+
+    // OK: a value set past the editors is named and the designer stays open.
+    const QList<std::tuple<QTableWidget *, int, QString, QString>> bad = {
+        {columns, 4, "2147483647", "小数位"}, {columns, 2, "1e308", "宽度"}, {title, 3, "0", "字号"}, {columns, 2, "abc", "宽度"}};
+    for (const auto &[table, column, text, word] : bad) {
+        const QString before = table->item(0, column)->text();
+        table->item(0, column)->setText(text);
+        designer.setResult(QDialog::Rejected);
+        designer.accept();
+        QCOMPARE(designer.result(), int(QDialog::Rejected));
+        QVERIFY2(!log.boxes.isEmpty() && log.boxes.last().text.contains(word), qPrintable(log.texts().join('|')));
+        table->item(0, column)->setText(before);
+    }
+    QCOMPARE(log.boxes.size(), bad.size());
+    designer.accept();
+    QCOMPARE(designer.result(), int(QDialog::Accepted));
+    QCOMPARE(log.boxes.size(), bad.size());
+}
+
+void TestReports::numbersRoundAsEverywhere_data()
+{
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<int>("decimals");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("half a cent rounds up") << QVariant(2.675) << 2 << "2.68";
+    QTest::newRow("stored as text") << QVariant("2.675") << 2 << "2.68";
+    QTest::newRow("no minus zero") << QVariant(-0.001) << 2 << "0.00";
+    QTest::newRow("binary noise dropped") << QVariant(0.1 + 0.2) << -1 << "0.3";
+    QTest::newRow("whole number") << QVariant(45150) << -1 << "45150";
+    QTest::newRow("date") << QVariant(QDate(2009, 3, 5)) << -1 << "2009-03-05";
+    QTest::newRow("text stays") << QVariant("C20090305000") << -1 << "C20090305000";
+    // A caller's mistake never reaches the formatter's limits.
+    QTest::newRow("decimals at int max") << QVariant(1.5) << 2147483647 << "1.500000";
+}
+
+void TestReports::numbersRoundAsEverywhere()
+{
+    QFETCH(QVariant, value);
+    QFETCH(int, decimals);
+    QFETCH(QString, text);
+    QCOMPARE(ReportExpressions::format(value, decimals), text);
+
+    // Column totals and [SUM(...)] add the same way: 0.1 three times is 0.3, not 0.30000000000000004.
+    RowSet rows(QStringList{"je"});
+    for (int i = 0; i < 3; ++i)
+        rows.append({0.1});
+    ReportData data;
+    data.setDataSet("查询1", rows);
+    QCOMPARE(ReportExpressions::expand("[SUM(查询1.je)]", data, -1, 1, 1), QString("0.3"));
+    QCOMPARE(ReportExpressions::sum(rows, "je"), 0.3);
+}
+
+void TestReports::pdfExportReplacesWholeFiles()
+{
+    // A report that cannot be written leaves the earlier file as it was and no stray files.
+    const QString pdf = m_home->path() + "/out/list.pdf";
+    QVERIFY(QDir().mkpath(m_home->path() + "/out"));
+    QFile old(pdf);
+    QVERIFY(old.open(QIODevice::WriteOnly));
+    old.write("earlier export");
+    old.close();
+    ReportData data;
+    QVERIFY(!ReportRenderer(ReportDefinition(), data).writePdf(pdf));
+    QVERIFY(old.open(QIODevice::ReadOnly));
+    QCOMPARE(old.readAll(), QByteArray("earlier export"));
+    old.close();
+    QCOMPARE(QDir(m_home->path() + "/out").entryList(QDir::Files), QStringList({"list.pdf"}));
+
+    data.setDataSet("查询1", stockOutLines(2));
+    QVERIFY(ReportRenderer(defaultDefinition("物料库存表"), data).writePdf(pdf));
+    QVERIFY(old.open(QIODevice::ReadOnly));
+    QVERIFY(old.readAll().startsWith("%PDF"));
+    QCOMPARE(QDir(m_home->path() + "/out").entryList(QDir::Files), QStringList({"list.pdf"}));
+    QVERIFY(!ReportRenderer(defaultDefinition("物料库存表"), data).writePdf(m_home->path() + "/no such folder/x.pdf"));
 }
 
 QTEST_MAIN(TestReports)
