@@ -1,4 +1,5 @@
 #include "mainmenu.h"
+#include "core/commands.h"
 
 namespace MainMenu {
 
@@ -6,75 +7,75 @@ const QList<MenuEntry> &entries()
 {
     static const QList<MenuEntry> menu = [] {
         QList<MenuEntry> m;
-        auto add = [&m](const char *top, const char *group, const char *command, bool hidden = false) {
-            m.append({QString::fromUtf8(top), QString::fromUtf8(group), QString::fromUtf8(command), hidden});
+        auto add = [&m](const char *top, const char *group, const QString &command, bool hidden = false) {
+            m.append({QString::fromUtf8(top), QString::fromUtf8(group), command, hidden});
         };
-        add("设备管理", "", "设备登记");
-        add("设备管理", "", "");
-        add("设备管理", "", "设备查询");
+        add("设备管理", "", Commands::EquipmentRegister);
+        add("设备管理", "", QString());
+        add("设备管理", "", Commands::EquipmentQuery);
 
-        add("物料管理", "物料入库", "入库登记");
-        add("物料管理", "物料入库", "");
-        add("物料管理", "物料入库", "入库查询");
-        add("物料管理", "", "");
-        add("物料管理", "物料出库", "出库登记");
-        add("物料管理", "物料出库", "");
-        add("物料管理", "物料出库", "出库退回");
-        add("物料管理", "物料出库", "");
-        add("物料管理", "物料出库", "出库查询");
-        add("物料管理", "物料出库", "");
-        add("物料管理", "物料出库", "退回查询");
-        add("物料管理", "", "");
-        add("物料管理", "", "物料库存");
-        add("物料管理", "", "");
-        add("物料管理", "", "综合查询");
+        add("物料管理", "物料入库", Commands::StockIn);
+        add("物料管理", "物料入库", QString());
+        add("物料管理", "物料入库", Commands::StockInQuery);
+        add("物料管理", "", QString());
+        add("物料管理", "物料出库", Commands::StockOut);
+        add("物料管理", "物料出库", QString());
+        add("物料管理", "物料出库", Commands::StockReturn);
+        add("物料管理", "物料出库", QString());
+        add("物料管理", "物料出库", Commands::StockOutQuery);
+        add("物料管理", "物料出库", QString());
+        add("物料管理", "物料出库", Commands::ReturnQuery);
+        add("物料管理", "", QString());
+        add("物料管理", "", Commands::StockLedger);
+        add("物料管理", "", QString());
+        add("物料管理", "", Commands::ComprehensiveQuery);
 
-        add("信息设置", "公用信息", "单位信息", true);
-        add("信息设置", "公用信息", "", true);
-        add("信息设置", "公用信息", "部门信息");
-        add("信息设置", "公用信息", "");
-        add("信息设置", "公用信息", "人员信息");
-        add("信息设置", "", "");
-        add("信息设置", "设备信息", "设备大类");
-        add("信息设置", "设备信息", "");
-        add("信息设置", "设备信息", "设备小类");
-        add("信息设置", "设备信息", "");
-        add("信息设置", "设备信息", "小类项目（详细信息）");
-        add("信息设置", "设备信息", "");
-        add("信息设置", "设备信息", "设备计量单位");
-        add("信息设置", "设备信息", "");
-        add("信息设置", "设备信息", "设备状况");
-        add("信息设置", "", "");
-        add("信息设置", "物料信息", "物料类别");
-        add("信息设置", "物料信息", "");
-        add("信息设置", "物料信息", "物料信息");
-        add("信息设置", "物料信息", "");
-        add("信息设置", "物料信息", "计量单位");
-        add("信息设置", "物料信息", "");
-        add("信息设置", "物料信息", "供货单位信息");
+        add("信息设置", "公用信息", Commands::Units, true);
+        add("信息设置", "公用信息", QString(), true);
+        add("信息设置", "公用信息", Commands::Departments);
+        add("信息设置", "公用信息", QString());
+        add("信息设置", "公用信息", Commands::Persons);
+        add("信息设置", "", QString());
+        add("信息设置", "设备信息", Commands::EquipmentCategories);
+        add("信息设置", "设备信息", QString());
+        add("信息设置", "设备信息", Commands::EquipmentSubcategories);
+        add("信息设置", "设备信息", QString());
+        add("信息设置", "设备信息", Commands::DetailItems);
+        add("信息设置", "设备信息", QString());
+        add("信息设置", "设备信息", Commands::EquipmentMeasureUnits);
+        add("信息设置", "设备信息", QString());
+        add("信息设置", "设备信息", Commands::EquipmentConditions);
+        add("信息设置", "", QString());
+        add("信息设置", "物料信息", Commands::MaterialCategories);
+        add("信息设置", "物料信息", QString());
+        add("信息设置", "物料信息", Commands::MaterialItems);
+        add("信息设置", "物料信息", QString());
+        add("信息设置", "物料信息", Commands::MaterialMeasureUnits);
+        add("信息设置", "物料信息", QString());
+        add("信息设置", "物料信息", Commands::Suppliers);
 
-        add("系统设置", "", "操作员设置");
-        add("系统设置", "", "", true);
-        add("系统设置", "", "禁止修改项目", true);
-        add("系统设置", "", "");
-        add("系统设置", "", "修改口令");
-        add("系统设置", "", "报表设置", true);
-        add("系统设置", "", "");
-        add("系统设置", "", "系统导航");
+        add("系统设置", "", Commands::Operators);
+        add("系统设置", "", QString(), true);
+        add("系统设置", "", Commands::LockedFields, true);
+        add("系统设置", "", QString());
+        add("系统设置", "", Commands::ChangePassword);
+        add("系统设置", "", Commands::ReportSettings, true);
+        add("系统设置", "", QString());
+        add("系统设置", "", Commands::Navigation);
 
-        add("数据管理", "", "数据备份");
-        add("数据管理", "", "");
-        add("数据管理", "", "数据恢复");
-        add("数据管理", "", "");
-        add("数据管理", "", "读取净值");
-        add("数据管理", "", "", true);
-        add("数据管理", "", "数据导入", true);
+        add("数据管理", "", Commands::Backup);
+        add("数据管理", "", QString());
+        add("数据管理", "", Commands::Restore);
+        add("数据管理", "", QString());
+        add("数据管理", "", Commands::NetValues);
+        add("数据管理", "", QString(), true);
+        add("数据管理", "", Commands::DataImport, true);
 
-        add("系统帮助", "", "帮助主题");
-        add("系统帮助", "", "");
-        add("系统帮助", "", "关于");
+        add("系统帮助", "", Commands::HelpTopics);
+        add("系统帮助", "", QString());
+        add("系统帮助", "", Commands::About);
 
-        add("退出系统", "", "退出系统");
+        add("退出系统", "", Commands::Exit);
         return m;
     }();
     return menu;
@@ -82,8 +83,10 @@ const QList<MenuEntry> &entries()
 
 QStringList alwaysEnabled()
 {
-    return {QStringLiteral("退回查询"), QStringLiteral("单位信息"), QStringLiteral("禁止修改项目"),
-            QStringLiteral("修改口令"), QStringLiteral("报表设置"), QStringLiteral("系统导航"),
-            QStringLiteral("数据导入"), QStringLiteral("帮助主题"), QStringLiteral("关于"), QStringLiteral("退出系统")};
+    QStringList names;
+    for (const Commands::Command &c : Commands::all())
+        if (c.flag == 0)
+            names << c.name;
+    return names;
 }
 }

@@ -1,4 +1,5 @@
 #include "navigationpanel.h"
+#include "core/commands.h"
 #include "help/artwork.h"
 #include "widgets/commandhost.h"
 #include "widgets/messages.h"
@@ -15,21 +16,26 @@
 namespace {
 struct PictureButton {
     const char *caption;  // as shown, trailing blanks included
-    const char *command;
+    QString command;
 };
 using Row = QList<PictureButton>;
 
-const QList<QList<Row>> pages = {
-    {{{"物料出库", "出库登记"}, {"物料入库 ", "入库登记"}, {"物料退回", "出库退回"}},
-     {{"出库查询", "出库查询"}, {"入库查询 ", "入库查询"}, {"当前库存", "物料库存"}, {"综合查询 ", "综合查询"}}},
-    {{{"设备登记", "设备登记"}, {"设备查询 ", "设备查询"}}},
-    {{{"单位信息", "单位信息"}, {"部门信息", "部门信息"}, {"人员信息", "人员信息"}},
-     {{"物料信息", "物料信息"}, {"物料类别", "物料类别"}, {"物料计量单位", "计量单位"}, {"物料供货商", "供货单位信息"}},
-     {{"设备大类", "设备大类"}, {"设备小类", "设备小类"}, {"小类项目", "小类项目（详细信息）"},
-      {"设备计量单位", "设备计量单位"}, {"设备状况", "设备状况"}}},
-    {{{"修改口令", "修改口令"}, {"操作员设置", "操作员设置"}, {"资产禁止二次修改项目", "禁止修改项目"}}},
-    {{{"数据备份", "数据备份"}, {"数据恢复", "数据恢复"}, {"读入财务净值", "读取净值"}}},
-};
+// Built on first use: the command names are constants of another file.
+const QList<QList<Row>> &pages()
+{
+    static const QList<QList<Row>> p = {
+    {{{"物料出库", Commands::StockOut}, {"物料入库 ", Commands::StockIn}, {"物料退回", Commands::StockReturn}},
+     {{"出库查询", Commands::StockOutQuery}, {"入库查询 ", Commands::StockInQuery}, {"当前库存", Commands::StockLedger}, {"综合查询 ", Commands::ComprehensiveQuery}}},
+    {{{"设备登记", Commands::EquipmentRegister}, {"设备查询 ", Commands::EquipmentQuery}}},
+    {{{"单位信息", Commands::Units}, {"部门信息", Commands::Departments}, {"人员信息", Commands::Persons}},
+     {{"物料信息", Commands::MaterialItems}, {"物料类别", Commands::MaterialCategories}, {"物料计量单位", Commands::MaterialMeasureUnits}, {"物料供货商", Commands::Suppliers}},
+     {{"设备大类", Commands::EquipmentCategories}, {"设备小类", Commands::EquipmentSubcategories}, {"小类项目", Commands::DetailItems},
+      {"设备计量单位", Commands::EquipmentMeasureUnits}, {"设备状况", Commands::EquipmentConditions}}},
+    {{{"修改口令", Commands::ChangePassword}, {"操作员设置", Commands::Operators}, {"资产禁止二次修改项目", Commands::LockedFields}}},
+    {{{"数据备份", Commands::Backup}, {"数据恢复", Commands::Restore}, {"读入财务净值", Commands::NetValues}}},
+    };
+    return p;
+}
 const char *const groupCaptions[] = {"物料管理", "设备管理", "信息设置", "系统设置", "数据管理"};
 }
 
@@ -75,7 +81,7 @@ NavigationPanel::NavigationPanel(CommandHost &host, QWidget *parent)
     m_pages->setObjectName("PageControl1");
     m_pages->setAutoFillBackground(true);
     m_pages->setStyleSheet("QStackedWidget { background: white; } QToolButton { border: none; }");
-    for (const QList<Row> &rows : pages) {
+    for (const QList<Row> &rows : pages()) {
         auto *page = new QWidget;
         auto *pageLayout = new QVBoxLayout(page);
         pageLayout->setContentsMargins(24, 20, 24, 20);
@@ -91,7 +97,7 @@ NavigationPanel::NavigationPanel(CommandHost &host, QWidget *parent)
             rowLayout->setSpacing(12);
             for (const PictureButton &pb : rows[r]) {
                 const QString caption = QString::fromUtf8(pb.caption);
-                const QString command = QString::fromUtf8(pb.command);
+                const QString command = pb.command;
                 auto *b = new QToolButton(page);
                 b->setObjectName(QStringLiteral("FlatButton_") + command);
                 b->setText(caption);

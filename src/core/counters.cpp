@@ -17,11 +17,19 @@ QString Counters::exhaustedMessage(Counter counter)
     return column(counter) + QStringLiteral("，系统错误。");
 }
 
-int Counters::take(Counter counter)
+int Counters::take(Counter counter, const std::function<bool(int)> &isTaken)
 {
     const QString c = column(counter);  // fixed names, never user text
     const QVariant v = m_db.scalar(QStringLiteral("update lshb set %1 = %1 + 1 returning %1 - 1").arg(c));
     if (!v.isValid())
         throw DbError(QStringLiteral("lshb has no row"));
-    return v.toInt();
+    const int n = v.toInt();
+    if (!isExhausted(n))
+        return n;
+    for (int m = 1; m <= Largest; ++m)
+        if (!isTaken(m)) {
+            m_db.exec(QStringLiteral("update lshb set %1 = :next").arg(c), {{"next", m + 1}});
+            return m;
+        }
+    return 0;
 }

@@ -1,6 +1,7 @@
 // Serial-number counters of lshb: person, subcategory, detail item and equipment codes.
 #pragma once
 #include <QString>
+#include <functional>
 
 class Database;
 
@@ -11,11 +12,15 @@ public:
     explicit Counters(Database &db) : m_db(db) {}
 
     // Takes the counter's current number and raises the counter in one statement, inside the
-    // caller's transaction, so two workstations never get the same number. A number of 10000 or
-    // more is exhausted: the caller commits (the counter stays raised) and shows exhaustedMessage().
-    int take(Counter counter);
+    // caller's transaction, so two workstations never get the same number. Codes have four digits:
+    // when the counter has passed 9999 it starts again at 1, skipping the numbers isTaken reports
+    // (whose codes exist already), so a long-lived store never runs out while codes are free.
+    // Only when all of 1..9999 are taken is the number exhausted: the caller commits (the counter
+    // stays raised) and shows exhaustedMessage().
+    int take(Counter counter, const std::function<bool(int)> &isTaken);
 
-    static bool isExhausted(int number) { return number >= 10000; }
+    static constexpr int Largest = 9999;
+    static bool isExhausted(int number) { return number < 1 || number > Largest; }
     static QString format(int number) { return QStringLiteral("%1").arg(number, 4, 10, QLatin1Char('0')); }
     static QString exhaustedMessage(Counter counter);
     static QString column(Counter counter);

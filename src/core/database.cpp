@@ -58,7 +58,7 @@ void Database::open(const DatabaseConfig &config)
         : QSqlDatabase::addDatabase(sqlite ? "QSQLITE" : "QPSQL", m_connectionName);
     if (sqlite) {
         db.setDatabaseName(config.file);
-        // Several workstations may share the file: wait for a writer instead of failing at once.
+        // Several program instances may use the file: wait for a writer instead of failing at once.
         db.setConnectOptions("QSQLITE_BUSY_TIMEOUT=5000");
     } else {
         db.setHostName(config.host);
@@ -77,6 +77,15 @@ void Database::open(const DatabaseConfig &config)
         probe = QSqlQuery();
         db.close();
         throw e;
+    }
+    if (sqlite) {
+        // A committed document survives a power cut.
+        probe.exec(QStringLiteral("pragma synchronous = full"));
+        // Readers never block the writer. Only our own data file is switched (the mode is kept in
+        // the file), never an empty or foreign one that the start-up checks will refuse; a file
+        // that cannot switch (read-only) keeps its journal and the checks report it.
+        if (probe.exec(QStringLiteral("select 1 from sqlite_master where type = 'table' and name = 'sysset'")) && probe.next())
+            probe.exec(QStringLiteral("pragma journal_mode = wal"));
     }
 }
 
@@ -150,21 +159,58 @@ bool Database::hasColumn(const QString &table, const QString &column)
     return handle().record(table).indexOf(column) >= 0;
 }
 
+void Database::begin()
+{
+    if (m_config.kind == QLatin1String("postgresql")) {
+        if (!handle().transaction())
+            throw errorOf(handle().lastError());
+    } else {
+        exec(QStringLiteral("begin immediate"));
+    }
+    m_doomed = false;
+}
+
+void Database::endTransaction(bool commit)
+{
+    if (m_config.kind == QLatin1String("postgresql")) {
+        if (commit && !handle().commit()) {
+            const QSqlError e = handle().lastError();
+            handle().rollback();
+            throw errorOf(e);
+        }
+        if (!commit)
+            handle().rollback();
+        return;
+    }
+    if (commit) {
+        try {
+            exec(QStringLiteral("commit"));
+        } catch (const DbError &) {
+            QSqlQuery(handle()).exec(QStringLiteral("rollback"));
+            throw;
+        }
+    } else {
+        QSqlQuery(handle()).exec(QStringLiteral("rollback"));
+    }
+}
+
 Transaction::Transaction(Database &db)
     : m_db(db), m_outermost(db.m_transactionDepth == 0)
 {
-    if (m_outermost && !m_db.handle().transaction())
-        throw errorOf(m_db.handle().lastError());
+    if (m_outermost)
+        m_db.begin();
     ++m_db.m_transactionDepth;
 }
 
 Transaction::~Transaction()
 {
-    if (!m_done) {
-        --m_db.m_transactionDepth;
-        if (m_outermost)
-            m_db.handle().rollback();
-    }
+    if (m_done)
+        return;
+    --m_db.m_transactionDepth;
+    if (m_outermost)
+        m_db.endTransaction(false);
+    else
+        m_db.m_doomed = true;
 }
 
 void Transaction::commit()
@@ -173,9 +219,11 @@ void Transaction::commit()
         return;
     m_done = true;
     --m_db.m_transactionDepth;
-    if (m_outermost && !m_db.handle().commit()) {
-        QSqlError e = m_db.handle().lastError();
-        m_db.handle().rollback();
-        throw errorOf(e);
+    if (!m_outermost)
+        return;
+    if (m_db.m_doomed) {
+        m_db.endTransaction(false);
+        throw DbError(QStringLiteral("操作中有一步失败，全部更改已撤销。"));
     }
+    m_db.endTransaction(true);
 }

@@ -45,13 +45,20 @@ public:
 
 private:
     friend class Transaction;
+    void begin();
+    void endTransaction(bool commit);
     QString m_connectionName;
     DatabaseConfig m_config;
     int m_transactionDepth = 0;
+    bool m_doomed = false;  // an inner guard ended without commit
 };
 
 // Rolls back unless committed. Nested guards join the outer transaction: only the outermost
-// one talks to the engine, so a counter can be taken inside the caller's save.
+// one talks to the engine, so a counter can be taken inside the caller's save. An inner guard
+// that ends without commit (its statement threw and someone caught it) dooms the whole
+// transaction: the outer commit() then rolls back and throws, so no half of a save is stored.
+// On SQLite the transaction takes the write lock at once (BEGIN IMMEDIATE): a save that reads
+// and then writes waits for another writer instead of failing with "database is locked".
 class Transaction {
 public:
     explicit Transaction(Database &db);

@@ -17,6 +17,17 @@ struct Session {
     QString pubqx8 = "0", pubqx9 = "0", pubqx10 = "0", pubqx22 = "0", pubqx26 = "0", pubqx29 = "0";
 
     bool loggedIn() const { return !pubczybh.isEmpty() && pubczybh != NoOperator; }
+
+    // What the flags allow; only "1" grants.
+    bool mayChangeRegisteredEquipment() const { return granted(pubqx8); }
+    bool mayDeleteEquipment() const { return granted(pubqx9); }
+    bool mayDeleteStockDocuments() const { return granted(pubqx10); }
+    bool mayChangeOrganisation() const { return granted(pubqx22); }
+    bool mayChangeEquipmentClassification() const { return granted(pubqx26); }
+    bool mayChangeMaterialMaster() const { return granted(pubqx29); }
+
+private:
+    static bool granted(const QString &flag) { return flag == QLatin1String("1"); }
 };
 
 // The program's one session.

@@ -28,7 +28,7 @@ public:
         bool retired = false;
     };
     struct Result {
-        enum Kind { Saved, Missing, Duplicate, Failed } kind = Saved;
+        enum Kind { Saved, Missing, Duplicate, Gone, Failed } kind = Saved;
         QString message;
         QString focus;  // object name of the field to focus
     };

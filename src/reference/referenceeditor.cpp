@@ -46,25 +46,26 @@ ReferenceEditor::Result ReferenceEditor::save(const Entry &e)
     if (r.kind != Result::Saved)
         return r;
     const Session &s = session();
+    const QString exists = QStringLiteral("select %1 from %2 where %1 = :code").arg(m_spec.codeColumn, m_spec.table);
+    QString code = e.adding ? fullCode(e.code.trimmed()) : e.code.trimmed();
     try {
         Transaction tx(m_db);
-        QString code = e.adding ? fullCode(e.code.trimmed()) : e.code.trimmed();
         if (e.adding && m_spec.counter) {
-            const int n = Counters(m_db).take(*m_spec.counter);
+            const int n = Counters(m_db).take(*m_spec.counter, [&](int m) {
+                return m_db.hasRow(exists, {{"code", fullCode(Counters::format(m))}});
+            });
             if (Counters::isExhausted(n)) {
                 tx.commit();  // the number is used up all the same
                 return {Result::Exhausted, Counters::exhaustedMessage(*m_spec.counter), 0};
             }
             code = fullCode(Counters::format(n));
-            if (m_db.hasRow(QStringLiteral("select %1 from %2 where %1 = :code").arg(m_spec.codeColumn, m_spec.table),
-                            {{"code", code}})) {
+            if (m_db.hasRow(exists, {{"code", code}})) {
                 tx.commit();  // so the next save draws the next number
                 return {Result::Collision, QStringLiteral("系统错误，请重新保存。"), 0, code, true};
             }
         } else if (e.adding) {
             const QString probe = m_spec.duplicateCheckAsTyped ? e.code : code;
-            if (m_db.hasRow(QStringLiteral("select %1 from %2 where %1 = :code").arg(m_spec.codeColumn, m_spec.table),
-                            {{"code", probe}}))
+            if (m_db.hasRow(exists, {{"code", probe}}))
                 return {Result::Duplicate, m_spec.duplicateMessage, CodeField, code, true};
         }
 
@@ -99,18 +100,28 @@ ReferenceEditor::Result ReferenceEditor::save(const Entry &e)
             QStringList sets;
             for (const QString &c : columns)
                 sets << c + " = :" + c;
-            m_db.exec(QStringLiteral("update %1 set %2 where %3 = :code").arg(m_spec.table, sets.join(", "), m_spec.codeColumn),
-                      binds);
+            m_db.changeRow(QStringLiteral("update %1 set %2 where %3 = :code").arg(m_spec.table, sets.join(", "), m_spec.codeColumn),
+                           binds);
         }
         tx.commit();
         return {Result::Saved, QStringLiteral("保存成功。"), CodeField, code, true};
-    } catch (const DbError &) {
+    } catch (const RecordGone &gone) {
+        return {Result::Gone, gone.message(), CodeField, code, true};
+    } catch (const DbError &error) {
+        // The key refused the code (stored meanwhile, or equal once trimmed). Any other engine
+        // error (disk full, lost connection) is no "save failed" of the user's making: it goes on
+        // to the general error box with the engine's own words.
+        if (!error.isUniqueViolation())
+            throw;
         return {Result::Failed, saveFailed, CodeField};
     }
 }
 
 ReferenceEditor::Removal ReferenceEditor::remove(const QString &code)
 {
+    // The checks and the delete in one write transaction, so no row that uses the code can be
+    // stored between them.
+    Transaction tx(m_db);
     if (m_spec.minimumRows > 0
         && m_db.scalar(QStringLiteral("select count(0) as sl from %1").arg(m_spec.table)).toInt() < m_spec.minimumRows)
         return {false, m_spec.minimumRowsMessage};
@@ -120,7 +131,9 @@ ReferenceEditor::Removal ReferenceEditor::remove(const QString &code)
         if (used > 0)
             return {false, u.message};
     }
-    m_db.exec(QStringLiteral("delete from %1 where %2 = :code").arg(m_spec.table, m_spec.codeColumn), {{"code", code}});
+    if (m_db.change(QStringLiteral("delete from %1 where %2 = :code").arg(m_spec.table, m_spec.codeColumn), {{"code", code}}) < 1)
+        return {false, RecordGone::text(), true};
+    tx.commit();
     return {true, {}};
 }
 

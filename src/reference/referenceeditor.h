@@ -21,7 +21,7 @@ public:
     static constexpr int CodeField = -1;
 
     struct Result {
-        enum Kind { Saved, Missing, TooWide, Duplicate, Collision, Exhausted, Failed } kind = Saved;
+        enum Kind { Saved, Missing, TooWide, Duplicate, Collision, Exhausted, Gone, Failed } kind = Saved;
         QString message;
         int focus = CodeField;
         QString code;          // the code saved (or drawn, on a collision)
@@ -30,12 +30,14 @@ public:
 
     // The checks that need no database: required fields and widths. Saved means "may go on".
     Result check(const Entry &entry) const;
-    // Duplicate check, code drawing and the write, in one transaction.
+    // Duplicate check, code drawing and the write, in one transaction. A unique-key violation
+    // becomes the duplicate message; other engine errors are thrown as DbError.
     Result save(const Entry &entry);
 
     struct Removal {
         bool removed = false;
         QString message;  // why not
+        bool reloadList = false;  // the row was gone already
     };
     // After the user confirmed: the row-count rule, the usage checks in order, then the delete.
     Removal remove(const QString &code);

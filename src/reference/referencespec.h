@@ -83,7 +83,7 @@ struct ReferenceSpec {
 };
 
 namespace ReferenceSpecs {
-// The eleven lists, by their window class names.
-const ReferenceSpec &get(const QString &className);
+// The eleven lists, by their window class names; nullptr for any other name.
+const ReferenceSpec *find(const QString &className);
 QStringList classNames();
 }

@@ -277,7 +277,7 @@ ReferenceSpec suppliers()
 
 namespace ReferenceSpecs {
 
-const ReferenceSpec &get(const QString &className)
+const ReferenceSpec *find(const QString &className)
 {
     static const QHash<QString, ReferenceSpec> specs = [] {
         QHash<QString, ReferenceSpec> h;
@@ -287,7 +287,8 @@ const ReferenceSpec &get(const QString &className)
             h.insert(s.className, s);
         return h;
     }();
-    return specs.find(className).value();
+    const auto it = specs.constFind(className);
+    return it == specs.constEnd() ? nullptr : &it.value();
 }
 
 QStringList classNames()

@@ -1,4 +1,5 @@
 #include "testsupport.h"
+#include "core/counters.h"
 #include "core/session.h"
 #include "reference/referenceeditor.h"
 #include <QtTest>
@@ -53,6 +54,9 @@ private slots:
     void supplierDuplicateCheckedAsTyped();
     void detailItemsKeepTheirSubcategory();
     void statusTexts();
+    void rowDeletedMeanwhileIsNoSuccess();
+    void otherEngineErrorsAreNotSaveFailed();
+    void counterPastTheEndTakesAFreeCode();
 };
 
 void TestReferenceEditor::addModifyRetireDelete_data()
@@ -65,7 +69,7 @@ void TestReferenceEditor::addModifyRetireDelete_data()
 void TestReferenceEditor::addModifyRetireDelete()
 {
     QFETCH(QString, className);
-    const ReferenceSpec &spec = ReferenceSpecs::get(className);
+    const ReferenceSpec &spec = *ReferenceSpecs::find(className);
     TestHome home;
     Database &db = home.db();
     const QString parent = makeParent(db, spec);
@@ -112,7 +116,7 @@ void TestReferenceEditor::usageChecksRefuseDelete_data()
     QTest::addColumn<QString>("className");
     QTest::addColumn<int>("check");
     for (const QString &name : ReferenceSpecs::classNames()) {
-        const ReferenceSpec &spec = ReferenceSpecs::get(name);
+        const ReferenceSpec &spec = *ReferenceSpecs::find(name);
         for (int i = 0; i < spec.usageChecks.size(); ++i)
             QTest::newRow(qPrintable(name + "/" + spec.usageChecks[i].table)) << name << i;
     }
@@ -122,7 +126,7 @@ void TestReferenceEditor::usageChecksRefuseDelete()
 {
     QFETCH(QString, className);
     QFETCH(int, check);
-    const ReferenceSpec &spec = ReferenceSpecs::get(className);
+    const ReferenceSpec &spec = *ReferenceSpecs::find(className);
     const UsageCheck &usage = spec.usageChecks[check];
     TestHome home;
     Database &db = home.db();
@@ -150,7 +154,7 @@ void TestReferenceEditor::usageChecksRefuseDelete()
 void TestReferenceEditor::requiredFieldsAndWidths()
 {
     TestHome home;
-    const ReferenceSpec &spec = ReferenceSpecs::get("TFrmbmxx");
+    const ReferenceSpec &spec = *ReferenceSpecs::find("TFrmbmxx");
     ReferenceEditor editor(home.db(), spec);
     struct Case {
         QString code, name, message;
@@ -176,7 +180,7 @@ void TestReferenceEditor::requiredFieldsAndWidths()
 void TestReferenceEditor::lastUnitCannotBeDeleted()
 {
     TestHome home;
-    const ReferenceSpec &spec = ReferenceSpecs::get("TFrmdwxx");
+    const ReferenceSpec &spec = *ReferenceSpecs::find("TFrmdwxx");
     ReferenceEditor editor(home.db(), spec);
     editor.save(sample(spec, "U1", "总公司", {}));
     const ReferenceEditor::Removal r = editor.remove("U1");
@@ -188,7 +192,7 @@ void TestReferenceEditor::personCodeCollisionThenNextNumber()
 {
     TestHome home;
     Database &db = home.db();
-    const ReferenceSpec &spec = ReferenceSpecs::get("TFrmryxx");
+    const ReferenceSpec &spec = *ReferenceSpecs::find("TFrmryxx");
     const QString parent = makeParent(db, spec);
     db.exec("update lshb set rylsh = 7");
     db.exec("insert into syrb (syrbh, syrmc, sybmbh, zt) values ('0007', '张三', 'D1', '0')");
@@ -207,8 +211,15 @@ void TestReferenceEditor::exhaustedCounterStopsAndStaysRaised()
 {
     TestHome home;
     Database &db = home.db();
-    const ReferenceSpec &spec = ReferenceSpecs::get("TFrmryxx");
+    const ReferenceSpec &spec = *ReferenceSpecs::find("TFrmryxx");
     const QString parent = makeParent(db, spec);
+    {
+        // Every other four-digit code is in use, so starting again at 1 finds nothing free.
+        Transaction tx(db);
+        for (int n = 1; n < 9999; ++n)
+            db.exec("insert into syrb (syrbh, syrmc, sybmbh, zt) values (:c, 'x', 'D1', '0')", {{"c", Counters::format(n)}});
+        tx.commit();
+    }
     db.exec("update lshb set rylsh = 9999");
     ReferenceEditor editor(db, spec);
     QCOMPARE(editor.save(sample(spec, {}, "甲", parent)).code, QString("9999"));
@@ -216,13 +227,13 @@ void TestReferenceEditor::exhaustedCounterStopsAndStaysRaised()
     QCOMPARE(r.kind, Result::Exhausted);
     QCOMPARE(r.message, QString("rylsh，系统错误。"));
     QCOMPARE(db.scalar("select rylsh from lshb").toInt(), 10001);
-    QCOMPARE(db.scalar("select count(*) from syrb").toInt(), 1);
+    QCOMPARE(db.scalar("select count(*) from syrb").toInt(), 9999);
 }
 
 void TestReferenceEditor::supplierDuplicateCheckedAsTyped()
 {
     TestHome home;
-    const ReferenceSpec &spec = ReferenceSpecs::get("TFrmgysxx");
+    const ReferenceSpec &spec = *ReferenceSpecs::find("TFrmgysxx");
     ReferenceEditor editor(home.db(), spec);
     ReferenceEditor::Entry e = sample(spec, "G1", "文具店", {});
     e.values = QStringList({"文具店", "", "", "", "", "", ""});
@@ -241,7 +252,7 @@ void TestReferenceEditor::detailItemsKeepTheirSubcategory()
 {
     TestHome home;
     Database &db = home.db();
-    const ReferenceSpec &spec = ReferenceSpecs::get("TFrmmxlbxm");
+    const ReferenceSpec &spec = *ReferenceSpecs::find("TFrmmxlbxm");
     ReferenceEditor editor(db, spec);
     // With no subcategory the item is stored with an empty one.
     ReferenceEditor::Entry e = sample(spec, {}, "CPU型号", {});
@@ -264,6 +275,61 @@ void TestReferenceEditor::statusTexts()
     QCOMPARE(ReferenceEditor::statusText("0"), QString("有效"));
     QCOMPARE(ReferenceEditor::statusText("5"), QString("有效"));
     QCOMPARE(ReferenceEditor::statusText("9"), QString("无效"));
+}
+
+// Another workstation deleted the row while this one had it open.
+void TestReferenceEditor::rowDeletedMeanwhileIsNoSuccess()
+{
+    TestHome home;
+    Database &db = home.db();
+    const ReferenceSpec &spec = *ReferenceSpecs::find("TFrmbmxx");
+    ReferenceEditor editor(db, spec);
+    QCOMPARE(editor.save(sample(spec, "B1", "办公室", {})).kind, Result::Saved);
+    db.exec("delete from sybmb");
+    ReferenceEditor::Entry e = sample(spec, "B1", "财务室", {});
+    e.adding = false;
+    const Result r = editor.save(e);
+    QCOMPARE(r.kind, Result::Gone);
+    QCOMPARE(r.message, QString("该记录已不存在，请重新查询。"));
+    QVERIFY(r.reloadList);
+    QCOMPARE(db.scalar("select count(*) from sybmb").toInt(), 0);
+
+    const ReferenceEditor::Removal removal = editor.remove("B1");
+    QVERIFY(!removal.removed);
+    QCOMPARE(removal.message, QString("该记录已不存在，请重新查询。"));
+}
+
+// A full disk or a lost connection is no "保存失败。": the engine's words go on to the error box.
+void TestReferenceEditor::otherEngineErrorsAreNotSaveFailed()
+{
+    TestHome home;
+    Database &db = home.db();
+    db.exec("create trigger full_disk before insert on sybmb begin select raise(abort, 'database or disk is full'); end");
+    const ReferenceSpec &spec = *ReferenceSpecs::find("TFrmbmxx");
+    ReferenceEditor editor(db, spec);
+    try {
+        editor.save(sample(spec, "B1", "办公室", {}));
+        QFAIL("the engine error was swallowed");
+    } catch (const DbError &e) {
+        QVERIFY(e.message().contains("database or disk is full"));
+        QVERIFY(!e.isUniqueViolation());
+    }
+    QCOMPARE(db.scalar("select count(*) from sybmb").toInt(), 0);
+}
+
+void TestReferenceEditor::counterPastTheEndTakesAFreeCode()
+{
+    TestHome home;
+    Database &db = home.db();
+    const ReferenceSpec &spec = *ReferenceSpecs::find("TFrmryxx");
+    const QString parent = makeParent(db, spec);
+    db.exec("insert into syrb (syrbh, syrmc, sybmbh, zt) values ('0001', '张三', 'D1', '0')");
+    db.exec("update lshb set rylsh = 10000");
+    ReferenceEditor editor(db, spec);
+    const Result r = editor.save(sample(spec, {}, "李四", parent));
+    QCOMPARE(r.kind, Result::Saved);
+    QCOMPARE(r.code, QString("0002"));
+    QCOMPARE(db.scalar("select rylsh from lshb").toInt(), 3);
 }
 
 QTEST_GUILESS_MAIN(TestReferenceEditor)
