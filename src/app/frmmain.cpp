@@ -1,4 +1,5 @@
 #include "frmmain.h"
+#include "core/commands.h"
 #include "backgroundarea.h"
 #include "mainmenu.h"
 #include "navigationpanel.h"
@@ -102,11 +103,11 @@ void TFrmmain::buildMenu()
 
 void TFrmmain::registerModules()
 {
-    m_modules.add(QStringLiteral("系统导航"), [this] { return new NavigationPanel(*this); });
-    m_modules.add(QStringLiteral("关于"), [] { return new AboutBox; });
+    m_modules.add(Commands::Navigation, [this] { return new NavigationPanel(*this); });
+    m_modules.add(Commands::About, [] { return new AboutBox; });
     ReferenceWindows::registerAll(m_modules, m_db);
-    m_modules.add(QStringLiteral("物料信息"), [this] { return new TFrmbgypxx(m_db); });
-    m_modules.add(QStringLiteral("报表设置"), [] { return new TFrmprintset(AppSettings::current().reportCatalogue()); });
+    m_modules.add(Commands::MaterialItems, [this] { return new TFrmbgypxx(m_db); });
+    m_modules.add(Commands::ReportSettings, [] { return new TFrmprintset(AppSettings::current().reportCatalogue()); });
     m_modules.add(HelpModule, [] { return new HelpViewer(AppSettings::current().helpFolder()); });
 }
 
@@ -124,9 +125,9 @@ void TFrmmain::invokeCommand(const QString &name)
 
 void TFrmmain::runCommand(const QString &name)
 {
-    if (name == QStringLiteral("退出系统")) {
+    if (name == Commands::Exit) {
         close();
-    } else if (name == QStringLiteral("帮助主题")) {
+    } else if (name == Commands::HelpTopics) {
         Messages::info(this, QStringLiteral("请使用各功能窗口中的“帮助”按钮查看该功能的说明。\n"
                                             "如需技术支持，请联系：\n电子邮件：%1\n电话：%2")
                                  .arg(SupportContact::email, SupportContact::phones));
@@ -173,7 +174,7 @@ void TFrmmain::showEvent(QShowEvent *event)
         QCoreApplication::exit(0);
         return;
     }
-    invokeCommand(QStringLiteral("系统导航"));
+    invokeCommand(Commands::Navigation);
 }
 
 void TFrmmain::closeEvent(QCloseEvent *event)

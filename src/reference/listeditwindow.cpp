@@ -198,9 +198,9 @@ bool ListEditWindow::mayChange() const
 {
     const Session &s = session();
     switch (m_spec.right) {
-    case ChangeRight::Organisation: return s.pubqx22 == QLatin1String("1");
-    case ChangeRight::EquipmentClassification: return s.pubqx26 == QLatin1String("1");
-    case ChangeRight::MaterialMaster: return s.pubqx29 == QLatin1String("1");
+    case ChangeRight::Organisation: return s.mayChangeOrganisation();
+    case ChangeRight::EquipmentClassification: return s.mayChangeEquipmentClassification();
+    case ChangeRight::MaterialMaster: return s.mayChangeMaterialMaster();
     }
     return false;
 }
@@ -317,6 +317,8 @@ void ListEditWindow::deleteEntry()
     const ReferenceEditor::Removal removal = m_editor.remove(code);
     if (!removal.removed) {
         Messages::info(this, removal.message);
+        if (removal.reloadList)
+            reloadList();
         return;
     }
     reloadList();

@@ -142,14 +142,15 @@ void TestSchema::countersCountUpAndStopAtTenThousand()
     TestHome home;
     Database &db = home.db();
     Counters counters(db);
+    const auto everyCodeTaken = [](int) { return true; };
     const QString column = Counters::column(counter);
-    QCOMPARE(counters.take(counter), 1);
+    QCOMPARE(counters.take(counter, everyCodeTaken), 1);
     QCOMPARE(Counters::format(2), QString("0002"));
 
     db.exec(QString("update lshb set %1 = 9999").arg(column));
     {
         Transaction tx(db);
-        const int n = counters.take(counter);
+        const int n = counters.take(counter, everyCodeTaken);
         QCOMPARE(n, 9999);
         QVERIFY(!Counters::isExhausted(n));
         QCOMPARE(Counters::format(n), QString("9999"));
@@ -157,7 +158,7 @@ void TestSchema::countersCountUpAndStopAtTenThousand()
     }
     {
         Transaction tx(db);
-        const int n = counters.take(counter);
+        const int n = counters.take(counter, everyCodeTaken);
         QVERIFY(Counters::isExhausted(n));
         tx.commit();  // the caller keeps the raised counter and stops its save
     }
@@ -170,9 +171,10 @@ void TestSchema::failedSaveGivesItsCounterNumberBack()
     TestHome home;
     Database &db = home.db();
     Counters counters(db);
+    const auto everyCodeTaken = [](int) { return true; };
     try {
         Transaction tx(db);
-        counters.take(Counter::rylsh);
+        counters.take(Counter::rylsh, everyCodeTaken);
         db.exec("insert into syrb (syrbh, syrmc) values ('0001', 'a')");
         db.exec("insert into syrb (syrbh, syrmc) values ('0001', 'b')");
         tx.commit();
