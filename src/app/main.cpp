@@ -5,7 +5,6 @@
 #include "core/database.h"
 #include "help/splashscreen.h"
 #include <QApplication>
-#include <QDir>
 #include <QScreen>
 #include <QTextStream>
 #include <cstring>
@@ -51,14 +50,12 @@ int main(int argc, char **argv)
             QTextStream(stdout) << "Karvel " << KARVEL_VERSION << Qt::endl;
             return 0;
         }
-        const QString home = options.home.isEmpty() ? QCoreApplication::applicationDirPath() : options.home;
-        return Startup::initHome(home);
+        return Startup::initHome(AppSettings::resolveHome(options.home, QCoreApplication::applicationDirPath()));
     }
 
     QApplication app(argc, argv);
     Startup::configureApplication(app);
-    const QString home = QDir(options.home.isEmpty() ? QCoreApplication::applicationDirPath() : options.home).absolutePath();
-    AppSettings::setCurrent(home);
+    AppSettings::setCurrent(AppSettings::resolveHome(options.home, QCoreApplication::applicationDirPath()));
 
     auto *splash = new SplashScreen;
     splash->show();
@@ -67,10 +64,10 @@ int main(int argc, char **argv)
 
     Database db;
     TFrmmain main(db);
-    const bool ok = Startup::login(main, db, splash);
+    const Startup::Outcome outcome = Startup::login(main, db, splash);
     delete splash;
-    if (!ok)
-        return 0;
+    if (outcome != Startup::Outcome::Run)
+        return Startup::exitStatus(outcome);
     // Without a window manager showMaximized() cannot maximise: fill the screen ourselves first.
     if (QScreen *screen = QGuiApplication::primaryScreen())
         main.setGeometry(screen->availableGeometry());

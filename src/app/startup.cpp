@@ -12,8 +12,10 @@
 #include "reports/reportcatalogue.h"
 #include "help/artwork.h"
 #include "widgets/messages.h"
+#include "widgets/textfields.h"
 #include <QApplication>
 #include <QDateTime>
+#include <QDir>
 #include <QFileInfo>
 #include <QLibraryInfo>
 #include <QScreen>
@@ -21,6 +23,38 @@
 #include <QTranslator>
 
 namespace Startup {
+
+namespace {
+QString unusableHome(const QString &home, const QString &reason)
+{
+    return QStringLiteral("程序目录无法使用：%1\n%2").arg(QDir::toNativeSeparators(home), reason);
+}
+
+// The reason the configured data file cannot be used, or empty; opens db when it can.
+QString openDataFile(Database &db, const DatabaseConfig &config, const QString &initialPassword)
+{
+    const bool server = config.kind == QLatin1String("postgresql");
+    if (!server && config.kind != QLatin1String("sqlite"))
+        return QStringLiteral("karvel.ini 中的 database/kind 只能是 sqlite 或 postgresql，现在是“%1”").arg(config.kind);
+    try {
+        if (!server) {
+            if (QString problem = StartupChecks::writeProblem(config.file); !problem.isEmpty())
+                return problem;
+            if (!QFileInfo::exists(config.file))
+                DataFile::create(config.file, initialPassword);
+        }
+        db.open(config);
+        return StartupChecks::contentProblem(db);
+    } catch (const DbError &e) {
+        return e.message();
+    }
+}
+}
+
+int exitStatus(Outcome outcome)
+{
+    return outcome == Outcome::Fail ? 1 : 0;
+}
 
 void configureApplication(QApplication &app)
 {
@@ -32,18 +66,31 @@ void configureApplication(QApplication &app)
     auto *translator = new QTranslator(&app);
     if (translator->load(QStringLiteral("qtbase_zh_CN"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QApplication::installTranslator(translator);
+    TextFields::install();
+}
+
+QString connectionError(const QString &where, const QString &reason)
+{
+    return QStringLiteral("数据库连接错误！\n%1：%2").arg(where, reason);
+}
+
+bool useHome(QWidget *messageParent)
+{
+    const QString home = AppSettings::current().home();
+    const QString problem = StartupChecks::homeProblem(home);
+    if (problem.isEmpty())
+        return true;
+    Messages::info(messageParent, unusableHome(home, problem));
+    return false;
 }
 
 bool connect(Database &db, QWidget *messageParent)
 {
     const AppSettings &settings = AppSettings::current();
     const DatabaseConfig config = settings.databaseConfig();
-    try {
-        if (config.kind == QLatin1String("sqlite") && !QFileInfo::exists(config.file))
-            DataFile::create(config.file, settings.initialPassword());
-        db.open(config);
-    } catch (const DbError &) {
-        Messages::info(messageParent, QStringLiteral("数据库连接错误！"));
+    if (const QString problem = openDataFile(db, config, settings.initialPassword()); !problem.isEmpty()) {
+        db.close();
+        Messages::info(messageParent, connectionError(AppSettings::describe(config), problem));
         return false;
     }
     // Without a catalogue the program still runs; printing then says "系统错误！".
@@ -54,23 +101,36 @@ bool connect(Database &db, QWidget *messageParent)
     return true;
 }
 
-bool login(TFrmmain &main, Database &db, QWidget *splash)
+Outcome run(TFrmmain &main, Database &db, const LoginStep &login, QWidget *messageParent)
 {
     Session &s = session();
     s.pubtitle = TitlePrefix::decode();
     s.pubczybh = Session::NoOperator;
-    if (!connect(db, splash))
-        return false;
-    TFrmlogin dialog(db, AppSettings::current().initialPassword());
-    if (splash)
-        splash->close();
-    dialog.exec();
-    if (!dialog.loggedIn())
-        return false;
-    const OperatorRecord &op = *dialog.loggedIn();
-    main.disableCommands(Login::startSession(s, op));
-    main.useBackgroundPicture(op.bjta);
-    return afterLogin(main, db);
+    if (!useHome(messageParent) || !connect(db, messageParent))
+        return Outcome::Fail;
+    try {
+        const std::optional<OperatorRecord> op = login(db);
+        if (!op)
+            return Outcome::Quit;
+        main.disableCommands(Login::startSession(s, *op));
+        main.useBackgroundPicture(op->bjta);
+        return afterLogin(main, db) ? Outcome::Run : Outcome::Fail;
+    } catch (const DbError &e) {
+        // A file damaged in ways the checks above do not look for still ends with a message.
+        Messages::info(&main, connectionError(AppSettings::current().dataLocation(), e.message()));
+        return Outcome::Fail;
+    }
+}
+
+Outcome login(TFrmmain &main, Database &db, QWidget *splash)
+{
+    return run(main, db, [&](Database &connected) {
+        TFrmlogin dialog(connected, AppSettings::current().initialPassword());
+        if (splash)
+            splash->close();
+        dialog.exec();
+        return dialog.loggedIn();
+    }, splash);
 }
 
 bool afterLogin(TFrmmain &main, Database &db)
@@ -81,13 +141,23 @@ bool afterLogin(TFrmmain &main, Database &db)
     if (QScreen *screen = QGuiApplication::primaryScreen(); screen && screen->geometry().width() < 800)
         Messages::info(&main, QStringLiteral("您使用的电脑分辨率太低，将影响软件使用。推荐1024*768，请更改！"));
     StartupChecks::SystemRow row = StartupChecks::read(db);
-    if (row.status == StartupChecks::SystemRow::ProgramTooOld) {
+    switch (row.status) {
+    case StartupChecks::SystemRow::Ok:
+        break;
+    case StartupChecks::SystemRow::NoRow:
+        Messages::info(&main, connectionError(AppSettings::current().dataLocation(), StartupChecks::noSystemRowReason()));
+        return false;
+    case StartupChecks::SystemRow::ProgramTooOld:
         Messages::info(&main, QStringLiteral("您使用的软件版本太低，请升级！"));
         return false;
-    }
-    if (row.status == StartupChecks::SystemRow::NoSchemaVersion) {
+    case StartupChecks::SystemRow::NoSchemaVersion:
         Messages::info(&main, QStringLiteral("您使用的数据库版本太低，本软件无法升级，请与软件开发商联系升级数据库。\n电子邮件：%1")
                                   .arg(SupportContact::email));
+        return false;
+    case StartupChecks::SystemRow::SchemaTooNew:
+        Messages::info(&main, QStringLiteral("数据文件来自更新版本的软件（数据库版本 %1，本软件只支持到 %2），"
+                                             "本软件不能使用它，请升级软件！\n数据文件：%3")
+                                  .arg(row.dbver).arg(Schema::currentVersion).arg(AppSettings::current().dataLocation()));
         return false;
     }
     s.pubdbver = row.dbver;
@@ -108,6 +178,10 @@ int initHome(const QString &home)
     AppSettings::setCurrent(home);
     const AppSettings &settings = AppSettings::current();
     QTextStream err(stderr);
+    if (const QString problem = StartupChecks::homeProblem(settings.home()); !problem.isEmpty()) {
+        err << unusableHome(settings.home(), problem) << Qt::endl;
+        return 1;
+    }
     try {
         DataFile::create(settings.dataFile(), settings.initialPassword());
         ReportCatalogue::createIfMissing(settings.reportCatalogue());

@@ -1,6 +1,10 @@
-// Start-up: the connection, the login and the checks that decide whether the main window opens.
+// Start-up: the home folder, the connection, the login and the checks that decide whether the main
+// window opens.
 #pragma once
+#include "core/login.h"
 #include <QString>
+#include <functional>
+#include <optional>
 
 class Database;
 class QApplication;
@@ -8,15 +12,33 @@ class QWidget;
 class TFrmmain;
 
 namespace Startup {
+// How start-up ended: open the main window; end quietly (the operator cancelled the login or
+// failed it four times); or end because the home, the data file or its versions are unusable.
+enum class Outcome { Run, Quit, Fail };
+// The process's exit status for an outcome that ends the program: 0 for Quit, 1 for Fail.
+int exitStatus(Outcome outcome);
+
 // Fonts with Chinese forms, Chinese standard buttons, the application's name.
 void configureApplication(QApplication &app);
-// Opens the data file (creating it on the first start); false after "数据库连接错误！".
+
+// "数据库连接错误！" with where the data is and the reason on a second line.
+QString connectionError(const QString &where, const QString &reason);
+
+// Makes the current home when missing; false after a message saying why it cannot be used.
+bool useHome(QWidget *messageParent);
+// Opens the data file (creating it on the first start) and checks it is a writable data file of
+// this program; false after the connection error message.
 bool connect(Database &db, QWidget *messageParent);
-// Runs the login window and the checks after it, filling the session and the main window.
-// splash (may be null) is removed just before the login window shows. false ends the program.
-bool login(TFrmmain &main, Database &db, QWidget *splash);
+
+// Asks for an operator and returns the one who logged in, or nothing.
+using LoginStep = std::function<std::optional<OperatorRecord>(Database &)>;
+// Everything between the splash and the main window: home, connection, login, the checks after
+// it and the upgrade; fills the session and the main window.
+Outcome run(TFrmmain &main, Database &db, const LoginStep &login, QWidget *messageParent = nullptr);
+// run() with the login window; splash (may be null) is removed just before the login window shows.
+Outcome login(TFrmmain &main, Database &db, QWidget *splash);
 // The checks after a valid login: screen width, program and schema versions, upgrade, status bar
-// and caption. false ends the program.
+// and caption. false (after its message) ends the program with a failure.
 bool afterLogin(TFrmmain &main, Database &db);
 // --init: makes the data file in home; the exit code of the program.
 int initHome(const QString &home);

@@ -3,10 +3,27 @@
 #include "database.h"
 #include <QString>
 #include <QVariant>
+#include <span>
+
+// One key of karvel.ini and the value the program uses when the file does not set it. The README's
+// settings table lists exactly these rows.
+struct SettingDefault {
+    const char *key;
+    const char *value;  // as it would be written in karvel.ini; null when the default is computed
+};
 
 class AppSettings {
 public:
     explicit AppSettings(const QString &home);
+
+    // Every setting the program reads, with its default.
+    static std::span<const SettingDefault> defaults();
+
+    // The home the program uses: `requested` (from --home or KARVEL_HOME) when given; else the
+    // program's own folder when it already holds a data/ folder (a portable install, data kept
+    // beside the program); else the user's data folder (~/.local/share/karvel).
+    static QString resolveHome(const QString &requested, const QString &programFolder);
+    static QString userDataHome();
 
     QString home() const { return m_home; }
     QString iniFile() const;
@@ -17,10 +34,14 @@ public:
     QString helpFolder() const;        // 帮助文档
 
     DatabaseConfig databaseConfig() const;
+    // Where the data is, for people: the data file's path, or the server and database name.
+    QString dataLocation() const;
+    static QString describe(const DatabaseConfig &config);
     // The first operator's password in a new data file; also shown on the login window.
     QString initialPassword() const;
 
-    QVariant value(const QString &key, const QVariant &defaultValue = {}) const;
+    // The value of one of the keys in defaults(): the ini file's, else the default.
+    QVariant value(const QString &key) const;
 
     // The settings of the running program (set once by main(), and by tests).
     static AppSettings &current();

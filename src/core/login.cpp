@@ -3,6 +3,7 @@
 #include "passwords.h"
 #include "permissions.h"
 #include "session.h"
+#include "startupchecks.h"
 #include <QSqlQuery>
 #include <QSqlRecord>
 
@@ -14,7 +15,14 @@ std::optional<OperatorRecord> check(Database &db, const QString &typedCode, cons
                           {{"czybh", typedCode}});
     if (!q.next())
         return std::nullopt;
-    if (!Passwords::verify(q.value("kl").toString(), typedPassword.trimmed()))
+    const QString stored = q.value("kl").toString();
+    const QString typed = typedPassword.trimmed();
+    // A file of an old version still keeps plain passwords; accepting them lets the operator reach
+    // the upgrade that hashes them. Newer files accept hashes only.
+    const bool matches = Passwords::isHash(stored)
+        ? Passwords::verify(stored, typed)
+        : StartupChecks::read(db).keepsPlainPasswords() && Passwords::equalsPlain(stored, typed);
+    if (!matches)
         return std::nullopt;
     OperatorRecord op;
     op.czybh = typedCode;

@@ -15,7 +15,8 @@ struct OperatorRecord {
 
 namespace Login {
 // The operator whose code equals typedCode exactly (not trimmed), who is in use, and whose password
-// hash matches typedPassword trimmed of spaces. Nothing when any of that fails.
+// hash matches typedPassword trimmed of spaces (on a file of version 4 or below, whose passwords
+// are still plain, the stored text itself). Nothing when any of that fails.
 std::optional<OperatorRecord> check(Database &db, const QString &typedCode, const QString &typedPassword);
 // After a failure: true when the failure counter's text already shows three failures, so this
 // failure ends the program.

@@ -43,6 +43,21 @@ bool isHash(const QString &stored)
     return stored.startsWith(QLatin1String("$argon2"));
 }
 
+bool equalsPlain(const QString &storedPlain, const QString &password)
+{
+    init();
+    auto digest = [](const QString &text) {
+        const QByteArray utf8 = text.toUtf8();
+        QByteArray out(crypto_generichash_BYTES, Qt::Uninitialized);
+        crypto_generichash(reinterpret_cast<unsigned char *>(out.data()), size_t(out.size()),
+                           reinterpret_cast<const unsigned char *>(utf8.constData()), size_t(utf8.size()), nullptr, 0);
+        return out;
+    };
+    const QByteArray a = digest(storedPlain);
+    const QByteArray b = digest(password);
+    return sodium_memcmp(a.constData(), b.constData(), size_t(a.size())) == 0;
+}
+
 void useMinimumCostForTests()
 {
     minimumCost = true;

@@ -56,13 +56,25 @@ void create(const QString &path, const QString &initialPassword)
                   [&](Database &db) { Schema::create(db, initialPassword); });
 }
 
+void makePrivateFolder(const QString &path)
+{
+    const QString folder = QDir::cleanPath(QDir(path).absolutePath());
+    if (QFileInfo(folder).isDir())
+        return;
+    const QString parent = QFileInfo(folder).absolutePath();
+    if (parent != folder)
+        makePrivateFolder(parent);
+    // The data and the report catalogue are the organisation's records: no one else may list them.
+    if (!QDir().mkdir(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner))
+        throw DbError(QStringLiteral("无法建立目录：%1").arg(QDir::toNativeSeparators(folder)));
+}
+
 void createPrivate(const QString &path, const QString &existsMessage, const std::function<void(Database &)> &fill)
 {
     QFileInfo info(path);
     if (info.exists())
         throw DbError(existsMessage + QDir::toNativeSeparators(info.absoluteFilePath()));
-    if (!QDir().mkpath(info.absolutePath()))
-        throw DbError(QStringLiteral("无法建立目录：%1").arg(info.absolutePath()));
+    makePrivateFolder(info.absolutePath());
     {
         // Create the empty file first so that its mode (and the journal's, which SQLite copies) is 0600.
         QFile f(path);

@@ -7,6 +7,8 @@ class Database;
 
 namespace Schema {
 constexpr int currentVersion = 5;
+// Files up to this version keep operator passwords as plain text; the step after it hashes them.
+constexpr int lastPlainPasswordVersion = 4;
 // Runs one of the bundled SQL scripts (":/core/schema.sql" and its siblings), statement by statement.
 void runScript(Database &db, const QString &resource);
 // Tables, indexes and initial rows in one transaction; the first operator gets initialPassword hashed.
@@ -14,9 +16,12 @@ void create(Database &db, const QString &initialPassword);
 }
 
 namespace DataFile {
-// Makes a new data file (mode 0600) at path with the full schema. Throws DbError, and refuses a path
+// Makes a new data file (mode 0600, its folder 0700) at path with the full schema. Throws DbError, and refuses a path
 // that already exists.
 void create(const QString &path, const QString &initialPassword);
+// Makes the folder and any missing parents with mode 0700 (parents that exist keep their mode).
+// Throws DbError naming the folder that could not be made.
+void makePrivateFolder(const QString &path);
 // Makes a new SQLite file (mode 0600) and lets fill create its content; the file is removed again
 // when fill throws. Refuses an existing path with existsMessage + the path.
 void createPrivate(const QString &path, const QString &existsMessage, const std::function<void(Database &)> &fill);

@@ -27,7 +27,7 @@ int SchemaUpgrade::run(int version, const std::function<void()> &afterStep)
             continue;
         for (const QString &statement : step.statements)
             m_db.exec(statement);
-        if (step.from == 4) {
+        if (step.from == Schema::lastPlainPasswordVersion) {
             hashPlainPasswords();
             Schema::runScript(m_db, QStringLiteral(":/core/indexes.sql"));
         }

@@ -43,7 +43,7 @@ QString suffixFor(const QByteArray &format)
 
 qint64 TFrmtpxx::maxBytes()
 {
-    return AppSettings::current().value("pictures/maxBytes", qint64(20) * 1024 * 1024).toLongLong();
+    return AppSettings::current().value("pictures/maxBytes").toLongLong();
 }
 
 TFrmtpxx::TFrmtpxx(Database &db, QWidget *parent)

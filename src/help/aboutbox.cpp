@@ -1,6 +1,7 @@
 #include "aboutbox.h"
 #include "artwork.h"
 #include "widgets/moduleregistry.h"
+#include "core/appsettings.h"
 #include "core/supportcontact.h"
 #include <QDesktopServices>
 #include <QEvent>
@@ -43,7 +44,7 @@ AboutBox::AboutBox(QWidget *parent)
 {
     setObjectName("AboutBox");
     setWindowTitle(QStringLiteral("关于"));
-    resize(437, 242);
+    resize(437, 272);
     setProperty(ModuleRegistry::SystemMenuOnly, true);
 
     auto *icon = new QLabel(this);
@@ -53,9 +54,11 @@ AboutBox::AboutBox(QWidget *parent)
     auto *text = new QTextEdit(this);
     text->setObjectName("Memo1");
     text->setReadOnly(true);
-    text->setPlainText(QStringLiteral("Karvel\n物资与设备管理系统\n技术支持邮箱：%1\n技术支持电话：%2\n网址：%3")
-                           .arg(SupportContact::email, SupportContact::phones, SupportContact::web));
-    text->setGeometry(76, 14, 347, 112);
+    // Where the data is, so that it can be found for a backup or a move to another computer.
+    text->setPlainText(QStringLiteral("Karvel\n物资与设备管理系统\n技术支持邮箱：%1\n技术支持电话：%2\n网址：%3\n数据文件：%4")
+                           .arg(SupportContact::email, SupportContact::phones, SupportContact::web,
+                                AppSettings::current().dataLocation()));
+    text->setGeometry(76, 14, 347, 142);
 
     const QList<QUrl> contact = {QUrl("mailto:" + SupportContact::email), QUrl(SupportContact::web)};
     const QList<QUrl> downloads = {QUrl(SupportContact::web + "/download")};
@@ -63,13 +66,13 @@ AboutBox::AboutBox(QWidget *parent)
     auto place = [&](QLabel *label, int y) {
         label->setGeometry(76, y, 347, 20);
     };
-    place(linkLabel(this, links, "Label1", QStringLiteral("邮箱：") + SupportContact::email, Qt::blue, contact), 132);
-    place(linkLabel(this, links, "Label2", QStringLiteral("电话：") + SupportContact::phones, Qt::blue, contact), 154);
-    place(linkLabel(this, links, "Label3", QStringLiteral("Karvel 固定资产条码标签打印（免费下载）"), Qt::magenta, downloads), 176);
-    place(linkLabel(this, links, "Label4", QStringLiteral("Karvel 办公用品领用网页版（免费下载）"), Qt::magenta, downloads), 198);
+    place(linkLabel(this, links, "Label1", QStringLiteral("邮箱：") + SupportContact::email, Qt::blue, contact), 162);
+    place(linkLabel(this, links, "Label2", QStringLiteral("电话：") + SupportContact::phones, Qt::blue, contact), 184);
+    place(linkLabel(this, links, "Label3", QStringLiteral("Karvel 固定资产条码标签打印（免费下载）"), Qt::magenta, downloads), 206);
+    place(linkLabel(this, links, "Label4", QStringLiteral("Karvel 办公用品领用网页版（免费下载）"), Qt::magenta, downloads), 228);
 
     auto *ok = new QPushButton(QStringLiteral("确定"), this);
     ok->setObjectName("Button1");
-    ok->setGeometry(348, 208, 75, 28);
+    ok->setGeometry(348, 238, 75, 28);
     connect(ok, &QPushButton::clicked, this, &QWidget::close);
 }

@@ -299,7 +299,8 @@ void TestMainWindow::connectionFailures()
     f.close();
     Database db;
     QVERIFY(!Startup::connect(db, nullptr));
-    QCOMPARE(log.texts(), QStringList({"数据库连接错误！"}));
+    // The message's second line names the file and the engine's reason.
+    QCOMPARE(log.texts(), QStringList({"数据库连接错误！\n" + home.path() + "/data/karv.db：file is not a database"}));
 }
 
 void TestMainWindow::referenceCommandsOpenTheirWindows()

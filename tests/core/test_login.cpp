@@ -2,6 +2,7 @@
 #include "core/login.h"
 #include "core/passwords.h"
 #include "core/permissions.h"
+#include "core/schema.h"
 #include "core/session.h"
 #include <QtTest>
 
@@ -10,6 +11,8 @@ class TestLogin : public QObject {
 private slots:
     void decisions_data();
     void decisions();
+    void plainPasswordsOnlyOnOldFiles_data();
+    void plainPasswordsOnlyOnOldFiles();
     void failureCounter();
     void sessionAndPermissions();
 };
@@ -44,6 +47,46 @@ void TestLogin::decisions()
         QCOMPARE(op->czyxm, QString("管理员"));
         QCOMPARE(op->flags.size(), 30);
     }
+}
+
+void TestLogin::plainPasswordsOnlyOnOldFiles_data()
+{
+    // version -1: a file so old that sysset has no dbver column.
+    QTest::addColumn<int>("version");
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("version 4, right") << 4 << "8530" << "8530" << true;
+    QTest::newRow("version 4, with blanks") << 4 << "8530" << " 8530  " << true;
+    QTest::newRow("version 4, wrong") << 4 << "8530" << "8531" << false;
+    QTest::newRow("version 4, a prefix") << 4 << "8530" << "853" << false;
+    QTest::newRow("version 4, longer") << 4 << "8530" << "85300" << false;
+    QTest::newRow("version 4, case differs") << 4 << "abc" << "ABC" << false;
+    QTest::newRow("version 4, Chinese") << 4 << "口令" << "口令" << true;
+    QTest::newRow("version 4, empty stored, empty typed") << 4 << "" << "" << true;
+    QTest::newRow("version 0, right") << 0 << "8530" << "8530" << true;
+    QTest::newRow("no version column, right") << -1 << "8530" << "8530" << true;
+    QTest::newRow("current version, plain stored") << int(Schema::currentVersion) << "8530" << "8530" << false;
+    QTest::newRow("current version, the hash typed") << int(Schema::currentVersion) << "HASH" << "HASH" << false;
+    QTest::newRow("version 4, hash stored, right") << 4 << "HASH" << "8530" << true;
+    QTest::newRow("version 4, hash stored, hash typed") << 4 << "HASH" << "HASH" << false;
+}
+
+void TestLogin::plainPasswordsOnlyOnOldFiles()
+{
+    QFETCH(int, version);
+    QFETCH(QString, stored);
+    QFETCH(QString, typed);
+    QFETCH(bool, accepted);
+    TestHome home;
+    Database &db = home.db();
+    const QString hash = db.scalar("select kl from czyb").toString();
+    db.exec("update czyb set kl = :kl", {{"kl", stored == "HASH" ? hash : stored}});
+    if (version < 0)
+        db.exec("alter table sysset drop column dbver");
+    else
+        db.exec("update sysset set dbver = :v", {{"v", version}});
+    QCOMPARE(Login::check(db, "0001", typed == "HASH" ? hash : typed).has_value(), accepted);
 }
 
 void TestLogin::failureCounter()

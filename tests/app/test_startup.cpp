@@ -1,0 +1,340 @@
+#include "testsupport.h"
+#include "app/frmmain.h"
+#include "app/startup.h"
+#include "app/upgradewindow.h"
+#include "core/appsettings.h"
+#include "core/login.h"
+#include "core/passwords.h"
+#include "core/schema.h"
+#include "core/session.h"
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTimer>
+#include <QtTest>
+#include <algorithm>
+#include <functional>
+
+namespace {
+// Damages (or prepares) the home before start-up runs.
+using Damage = std::function<void(const QString &home)>;
+
+QString dataFileIn(const QString &home)
+{
+    return home + "/data/karv.db";
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
+// A good data file in home, then `statements` run on it.
+Damage dataFileWith(const QStringList &statements)
+{
+    return [statements](const QString &home) {
+        DataFile::create(dataFileIn(home), "8530");
+        Database db;
+        DatabaseConfig config;
+        config.file = dataFileIn(home);
+        db.open(config);
+        for (const QString &s : statements)
+            db.exec(s);
+    };
+}
+
+QByteArray contents(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+Startup::LoginStep loginAs(const QString &code, const QString &password)
+{
+    return [=](Database &db) { return Login::check(db, code, password); };
+}
+
+// Presses "升级" on the upgrade window as soon as it shows; counts how often it showed.
+class UpgradeClicker : public QObject {
+public:
+    UpgradeClicker()
+    {
+        connect(&m_timer, &QTimer::timeout, this, [this] {
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (auto *upgrade = qobject_cast<UpgradeWindow *>(w); upgrade && upgrade->isVisible() && upgrade != m_last) {
+                    m_last = upgrade;
+                    ++shown;
+                    upgrade->findChild<QPushButton *>("Button1")->click();
+                }
+        });
+        m_timer.start(5);
+    }
+    int shown = 0;
+
+private:
+    QTimer m_timer;
+    QPointer<UpgradeWindow> m_last;
+};
+}
+Q_DECLARE_METATYPE(Damage)
+
+class TestStartup : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void damagedFilesEndWithAMessage_data();
+    void damagedFilesEndWithAMessage();
+    void goodFileStartsAndQuitIsNoFailure();
+    void oldFileWithPlainPasswordLogsInAndIsUpgraded();
+    void firstStartMakesPrivateFolders();
+    void homeIsChosen_data();
+    void homeIsChosen();
+    void installedHelpDocumentsAreFound();
+    void settingsTableMatchesTheReadme();
+};
+
+void TestStartup::initTestCase()
+{
+    Passwords::useMinimumCostForTests();
+    QStandardPaths::setTestModeEnabled(true);
+}
+
+void TestStartup::init()
+{
+    session() = Session();
+}
+
+void TestStartup::damagedFilesEndWithAMessage_data()
+{
+    QTest::addColumn<Damage>("damage");
+    QTest::addColumn<QString>("message");  // a regular expression; HOME stands for the home folder
+    const QString connection = "^数据库连接错误！\nHOME/data/karv\\.db：";
+    QTest::newRow("empty file") << Damage([](const QString &h) { writeFile(dataFileIn(h), {}); })
+                                << connection + "数据文件是空的，其中没有任何表$";
+    QTest::newRow("not a database") << Damage([](const QString &h) { writeFile(dataFileIn(h), QByteArray(4096, 'x')); })
+                                    << connection + "file is not a database$";
+    QTest::newRow("another program's database")
+        << Damage([](const QString &h) {
+               Database db;
+               DatabaseConfig config;
+               QDir().mkpath(h + "/data");
+               config.file = dataFileIn(h);
+               db.open(config);
+               db.exec("create table notes (id integer, text varchar(100))");
+           })
+        << connection + "不是本程序的数据文件（缺少表 sysset）$";
+    QTest::newRow("sysset missing") << dataFileWith({"drop table sysset"})
+                                    << connection + "不是本程序的数据文件（缺少表 sysset）$";
+    QTest::newRow("sysset empty") << dataFileWith({"delete from sysset"})
+                                  << connection + "数据文件已损坏：系统设置表 sysset 中没有记录$";
+    QTest::newRow("czyb missing") << dataFileWith({"drop table czyb"})
+                                  << connection + "不是本程序的数据文件（缺少表 czyb）$";
+    QTest::newRow("program too old") << dataFileWith({"update sysset set bbh = 2"}) << "^您使用的软件版本太低，请升级！$";
+    QTest::newRow("schema too new")
+        << dataFileWith({QString("update sysset set dbver = %1").arg(Schema::currentVersion + 1)})
+        << QString("^数据文件来自更新版本的软件（数据库版本 %1，本软件只支持到 %2），本软件不能使用它，请升级软件！\n"
+                   "数据文件：HOME/data/karv\\.db$").arg(Schema::currentVersion + 1).arg(Schema::currentVersion);
+    QTest::newRow("no schema version") << dataFileWith({"alter table sysset drop column dbver"})
+                                       << "^您使用的数据库版本太低，本软件无法升级，请与软件开发商联系升级数据库。\n电子邮件：";
+    QTest::newRow("read-only file")
+        << Damage([](const QString &h) {
+               dataFileWith({})(h);
+               QFile::setPermissions(dataFileIn(h), QFileDevice::ReadOwner);
+           })
+        << connection + "数据文件是只读的，无法保存修改$";
+    QTest::newRow("read-only folder")
+        << Damage([](const QString &h) {
+               dataFileWith({})(h);
+               QFile::setPermissions(h + "/data", QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+           })
+        << connection + "数据文件所在的目录 HOME/data 是只读的，无法保存修改$";
+    QTest::newRow("read-only folder, no file yet")
+        << Damage([](const QString &h) { QFile::setPermissions(h, QFileDevice::ReadOwner | QFileDevice::ExeOwner); })
+        << connection + "数据文件所在的目录 HOME 是只读的，无法保存修改$";
+    QTest::newRow("unknown database kind")
+        << Damage([](const QString &h) { QSettings(h + "/karvel.ini", QSettings::IniFormat).setValue("database/kind", "mysql"); })
+        << "^数据库连接错误！\nHOME/data/karv\\.db：karvel\\.ini 中的 database/kind 只能是 sqlite 或 postgresql，现在是“mysql”$";
+    QTest::newRow("server unreachable")
+        << Damage([](const QString &h) {
+               QSettings ini(h + "/karvel.ini", QSettings::IniFormat);
+               ini.setValue("database/kind", "postgresql");
+               ini.setValue("database/port", 1);  // nothing listens there
+           })
+        << "^数据库连接错误！\n服务器 127\\.0\\.0\\.1:1 上的数据库 karv：.+";
+    QTest::newRow("home is a file") << Damage([](const QString &h) {
+        QDir(h).removeRecursively();
+        writeFile(h, "x");
+    }) << "^程序目录无法使用：HOME\n这是一个文件，不是目录$";
+}
+
+void TestStartup::damagedFilesEndWithAMessage()
+{
+    QFETCH(Damage, damage);
+    QFETCH(QString, message);
+    QTemporaryDir dir;
+    const QString home = dir.path() + "/home";
+    QDir().mkpath(home);
+    damage(home);
+    const QByteArray before = contents(dataFileIn(home));
+
+    MessageLog log;
+    AppSettings::setCurrent(home);
+    Database db;
+    TFrmmain main(db);
+    const Startup::Outcome outcome = Startup::run(main, db, loginAs("0001", "8530"));
+    QCOMPARE(outcome, Startup::Outcome::Fail);
+    QCOMPARE(Startup::exitStatus(outcome), 1);
+    QCOMPARE(log.boxes.size(), 1);
+    const QRegularExpression expected(QString(message).replace("HOME", QRegularExpression::escape(home)));
+    QVERIFY2(expected.match(log.boxes.first().text).hasMatch(), qPrintable(log.boxes.first().text));
+    QCOMPARE(log.boxes.first().title, QString("提示信息"));
+    // Nothing of the file is lost or replaced.
+    QCOMPARE(contents(dataFileIn(home)), before);
+
+    QFile::setPermissions(home, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QFile::setPermissions(home + "/data", QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
+void TestStartup::goodFileStartsAndQuitIsNoFailure()
+{
+    TestHome home;
+    MessageLog log;
+    Database &db = home.db();
+    TFrmmain main(db);
+    QCOMPARE(Startup::run(main, db, loginAs("0001", "8530")), Startup::Outcome::Run);
+    QVERIFY(log.boxes.isEmpty());
+    QCOMPARE(session().pubczybh, QString("0001"));
+    QCOMPARE(session().pubdbver, Schema::currentVersion);
+
+    session() = Session();
+    const Startup::Outcome cancelled = Startup::run(main, db, [](Database &) { return std::optional<OperatorRecord>(); });
+    QCOMPARE(cancelled, Startup::Outcome::Quit);
+    QCOMPARE(Startup::exitStatus(cancelled), 0);
+    QVERIFY(log.boxes.isEmpty());
+}
+
+void TestStartup::oldFileWithPlainPasswordLogsInAndIsUpgraded()
+{
+    TestHome home;
+    home.db().exec("update czyb set kl = '8530'");
+    home.db().exec("update sysset set dbver = 4");
+    home.db().exec("drop index bgypckzb_cksj");  // the step from 4 makes it again
+    home.db().close();
+
+    MessageLog log;
+    UpgradeClicker clicker;
+    Database db;
+    TFrmmain main(db);
+    QCOMPARE(Startup::run(main, db, loginAs("0001", "8530")), Startup::Outcome::Run);
+    QCOMPARE(clicker.shown, 1);
+    QCOMPARE(log.texts(), QStringList({"数据库升级完毕！"}));
+    QCOMPARE(session().pubdbver, Schema::currentVersion);
+    QVERIFY(Passwords::verify(db.scalar("select kl from czyb").toString(), "8530"));
+    QVERIFY(db.hasRow("select 1 from sqlite_master where type = 'index' and name = 'bgypckzb_cksj'"));
+}
+
+void TestStartup::firstStartMakesPrivateFolders()
+{
+    QTemporaryDir dir;
+    const QString home = dir.path() + "/new/home";
+    MessageLog log;
+    AppSettings::setCurrent(home);
+    Database db;
+    QVERIFY(Startup::useHome(nullptr));
+    QVERIFY(Startup::connect(db, nullptr));
+    QVERIFY(log.boxes.isEmpty());
+    const auto privateFolder = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+    const auto privateFile = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    // Owner, group and other bits; Qt's "user" bits only repeat what the owner may do.
+    const auto modeOf = [](const QString &path) { return QFile::permissions(path) & QFileDevice::Permissions(0x7077); };
+    for (const QString &folder : {home, home + "/data", home + "/report"})
+        QCOMPARE(modeOf(folder), privateFolder);
+    for (const QString &file : {home + "/data/karv.db", home + "/report/report.crb"})
+        QCOMPARE(modeOf(file), privateFile);
+}
+
+void TestStartup::homeIsChosen_data()
+{
+    QTest::addColumn<bool>("requested");
+    QTest::addColumn<bool>("dataBesideProgram");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("--home wins over a portable folder") << true << true << "REQUESTED";
+    QTest::newRow("--home") << true << false << "REQUESTED";
+    QTest::newRow("portable: data beside the program") << false << true << "PROGRAM";
+    QTest::newRow("the user's data folder") << false << false << "USER";
+}
+
+void TestStartup::homeIsChosen()
+{
+    QFETCH(bool, requested);
+    QFETCH(bool, dataBesideProgram);
+    QFETCH(QString, expected);
+    QTemporaryDir dir;
+    const QString program = dir.path() + "/bin";
+    QDir().mkpath(program);
+    if (dataBesideProgram)
+        QDir().mkpath(program + "/data");
+    const QString chosen = AppSettings::resolveHome(requested ? dir.path() + "/mine/../elsewhere" : QString(), program);
+    const QString user = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + "/karvel";
+    const QHash<QString, QString> homes = {{"REQUESTED", dir.path() + "/elsewhere"}, {"PROGRAM", program}, {"USER", user}};
+    QCOMPARE(chosen, homes.value(expected));
+    QVERIFY(!chosen.startsWith(QDir::homePath() + "/.local"));  // test mode keeps the real one untouched
+}
+
+void TestStartup::installedHelpDocumentsAreFound()
+{
+    // An installed program has no help documents beside it but in <prefix>/share/karvel/帮助文档.
+    TestHome home;
+    const QString installed = QDir::cleanPath(QCoreApplication::applicationDirPath() + "/../share/karvel/帮助文档");
+    const bool besideProgram = QFileInfo(QCoreApplication::applicationDirPath() + "/帮助文档").isDir();
+    if (besideProgram)
+        QSKIP("documents beside the test program take precedence");
+    const QString share = QDir::cleanPath(QCoreApplication::applicationDirPath() + "/../share");
+    QVERIFY(!QFileInfo::exists(share));
+    QVERIFY(QDir().mkpath(installed));
+    QCOMPARE(AppSettings::current().helpFolder(), installed);
+    QDir(share).removeRecursively();
+    QCOMPARE(AppSettings::current().helpFolder(), home.path() + "/帮助文档");
+}
+
+void TestStartup::settingsTableMatchesTheReadme()
+{
+    QFile readme(README_FILE);
+    QVERIFY(readme.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(readme.readAll());
+    const qsizetype start = text.indexOf("## Settings");
+    QVERIFY(start >= 0);
+    const QString section = text.mid(start, text.indexOf("\n## ", start + 1) - start);
+    QStringList readmeKeys;
+    static const QRegularExpression row("^\\| `([^`]+)` \\| (`([^`]*)`)?", QRegularExpression::MultilineOption);
+    for (auto it = row.globalMatch(section); it.hasNext();) {
+        const auto m = it.next();
+        readmeKeys << m.captured(1);
+        const auto known = std::ranges::find_if(AppSettings::defaults(), [&](const SettingDefault &s) { return m.captured(1) == s.key; });
+        QVERIFY2(known != AppSettings::defaults().end(), qPrintable("README names an unknown key " + m.captured(1)));
+        // A default the program computes is described in words, not quoted as a value.
+        QCOMPARE(m.captured(2).isEmpty() ? QString() : m.captured(3),
+                 known->value ? QString::fromUtf8(known->value) : QString());
+    }
+    QStringList codeKeys;
+    for (const SettingDefault &s : AppSettings::defaults())
+        codeKeys << s.key;
+    QCOMPARE(readmeKeys, codeKeys);
+
+    // And the program really uses those defaults.
+    TestHome home;
+    for (const SettingDefault &s : AppSettings::defaults())
+        if (s.value)
+            QCOMPARE(AppSettings::current().value(s.key).toString(), QString::fromUtf8(s.value));
+}
+
+QTEST_MAIN(TestStartup)
+#include "test_startup.moc"
