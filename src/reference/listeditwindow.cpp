@@ -53,9 +53,9 @@ ListEditWindow::ListEditWindow(const ReferenceSpec &spec, Database &db, QWidget 
     // The detail items choose at the top whose items are listed.
     const bool topChoice = spec.parent && spec.parent->filtersList;
     if (spec.parent) {
-        m_parent = new CodeNameList(this);
-        m_parent->setObjectName("bm1");
-        m_parent->setMinimumWidth(200);
+        m_parentList = new CodeNameList(this);
+        m_parentList->setObjectName("bm1");
+        m_parentList->setMinimumWidth(200);
     }
     QPushButton *help = nullptr;
     if (spec.hasHelp) {
@@ -70,13 +70,13 @@ ListEditWindow::ListEditWindow(const ReferenceSpec &spec, Database &db, QWidget 
         auto *top = new QGroupBox(QStringLiteral("明细类别"), this);
         auto *row = new QHBoxLayout(top);
         row->addWidget(new QLabel(spec.parent->label, top));
-        row->addWidget(m_parent, 1);
+        row->addWidget(m_parentList, 1);
         row->addStretch();
         if (help)
             row->addWidget(help);
         layout->addWidget(top);
-        firstInFocus = m_parent;
-        connectGuarded(m_parent, &QComboBox::currentIndexChanged, this, [this] { reloadList(); });
+        firstInFocus = m_parentList;
+        connectGuarded(m_parentList, &QComboBox::currentIndexChanged, this, [this] { reloadList(); });
     }
 
     auto *listBox = new QGroupBox(spec.caption, this);
@@ -104,18 +104,18 @@ ListEditWindow::ListEditWindow(const ReferenceSpec &spec, Database &db, QWidget 
 
     auto *form = new QFormLayout;
     form->setLabelAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    m_code = new QLineEdit(this);
-    m_code->setObjectName("Edit1");
+    m_codeEdit = new QLineEdit(this);
+    m_codeEdit->setObjectName("Edit1");
     QList<QWidget *> focusOrder;
     if (firstInFocus)
         focusOrder << firstInFocus;
     focusOrder << m_grid->view();
     if (spec.counter) {
-        m_code->hide();  // drawn from the counter
+        m_codeEdit->hide();  // drawn from the counter
     } else {
-        GbkLimit::apply(m_code, spec.codeMaxBytes);
-        form->addRow(spec.codeLabel, m_code);
-        focusOrder << m_code;
+        GbkLimit::apply(m_codeEdit, spec.codeMaxBytes);
+        form->addRow(spec.codeLabel, m_codeEdit);
+        focusOrder << m_codeEdit;
     }
     for (const ReferenceField &f : spec.fields) {
         QWidget *w;
@@ -137,15 +137,15 @@ ListEditWindow::ListEditWindow(const ReferenceSpec &spec, Database &db, QWidget 
         form->addRow(f.label, w);
     }
     if (spec.parent && !topChoice) {
-        form->addRow(spec.parent->label, m_parent);
-        focusOrder << m_parent;
+        form->addRow(spec.parent->label, m_parentList);
+        focusOrder << m_parentList;
     }
     if (spec.hasStatus) {
-        m_status = new QComboBox(this);
-        m_status->setObjectName("ComboBox1");
-        m_status->addItems({QStringLiteral("有效"), QStringLiteral("无效")});
-        form->addRow(QStringLiteral("是否有效："), m_status);
-        focusOrder << m_status;
+        m_statusBox = new QComboBox(this);
+        m_statusBox->setObjectName("ComboBox1");
+        m_statusBox->addItems({QStringLiteral("有效"), QStringLiteral("无效")});
+        form->addRow(QStringLiteral("是否有效："), m_statusBox);
+        focusOrder << m_statusBox;
     }
     auto *formRow = new QHBoxLayout;
     formRow->addLayout(form, 1);
@@ -158,35 +158,35 @@ ListEditWindow::ListEditWindow(const ReferenceSpec &spec, Database &db, QWidget 
     formRow->addLayout(notes, 1);
     layout->addLayout(formRow);
 
-    m_save = button(this, "BitBtn1", QStringLiteral("保存"));
+    m_saveButton = button(this, "BitBtn1", QStringLiteral("保存"));
     auto *newButton = button(this, "BitBtn2", spec.newButtonText);
     auto *modify = button(this, "BitBtn3", QStringLiteral("修改"));
-    m_delete = button(this, "BitBtn5", QStringLiteral("删除"));
+    m_deleteButton = button(this, "BitBtn5", QStringLiteral("删除"));
     auto *quit = button(this, "BitBtn4", QStringLiteral("退出"));
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
-    for (QPushButton *b : {m_save, newButton, modify, m_delete, quit})
+    for (QPushButton *b : {m_saveButton, newButton, modify, m_deleteButton, quit})
         buttons->addWidget(b);
     if (help && !topChoice)
         buttons->addWidget(help);
     layout->addLayout(buttons);
-    focusOrder << m_save << newButton << modify << quit << m_delete;
+    focusOrder << m_saveButton << newButton << modify << quit << m_deleteButton;
     for (qsizetype i = 1; i < focusOrder.size(); ++i)
         setTabOrder(focusOrder[i - 1], focusOrder[i]);
 
-    connectGuarded(m_save, &QPushButton::clicked, this, [this] { saveEntry(); });
+    connectGuarded(m_saveButton, &QPushButton::clicked, this, [this] { saveEntry(); });
     connect(newButton, &QPushButton::clicked, this, [this] { newEntry(); });
     connectGuarded(modify, &QPushButton::clicked, this, [this] { modifyEntry(); });
-    connectGuarded(m_delete, &QPushButton::clicked, this, [this] { deleteEntry(); });
+    connectGuarded(m_deleteButton, &QPushButton::clicked, this, [this] { deleteEntry(); });
     connect(quit, &QPushButton::clicked, this, &QWidget::close);
     EnterNavigation::install(this);
 
     const bool right = mayChange();
-    m_save->setEnabled(right);
-    m_delete->setEnabled(right);
+    m_saveButton->setEnabled(right);
+    m_deleteButton->setEnabled(right);
     guarded(this, [this] {
-        if (m_parent)
-            m_parent->fill(m_editor.parents(), m_spec.parent->nameColumn, m_spec.parent->codeColumn);
+        if (m_parentList)
+            m_parentList->fill(m_editor.parents(), m_spec.parent->nameColumn, m_spec.parent->codeColumn);
         reloadList();
     });
     m_grid->setSortMark(spec.initialSortColumn, false);
@@ -207,7 +207,7 @@ bool ListEditWindow::mayChange() const
 
 bool ListEditWindow::isAdding() const
 {
-    return m_code->isEnabled();
+    return m_codeEdit->isEnabled();
 }
 
 QString ListEditWindow::fieldText(int index) const
@@ -230,7 +230,7 @@ void ListEditWindow::setFieldText(int index, const QString &text)
 void ListEditWindow::focusField(int index)
 {
     if (index == ReferenceEditor::CodeField && !m_spec.counter)
-        m_code->setFocus();
+        m_codeEdit->setFocus();
     else if (index >= 0 && index < m_fieldWidgets.size())
         m_fieldWidgets[index]->setFocus();
     else if (!m_fieldWidgets.isEmpty())
@@ -239,18 +239,18 @@ void ListEditWindow::focusField(int index)
 
 void ListEditWindow::reloadList()
 {
-    m_grid->setRows(m_editor.list(m_parent ? m_parent->currentCode() : QString()));
+    m_grid->setRows(m_editor.list(m_parentList ? m_parentList->currentCode() : QString()));
 }
 
 void ListEditWindow::newEntry()
 {
-    m_code->clear();
+    m_codeEdit->clear();
     for (int i = 0; i < m_fieldWidgets.size(); ++i)
         if (m_spec.fields[i].choices.isEmpty())  // a fixed list keeps its position
             setFieldText(i, {});
-    m_code->setEnabled(true);
-    if (m_status)
-        m_status->setCurrentIndex(0);
+    m_codeEdit->setEnabled(true);
+    if (m_statusBox)
+        m_statusBox->setCurrentIndex(0);
     focusField(m_spec.counter ? 0 : ReferenceEditor::CodeField);
 }
 
@@ -260,14 +260,14 @@ void ListEditWindow::modifyEntry()
     if (row < 0)
         return;
     const RowSet &rows = m_grid->rows();
-    m_code->setText(rows.text(row, m_spec.codeColumn));
+    m_codeEdit->setText(rows.text(row, m_spec.codeColumn));
     for (int i = 0; i < m_fieldWidgets.size(); ++i)
         setFieldText(i, rows.text(row, m_spec.fields[i].column));
-    if (m_parent && !m_spec.parent->filtersList)
-        m_parent->selectCode(rows.text(row, m_spec.parent->column));  // a retired parent leaves the list as it was
-    if (m_status)
-        m_status->setCurrentIndex(ReferenceEditor::isRetired(rows.value(row, "zt")) ? 1 : 0);
-    m_code->setEnabled(false);
+    if (m_parentList && !m_spec.parent->filtersList)
+        m_parentList->selectCode(rows.text(row, m_spec.parent->column));  // a retired parent leaves the list as it was
+    if (m_statusBox)
+        m_statusBox->setCurrentIndex(ReferenceEditor::isRetired(rows.value(row, "zt")) ? 1 : 0);
+    m_codeEdit->setEnabled(false);
     if (m_spec.modifyMovesFocus)
         focusField(0);
 }
@@ -276,12 +276,12 @@ ReferenceEditor::Entry ListEditWindow::currentEntry() const
 {
     ReferenceEditor::Entry e;
     e.adding = isAdding();
-    e.code = m_code->text();
+    e.code = m_codeEdit->text();
     for (int i = 0; i < m_fieldWidgets.size(); ++i)
         e.values << fieldText(i);
-    e.retired = m_status && m_status->currentIndex() == 1;
-    if (m_parent)
-        e.parentCode = m_parent->currentCode();
+    e.retired = m_statusBox && m_statusBox->currentIndex() == 1;
+    if (m_parentList)
+        e.parentCode = m_parentList->currentCode();
     return e;
 }
 
@@ -290,7 +290,7 @@ void ListEditWindow::saveEntry()
     const ReferenceEditor::Entry entry = currentEntry();
     ReferenceEditor::Result r = m_editor.check(entry);
     if (r.kind == ReferenceEditor::Result::Saved && m_spec.confirmCodeStartingWith9
-        && m_code->text().startsWith(QLatin1Char('9'))
+        && m_codeEdit->text().startsWith(QLatin1Char('9'))
         && !Messages::askOkCancel(this, QStringLiteral("您确定要增加一个设备状况编号以9开头的记录吗？")))
         return;
     if (r.kind == ReferenceEditor::Result::Saved)
@@ -298,7 +298,7 @@ void ListEditWindow::saveEntry()
     if (r.kind != ReferenceEditor::Result::Saved && r.kind != ReferenceEditor::Result::Failed)
         focusField(r.focus);
     if (r.kind == ReferenceEditor::Result::Collision)
-        m_code->setText(r.code);
+        m_codeEdit->setText(r.code);
     Messages::info(this, r.message);
     if (r.reloadList)
         reloadList();

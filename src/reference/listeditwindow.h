@@ -38,10 +38,10 @@ private:
     Database &m_db;
     ReferenceEditor m_editor;
     DataGrid *m_grid;
-    QLineEdit *m_code;
+    QLineEdit *m_codeEdit;
     QList<QWidget *> m_fieldWidgets;
-    CodeNameList *m_parent = nullptr;
-    QComboBox *m_status = nullptr;
-    QPushButton *m_save;
-    QPushButton *m_delete;
+    CodeNameList *m_parentList = nullptr;
+    QComboBox *m_statusBox = nullptr;
+    QPushButton *m_saveButton;
+    QPushButton *m_deleteButton;
 };
