@@ -1,4 +1,5 @@
 #include "reportdefinition.h"
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>

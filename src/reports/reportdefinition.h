@@ -5,6 +5,7 @@
 #include <QList>
 #include <QSizeF>
 #include <QString>
+#include <QStringList>
 
 // What a definition may hold. The designer offers nothing beyond these bounds, and a definition
 // from an .apt file or the catalogue outside them is refused: a column with millions of decimals
