@@ -38,6 +38,7 @@ private slots:
     void conditionStartingWith9AsksFirst();
     void detailItemsFollowTheChosenSubcategory();
     void helpShowsTheWindowsDocument();
+    void engineErrorReachesTheErrorBox();
 
 private:
     std::unique_ptr<ListEditWindow> open(const QString &className);
@@ -63,7 +64,7 @@ void TestListEditWindow::cleanup()
 
 std::unique_ptr<ListEditWindow> TestListEditWindow::open(const QString &className)
 {
-    auto w = std::make_unique<ListEditWindow>(ReferenceSpecs::get(className), m_home->db());
+    auto w = std::make_unique<ListEditWindow>(*ReferenceSpecs::find(className), m_home->db());
     w->show();
     w->activateWindow();
     [[maybe_unused]] const bool active = QTest::qWaitForWindowActive(w.get());
@@ -279,6 +280,21 @@ void TestListEditWindow::helpShowsTheWindowsDocument()
     for (const QString name : {"TFrmzclb", "TFrmmxlb", "TFrmzcjldw", "TFrmzczk", "TFrmjldw", "TFrmgysxx"})
         QVERIFY2(!open(name)->findChild<QPushButton *>("BitBtn15"), qPrintable(name));
     HelpService::setInstance(nullptr);
+}
+
+// A full disk is not a duplicate: the user sees the engine's words in the error box, not "保存失败。".
+void TestListEditWindow::engineErrorReachesTheErrorBox()
+{
+    auto w = open("TFrmbmxx");
+    m_home->db().exec("create trigger full_disk before insert on sybmb begin select raise(abort, 'database or disk is full'); end");
+    MessageLog log;
+    w->findChild<QLineEdit *>("Edit1")->setText("04");
+    w->findChild<QLineEdit *>("Edit2")->setText("仓库");
+    QTest::mouseClick(w->findChild<QPushButton *>("BitBtn1"), Qt::LeftButton);
+    QCOMPARE(log.boxes.size(), 1);
+    QCOMPARE(log.boxes[0].icon, QMessageBox::Critical);
+    QVERIFY(log.boxes[0].text.contains("database or disk is full"));
+    QCOMPARE(m_home->db().scalar("select count(*) from sybmb").toInt(), 3);
 }
 
 QTEST_MAIN(TestListEditWindow)
