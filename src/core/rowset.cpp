@@ -1,7 +1,63 @@
 #include "rowset.h"
+#include <QSqlField>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <algorithm>
+#include <cmath>
+#include <numeric>
+#include <optional>
+#include <vector>
+
+namespace {
+bool isNumberType(int typeId)
+{
+    switch (typeId) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+    case QMetaType::Float:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool isText(const QVariant &v)
+{
+    return v.typeId() == QMetaType::QString;
+}
+
+// A number handed over as text, as a number; nullopt when the text is not one.
+std::optional<double> number(const QVariant &v)
+{
+    bool ok = false;
+    const double d = v.toString().toDouble(&ok);  // surrounding blanks are allowed
+    return ok ? std::optional<double>(d) : std::nullopt;
+}
+
+template <typename Key, typename Less>
+QVector<int> stableOrder(const std::vector<Key> &keys, bool ascending, Less less)
+{
+    QVector<int> order(qsizetype(keys.size()));
+    std::iota(order.begin(), order.end(), 0);
+    if (ascending)
+        std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return less(keys[a], keys[b]); });
+    else
+        std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return less(keys[b], keys[a]); });
+    return order;
+}
+}
+
+RowSet::RowSet(QStringList columns)
+    : m_columns(std::move(columns)), m_kinds(m_columns.size(), Kind::Unknown)
+{
+}
 
 RowSet RowSet::fromQuery(QSqlQuery &query)
 {
@@ -10,57 +66,189 @@ RowSet RowSet::fromQuery(QSqlQuery &query)
     for (int i = 0; i < record.count(); ++i)
         columns << record.fieldName(i);
     RowSet set(columns);
+    const int width = set.columnCount();
+
+    // Each column's kind is settled while the rows arrive. A column the engine declares numeric
+    // is numeric, and values it hands over as text are turned into numbers here, so neither
+    // sorting nor sums parse text again. SQLite reports "double precision" columns as text yet
+    // hands numbers: a column whose every value is a number is numeric too.
+    QVector<bool> declaredNumeric(width), allNumbers(width, true);
+    for (int i = 0; i < width; ++i)
+        declaredNumeric[i] = isNumberType(record.field(i).metaType().id());
+    if (const int size = query.size(); size > 0)
+        set.m_values.reserve(qsizetype(size) * width);
     while (query.next()) {
-        QVariantList row;
-        row.reserve(columns.size());
-        for (int i = 0; i < columns.size(); ++i)
-            row << query.value(i);
-        set.m_rows.append(row);
+        for (int i = 0; i < width; ++i) {
+            QVariant v = query.value(i);
+            if (!v.isNull() && !isNumberType(v.typeId())) {
+                if (declaredNumeric[i] && isText(v)) {
+                    if (const auto n = number(v))
+                        v = *n;
+                    else
+                        declaredNumeric[i] = false;  // not a number after all: the column is text
+                }
+                allNumbers[i] = allNumbers[i] && isNumberType(v.typeId());
+            }
+            set.m_values.append(std::move(v));
+        }
+        ++set.m_rowCount;
     }
+    for (int i = 0; i < width; ++i)
+        set.m_kinds[i] = allNumbers[i] ? Kind::Number : Kind::Text;
     return set;
 }
 
 int RowSet::columnIndex(const QString &column) const
 {
+    // Callers mostly spell names as the query did: the exact match is the cheap first try.
+    const qsizetype exact = m_columns.indexOf(column);
+    if (exact >= 0)
+        return int(exact);
     for (int i = 0; i < m_columns.size(); ++i)
         if (m_columns[i].compare(column, Qt::CaseInsensitive) == 0)
             return i;
     return -1;
 }
 
+QVariantList RowSet::row(int r) const
+{
+    if (r < 0 || r >= m_rowCount)
+        return {};
+    const qsizetype start = qsizetype(r) * m_columns.size();
+    return QVariantList(m_values.cbegin() + start, m_values.cbegin() + start + m_columns.size());
+}
+
 QVariant RowSet::value(int row, const QString &column) const
 {
-    const int c = columnIndex(column);
-    if (row < 0 || row >= rowCount() || c < 0)
+    return value(row, columnIndex(column));
+}
+
+QVariant RowSet::value(int row, int column) const
+{
+    if (row < 0 || row >= m_rowCount || column < 0 || column >= m_columns.size())
         return {};
-    return m_rows[row][c];
+    return at(row, column);
 }
 
 void RowSet::setValue(int row, const QString &column, const QVariant &value)
 {
-    const int c = columnIndex(column);
-    if (row >= 0 && row < rowCount() && c >= 0)
-        m_rows[row][c] = value;
+    setValue(row, columnIndex(column), value);
+}
+
+void RowSet::setValue(int row, int column, const QVariant &value)
+{
+    if (row < 0 || row >= m_rowCount || column < 0 || column >= m_columns.size())
+        return;
+    QVariant stored = value;
+    // An edited quantity arrives as typed text: a number column keeps holding numbers.
+    if (kindOf(column) == Kind::Number && !value.isNull() && !isNumberType(value.typeId())) {
+        if (const auto n = isText(value) ? number(value) : std::nullopt)
+            stored = *n;
+        else
+            forgetKind(column);
+    }
+    m_values[qsizetype(row) * m_columns.size() + column] = stored;
+}
+
+void RowSet::append(const QVariantList &row)
+{
+    const int width = columnCount();
+    for (int c = 0; c < width; ++c)
+        m_values.append(c < row.size() ? row[c] : QVariant());
+    ++m_rowCount;
+    for (int c = 0; c < width; ++c)
+        forgetKind(c);
+}
+
+RowSet::Kind RowSet::kindOf(int column) const
+{
+    Kind &kind = m_kinds[column];
+    if (kind == Kind::Unknown) {
+        kind = Kind::Number;
+        for (int r = 0; r < m_rowCount; ++r) {
+            const QVariant &v = at(r, column);
+            if (!v.isNull() && !isNumberType(v.typeId())) {
+                kind = Kind::Text;
+                break;
+            }
+        }
+    }
+    return kind;
+}
+
+void RowSet::forgetKind(int column)
+{
+    m_kinds[column] = Kind::Unknown;
+}
+
+bool RowSet::isNumeric(int column) const
+{
+    return column >= 0 && column < m_columns.size() && kindOf(column) == Kind::Number;
+}
+
+double RowSet::sum(int column) const
+{
+    if (column < 0 || column >= m_columns.size())
+        return 0;
+    double total = 0;
+    for (int r = 0; r < m_rowCount; ++r)
+        total += at(r, column).toDouble();
+    return total;
+}
+
+QVector<int> RowSet::sortedOrder(int column, bool ascending) const
+{
+    if (column < 0 || column >= m_columns.size()) {
+        QVector<int> order(m_rowCount);
+        std::iota(order.begin(), order.end(), 0);
+        return order;
+    }
+    // Keys are taken once per sort, so no comparison converts or parses anything.
+    if (kindOf(column) == Kind::Number) {
+        struct Key {
+            bool null;
+            double v;
+        };
+        std::vector<Key> keys(m_rowCount);
+        for (int r = 0; r < m_rowCount; ++r) {
+            const QVariant &v = at(r, column);
+            const double d = v.isNull() ? 0 : v.toDouble();
+            keys[r] = {v.isNull() || std::isnan(d), d};  // NaN would break the ordering: placed with nulls
+        }
+        return stableOrder(keys, ascending, [](const Key &a, const Key &b) {
+            return a.null != b.null ? a.null : (!a.null && a.v < b.v);
+        });
+    }
+    struct Key {
+        bool null;
+        QString text;
+    };
+    std::vector<Key> keys(m_rowCount);
+    for (int r = 0; r < m_rowCount; ++r) {
+        const QVariant &v = at(r, column);
+        keys[r] = {v.isNull(), v.isNull() ? QString() : v.toString()};
+    }
+    return stableOrder(keys, ascending, [](const Key &a, const Key &b) {
+        return a.null != b.null ? a.null : QString::compare(a.text, b.text) < 0;
+    });
+}
+
+void RowSet::reorder(const QVector<int> &order)
+{
+    Q_ASSERT(order.size() == m_rowCount);
+    const qsizetype width = m_columns.size();
+    QVector<QVariant> values;
+    values.reserve(m_values.size());
+    QVariant *old = m_values.data();  // detaches once if the rows are shared
+    for (const int r : order)
+        for (qsizetype c = 0; c < width; ++c)
+            values.append(std::move(old[r * width + c]));
+    m_values = std::move(values);
 }
 
 void RowSet::sort(int column, bool ascending)
 {
     if (column < 0 || column >= m_columns.size())
         return;
-    auto less = [column](const QVariantList &a, const QVariantList &b) {
-        const QVariant &x = a[column];
-        const QVariant &y = b[column];
-        if (x.isNull() != y.isNull())
-            return x.isNull();
-        bool xn = false, yn = false;
-        const double dx = x.toDouble(&xn), dy = y.toDouble(&yn);
-        const bool numeric = x.typeId() != QMetaType::QString && y.typeId() != QMetaType::QString;
-        if (numeric && xn && yn)
-            return dx < dy;
-        return QString::compare(x.toString(), y.toString()) < 0;
-    };
-    if (ascending)
-        std::stable_sort(m_rows.begin(), m_rows.end(), less);
-    else
-        std::stable_sort(m_rows.begin(), m_rows.end(), [&](const QVariantList &a, const QVariantList &b) { return less(b, a); });
+    reorder(sortedOrder(column, ascending));
 }

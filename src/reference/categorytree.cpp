@@ -30,14 +30,16 @@ void CategoryTree::fill(const RowSet &categories)
     root->setData(0, CodeRole, MaterialItems::AllCategories);
     root->setData(0, NameRole, QStringLiteral("全部"));
     root->setIcon(0, style()->standardIcon(QStyle::SP_DirHomeIcon));
+    const int nameColumn = categories.columnIndex("bgyplbmc"), codeColumn = categories.columnIndex("bgyplbbh");
     for (int r = 0; r < categories.rowCount(); ++r) {
-        const QString name = categories.text(r, "bgyplbmc").trimmed();
+        const QString name = categories.value(r, nameColumn).toString().trimmed();
         auto *node = new QTreeWidgetItem(root, {name});
-        node->setData(0, CodeRole, categories.text(r, "bgyplbbh"));
+        node->setData(0, CodeRole, categories.value(r, codeColumn).toString());
         node->setData(0, NameRole, name);
         node->setIcon(0, style()->standardIcon(QStyle::SP_DirClosedIcon));
     }
     root->setExpanded(true);
+    setCurrentItem(root);
 }
 
 QString CategoryTree::selectedCode() const

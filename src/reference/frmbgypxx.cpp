@@ -9,10 +9,12 @@
 #include "widgets/messages.h"
 #include "widgets/printservice.h"
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QVBoxLayout>
 
 TFrmbgypxx::TFrmbgypxx(Database &db, QWidget *parent)
@@ -59,11 +61,15 @@ TFrmbgypxx::TFrmbgypxx(Database &db, QWidget *parent)
     findChild<QPushButton *>("BitBtn3")->setEnabled(right);
     guarded(this, [this] {
         m_browser->tree()->fill(MaterialItems(m_db).categories());
-        m_browser->tree()->selectRoot();
         reload();
     });
     m_browser->tree()->setFocus();
-    resize(900, 560);
+    // Wide enough for every column of the list, within the screen.
+    const int margins = layout->contentsMargins().left() + layout->contentsMargins().right();
+    int width = std::max(900, m_browser->fittedWidth() + margins);
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        width = std::min(width, screen->availableGeometry().width() - 40);
+    resize(width, 560);
 }
 
 void TFrmbgypxx::reload()

@@ -32,9 +32,9 @@ private:
 
     Database &m_db;
     MaterialItems m_items;
-    QLineEdit *Edit1, *Edit2, *Edit3, *Edit4, *Edit5, *Edit6, *Edit7;
-    CodeNameList *m_units;
-    CodeNameList *m_categories;
-    QComboBox *m_status;
-    QPushButton *m_save;
+    QLineEdit *m_codeEdit, *m_nameEdit, *m_specEdit, *m_barcodeEdit, *m_upperEdit, *m_lowerEdit, *m_mnemonicEdit;
+    CodeNameList *m_unitList;
+    CodeNameList *m_categoryList;
+    QComboBox *m_statusCombo;
+    QPushButton *m_saveButton;
 };

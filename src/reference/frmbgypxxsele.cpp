@@ -17,7 +17,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-TFrmbgypxxsele::TFrmbgypxxsele(Database &db, QWidget *parent)
+TFrmbgypxxsele::TFrmbgypxxsele(Database &db, QWidget *parent, bool hideZeroStock)
     : QWidget(parent), m_db(db), m_browser(new ItemBrowser(true))
 {
     setObjectName("Frmbgypxxsele");
@@ -27,8 +27,9 @@ TFrmbgypxxsele::TFrmbgypxxsele(Database &db, QWidget *parent)
     add->setToolTip(QStringLiteral("增加办公用品"));
     add->setFlat(true);
     m_browser->findField()->setToolTip(QStringLiteral("输入办公用品编号或名称快速查找。"));
-    m_hideZero = new QCheckBox(QStringLiteral("隐藏库存数量为0"));
-    m_hideZero->setObjectName("CheckBox1");
+    m_hideZeroCheck = new QCheckBox(QStringLiteral("隐藏库存数量为0"));
+    m_hideZeroCheck->setObjectName("CheckBox1");
+    m_hideZeroCheck->setChecked(hideZeroStock);
     auto *choose = new QPushButton(QStringLiteral("选择"));
     choose->setObjectName("BitBtn1");
     auto *pictures = new QPushButton(QStringLiteral("图片"));
@@ -39,7 +40,7 @@ TFrmbgypxxsele::TFrmbgypxxsele(Database &db, QWidget *parent)
     bottom->addWidget(add);
     bottom->addWidget(new QLabel(QStringLiteral("查找：")));
     bottom->addWidget(m_browser->findField(), 1);
-    bottom->addWidget(m_hideZero);
+    bottom->addWidget(m_hideZeroCheck);
     for (QPushButton *b : {choose, pictures, quit}) {
         b->setAutoDefault(false);
         bottom->addWidget(b);
@@ -52,12 +53,11 @@ TFrmbgypxxsele::TFrmbgypxxsele(Database &db, QWidget *parent)
     connect(choose, &QPushButton::clicked, this, &TFrmbgypxxsele::choose);
     connectGuarded(pictures, &QPushButton::clicked, this, [this] { showPictures(); });
     connect(quit, &QPushButton::clicked, this, &QWidget::close);
-    connectGuarded(m_hideZero, &QCheckBox::toggled, this, [this] { reload(); });
+    connectGuarded(m_hideZeroCheck, &QCheckBox::toggled, this, [this] { reload(); });
     connectGuarded(m_browser, &ItemBrowser::categoryChanged, this, [this] { reload(); });
     connect(m_browser->grid(), &DataGrid::rowActivated, this, &TFrmbgypxxsele::choose);
     guarded(this, [this] {
         m_browser->tree()->fill(MaterialItems(m_db).categories());
-        m_browser->tree()->selectRoot();
         reload();
     });
     m_browser->tree()->setFocus();
@@ -72,12 +72,12 @@ void TFrmbgypxxsele::setCaller(const QString &ly, ItemPickerCaller *caller)
 
 void TFrmbgypxxsele::setHideZeroStock(bool hide)
 {
-    m_hideZero->setChecked(hide);
+    m_hideZeroCheck->setChecked(hide);
 }
 
 void TFrmbgypxxsele::reload()
 {
-    m_browser->grid()->setRows(MaterialItems(m_db).pickerList(m_browser->tree()->selectedCode(), m_hideZero->isChecked()));
+    m_browser->grid()->setRows(MaterialItems(m_db).pickerList(m_browser->tree()->selectedCode(), m_hideZeroCheck->isChecked()));
 }
 
 void TFrmbgypxxsele::choose()
@@ -131,17 +131,18 @@ void TFrmbgypxxsele::keyPressEvent(QKeyEvent *event)
 ItemPickerWindows::ItemPickerWindows(ModuleRegistry &modules, Database &db)
     : m_modules(modules)
 {
-    m_modules.add(Module, [&db] { return new TFrmbgypxxsele(db); });
+    m_modules.add(Module, [this, &db] { return new TFrmbgypxxsele(db, nullptr, m_hideZeroStock); });
 }
 
 void ItemPickerWindows::openPicker(const QString &ly, ItemPickerCaller *caller, bool hideZeroStock)
 {
+    m_hideZeroStock = hideZeroStock;
     auto *picker = qobject_cast<TFrmbgypxxsele *>(m_modules.open(Module));
     if (!picker)
         return;
     picker->setCaller(ly, caller);
     if (hideZeroStock)
-        picker->setHideZeroStock(true);
+        picker->setHideZeroStock(true);  // an open picker keeps its list unless this changes it
 }
 
 void ItemPickerWindows::closePicker(const QString &ly)

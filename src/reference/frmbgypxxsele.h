@@ -13,7 +13,8 @@ class QCheckBox;
 class TFrmbgypxxsele : public QWidget {
     Q_OBJECT
 public:
-    explicit TFrmbgypxxsele(Database &db, QWidget *parent = nullptr);
+    // hideZeroStock: the first list already leaves out items without stock (one query, not two).
+    explicit TFrmbgypxxsele(Database &db, QWidget *parent = nullptr, bool hideZeroStock = false);
     ItemBrowser *browser() const { return m_browser; }
 
     QString ly() const { return m_ly; }
@@ -30,7 +31,7 @@ protected:
 private:
     Database &m_db;
     ItemBrowser *m_browser;
-    QCheckBox *m_hideZero;
+    QCheckBox *m_hideZeroCheck;
     QString m_ly;
     ItemPickerCaller *m_caller = nullptr;
 };
@@ -45,4 +46,5 @@ public:
 
 private:
     ModuleRegistry &m_modules;
+    bool m_hideZeroStock = false;  // for a picker about to be created
 };

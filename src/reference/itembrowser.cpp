@@ -9,8 +9,12 @@
 #include <QSplitter>
 #include <QVBoxLayout>
 
+namespace {
+const int TreeWidth = 180;
+}
+
 ItemBrowser::ItemBrowser(bool stockColumn, QWidget *parent)
-    : QWidget(parent), m_tree(new CategoryTree), m_grid(new DataGrid), m_find(new QLineEdit)
+    : QWidget(parent), m_tree(new CategoryTree), m_grid(new DataGrid), m_splitter(new QSplitter), m_findEdit(new QLineEdit)
 {
     auto *treeBox = new QGroupBox(QStringLiteral("物料类别"));
     auto *treeLayout = new QVBoxLayout(treeBox);
@@ -19,14 +23,13 @@ ItemBrowser::ItemBrowser(bool stockColumn, QWidget *parent)
     auto *gridLayout = new QVBoxLayout(gridBox);
     m_grid->setObjectName("DBGridEh1");
     gridLayout->addWidget(m_grid);
-    auto *splitter = new QSplitter;
-    splitter->addWidget(treeBox);
-    splitter->addWidget(gridBox);
-    splitter->setStretchFactor(1, 1);
-    splitter->setSizes({180, 600});
+    m_splitter->addWidget(treeBox);
+    m_splitter->addWidget(gridBox);
+    m_splitter->setStretchFactor(1, 1);
+    m_splitter->setSizes({TreeWidth, 600});
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(splitter);
+    layout->addWidget(m_splitter);
 
     const Qt::Alignment centred = Qt::AlignHCenter | Qt::AlignVCenter;
     const Qt::Alignment right = Qt::AlignRight | Qt::AlignVCenter;
@@ -51,13 +54,21 @@ ItemBrowser::ItemBrowser(bool stockColumn, QWidget *parent)
     m_grid->setColumns(columns);
     m_grid->setSortMark("bgypbh", false);
 
-    m_find->setObjectName("Edit1");
-    connect(m_find, &QLineEdit::textChanged, this, [this](const QString &text) {
+    m_findEdit->setObjectName("Edit1");
+    connect(m_findEdit, &QLineEdit::textChanged, this, [this](const QString &text) {
         const int row = MaterialItems::quickFind(m_grid->rows(), text);
         if (row >= 0)
             m_grid->setCurrentRow(row);
     });
     connect(m_tree, &QTreeWidget::currentItemChanged, this, &ItemBrowser::categoryChanged);
+}
+
+int ItemBrowser::fittedWidth() const
+{
+    // Each group box adds its frame and margins around its contents.
+    const auto *gridBox = m_grid->parentWidget();
+    const QMargins margins = gridBox->contentsMargins() + gridBox->layout()->contentsMargins();
+    return TreeWidth + m_splitter->handleWidth() + m_grid->fittedWidth() + margins.left() + margins.right();
 }
 
 void ItemBrowser::showPictures(const QString &headingPrefix, bool viewOnly)

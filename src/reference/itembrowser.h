@@ -7,6 +7,7 @@
 class CategoryTree;
 class DataGrid;
 class QLineEdit;
+class QSplitter;
 
 class ItemBrowser : public QWidget {
     Q_OBJECT
@@ -16,9 +17,11 @@ public:
 
     CategoryTree *tree() const { return m_tree; }
     DataGrid *grid() const { return m_grid; }
-    QLineEdit *findField() const { return m_find; }  // Edit1
+    QLineEdit *findField() const { return m_findEdit; }  // Edit1
     // The pictures of the current item ("物料：" / "办公用品：" + name as the heading).
     void showPictures(const QString &headingPrefix, bool viewOnly);
+    // The width that shows the tree and every column of the grid.
+    int fittedWidth() const;
 
 signals:
     void categoryChanged();
@@ -26,5 +29,6 @@ signals:
 private:
     CategoryTree *m_tree;
     DataGrid *m_grid;
-    QLineEdit *m_find;
+    QSplitter *m_splitter;
+    QLineEdit *m_findEdit;
 };

@@ -3,7 +3,6 @@
 #include "core/gbk.h"
 #include "core/session.h"
 #include <QSqlQuery>
-#include <functional>
 #include <optional>
 
 namespace {
@@ -124,15 +123,22 @@ int MaterialItems::quickFind(const RowSet &rows, const QString &text)
     const QString t = text.trimmed();
     if (t.isEmpty())
         return -1;
-    const QList<std::function<bool(int)>> searches = {
-        [&](int r) { return rows.text(r, "bgypbh").startsWith(t); },
-        [&](int r) { return rows.text(r, "txm").contains(t); },
-        [&](int r) { return rows.text(r, "zjm").contains(t.toUpper()); },
-        [&](int r) { return rows.text(r, "bgypmc").contains(t); },
-    };
-    for (const auto &matches : searches)
-        for (int r = 0; r < rows.rowCount(); ++r)
-            if (matches(r))
-                return r;
-    return -1;
+    // One pass over the rows per keystroke: each row is tried against the searches in their order
+    // of precedence, and only a search that beats the best match so far is still worth trying.
+    const QString upper = t.toUpper();
+    const int code = rows.columnIndex("bgypbh"), barcode = rows.columnIndex("txm"), mnemonic = rows.columnIndex("zjm"),
+              name = rows.columnIndex("bgypmc");
+    auto cell = [&rows](int r, int column) { return column < 0 ? QString() : rows.at(r, column).toString(); };
+    int best = -1, bestRank = 4;
+    for (int r = 0; r < rows.rowCount(); ++r) {
+        if (cell(r, code).startsWith(t))
+            return r;
+        if (bestRank > 1 && cell(r, barcode).contains(t))
+            best = r, bestRank = 1;
+        else if (bestRank > 2 && cell(r, mnemonic).contains(upper))
+            best = r, bestRank = 2;
+        else if (bestRank > 3 && cell(r, name).contains(t))
+            best = r, bestRank = 3;
+    }
+    return best;
 }

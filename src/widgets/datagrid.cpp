@@ -1,10 +1,12 @@
 #include "datagrid.h"
 #include "messages.h"
+#include "core/decimals.h"
 #include <QHeaderView>
 #include <QInputDialog>
 #include <QPainter>
 #include <QScrollBar>
 #include <QShortcut>
+#include <QStyle>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -12,6 +14,7 @@ void RowSetModel::setColumns(const QList<GridColumnDef> &columns)
 {
     beginResetModel();
     m_columns = columns;
+    resolveColumns();
     endResetModel();
 }
 
@@ -19,12 +22,34 @@ void RowSetModel::setRows(RowSet rows)
 {
     beginResetModel();
     m_rows = std::move(rows);
+    resolveColumns();
     endResetModel();
+}
+
+void RowSetModel::resolveColumns()
+{
+    m_fieldIndex.resize(m_columns.size());
+    m_editableColumn.resize(m_columns.size());
+    for (int c = 0; c < m_columns.size(); ++c) {
+        m_fieldIndex[c] = m_rows.columnIndex(m_columns[c].field);
+        m_editableColumn[c] = m_editable.contains(m_columns[c].field);
+    }
+    m_colourCache.assign(m_colours ? size_t(m_rows.rowCount()) : 0, std::nullopt);
+}
+
+void RowSetModel::setRowColours(ColourRule colours)
+{
+    m_colours = std::move(colours);
+    m_colourCache.assign(m_colours ? size_t(m_rows.rowCount()) : 0, std::nullopt);
+    if (rowCount() > 0)
+        emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1), {Qt::ForegroundRole, Qt::BackgroundRole});
 }
 
 void RowSetModel::setEditable(const QString &field, Validator validator)
 {
     m_editable.insert(field, std::move(validator));
+    for (int c = 0; c < m_columns.size(); ++c)
+        m_editableColumn[c] = m_editable.contains(m_columns[c].field);
 }
 
 int RowSetModel::rowCount(const QModelIndex &parent) const
@@ -40,30 +65,58 @@ int RowSetModel::columnCount(const QModelIndex &parent) const
 QString RowSetModel::displayText(int row, int column) const
 {
     const GridColumnDef &c = m_columns[column];
-    const QVariant v = m_rows.value(row, c.field);
+    const int field = m_fieldIndex[column];
+    const QVariant v = field < 0 ? QVariant() : m_rows.at(row, field);
     return c.display ? c.display(v) : v.toString();
+}
+
+const RowColours &RowSetModel::coloursOf(int row) const
+{
+    static const RowColours none;
+    if (!m_colours || size_t(row) >= m_colourCache.size())
+        return none;
+    std::optional<RowColours> &cached = m_colourCache[row];
+    if (!cached)
+        cached = m_colours(m_rows, row);
+    return *cached;
 }
 
 QVariant RowSetModel::data(const QModelIndex &index, int role) const
 {
-    if (!index.isValid())
-        return {};
-    switch (role) {
-    case Qt::DisplayRole:
-    case Qt::EditRole:
-        return displayText(index.row(), index.column());
-    case Qt::TextAlignmentRole:
-        return int(m_columns[index.column()].alignment);
-    case Qt::ForegroundRole:
-    case Qt::BackgroundRole: {
-        if (!m_colours)
-            return {};
-        const RowColours colours = m_colours(m_rows, index.row());
-        const QColor c = role == Qt::ForegroundRole ? colours.foreground : colours.background;
-        return c.isValid() ? QVariant(c) : QVariant();
-    }
-    default:
-        return {};
+    QModelRoleData d(role);
+    multiData(index, d);
+    return d.data();
+}
+
+void RowSetModel::multiData(const QModelIndex &index, QModelRoleDataSpan roleDataSpan) const
+{
+    const bool valid = index.isValid() && index.row() < m_rows.rowCount() && index.column() < m_columns.size();
+    for (QModelRoleData &d : roleDataSpan) {
+        if (!valid) {
+            d.clearData();
+            continue;
+        }
+        switch (d.role()) {
+        case Qt::DisplayRole:
+        case Qt::EditRole:
+            d.setData(displayText(index.row(), index.column()));
+            break;
+        case Qt::TextAlignmentRole:
+            d.setData(int(m_columns[index.column()].alignment));
+            break;
+        case Qt::ForegroundRole:
+        case Qt::BackgroundRole: {
+            const RowColours &colours = coloursOf(index.row());
+            const QColor &c = d.role() == Qt::ForegroundRole ? colours.foreground : colours.background;
+            if (c.isValid())
+                d.setData(c);
+            else
+                d.clearData();
+            break;
+        }
+        default:
+            d.clearData();
+        }
     }
 }
 
@@ -77,7 +130,7 @@ QVariant RowSetModel::headerData(int section, Qt::Orientation orientation, int r
 Qt::ItemFlags RowSetModel::flags(const QModelIndex &index) const
 {
     Qt::ItemFlags f = QAbstractTableModel::flags(index);
-    if (index.isValid() && m_editable.contains(m_columns[index.column()].field))
+    if (index.isValid() && m_editableColumn.value(index.column()))
         f |= Qt::ItemIsEditable;
     return f;
 }
@@ -86,26 +139,45 @@ bool RowSetModel::setData(const QModelIndex &index, const QVariant &value, int r
 {
     if (role != Qt::EditRole || !(flags(index) & Qt::ItemIsEditable))
         return false;
-    const QString field = m_columns[index.column()].field;
-    const Validator &validator = m_editable[field];
+    const Validator &validator = m_editable[m_columns[index.column()].field];
     QString message;
     if (validator && !validator(index.row(), value.toString(), message)) {
         if (!message.isEmpty())
             emit editRefused(message);
         return false;
     }
-    m_rows.setValue(index.row(), field, value);
+    m_rows.setValue(index.row(), m_fieldIndex[index.column()], value);
+    if (size_t(index.row()) < m_colourCache.size())
+        m_colourCache[index.row()].reset();
     emit dataChanged(this->index(index.row(), 0), this->index(index.row(), columnCount() - 1));
     return true;
 }
 
 void RowSetModel::sort(int column, Qt::SortOrder order)
 {
-    if (column < 0 || column >= m_columns.size())
+    if (column < 0 || column >= m_columns.size() || m_fieldIndex[column] < 0)
         return;
-    emit layoutAboutToBeChanged();
-    m_rows.sort(m_rows.columnIndex(m_columns[column].field), order == Qt::AscendingOrder);
-    emit layoutChanged();
+    const QVector<int> sorted = m_rows.sortedOrder(m_fieldIndex[column], order == Qt::AscendingOrder);
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    m_rows.reorder(sorted);
+    QVector<int> newRow(sorted.size());
+    for (int i = 0; i < sorted.size(); ++i)
+        newRow[sorted[i]] = i;
+    if (!m_colourCache.empty()) {
+        std::vector<std::optional<RowColours>> colours(m_colourCache.size());
+        for (int i = 0; i < sorted.size(); ++i)
+            colours[i] = std::move(m_colourCache[sorted[i]]);
+        m_colourCache = std::move(colours);
+    }
+    // The current and selected rows are held as persistent indexes: moving them with their rows
+    // keeps the selection on the same item rather than on the same position.
+    const QModelIndexList from = persistentIndexList();
+    QModelIndexList to;
+    to.reserve(from.size());
+    for (const QModelIndex &i : from)
+        to << index(newRow[i.row()], i.column());
+    changePersistentIndexList(from, to);
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }
 
 // The footer row: texts drawn under their columns, following widths and scrolling.
@@ -161,15 +233,21 @@ DataGrid::DataGrid(QWidget *parent)
     setFocusProxy(m_view);
 
     connect(m_view->horizontalHeader(), &QHeaderView::sectionClicked, this, &DataGrid::sortBy);
-    connect(m_view->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            [this](const QModelIndex &current) { emit currentRowChanged(current.isValid() ? current.row() : -1); });
+    connect(m_view->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this](const QModelIndex &current) {
+        m_announcedRow = current.isValid() ? current.row() : -1;
+        emit currentRowChanged(m_announcedRow);
+    });
     connect(m_view->horizontalHeader(), &QHeaderView::sectionResized, m_footer, qOverload<>(&QWidget::update));
     connect(m_view->horizontalScrollBar(), &QScrollBar::valueChanged, m_footer, qOverload<>(&QWidget::update));
     connect(m_view, &QTableView::doubleClicked, this, [this](const QModelIndex &index) {
         if (!(m_model->flags(index) & Qt::ItemIsEditable))
             emit rowActivated(index.row());
     });
-    connect(m_model, &RowSetModel::dataChanged, this, &DataGrid::updateFooter);
+    connect(m_model, &RowSetModel::dataChanged, this, [this](const QModelIndex &, const QModelIndex &, const QList<int> &roles) {
+        if (roles.isEmpty() || roles.contains(Qt::DisplayRole) || roles.contains(Qt::EditRole))
+            updateFooter();  // not for a change of colours only
+    });
+    connect(m_model, &RowSetModel::modelReset, this, &DataGrid::updateFooter);
     connect(m_model, &RowSetModel::editRefused, this, [this](const QString &message) { Messages::info(this, message); });
     auto *find = new QShortcut(QKeySequence::Find, this);
     find->setContext(Qt::WidgetWithChildrenShortcut);
@@ -179,21 +257,35 @@ DataGrid::DataGrid(QWidget *parent)
 void DataGrid::setColumns(const QList<GridColumnDef> &columns)
 {
     m_model->setColumns(columns);
+    m_fittedWidths = QVector<int>(columns.size());
     for (int c = 0; c < columns.size(); ++c)
-        if (columns[c].width > 0)
+        if (columns[c].width > 0) {
             m_view->setColumnWidth(c, columns[c].width);
+            m_fittedWidths[c] = columns[c].width;
+        }
 }
 
 void DataGrid::setRows(RowSet rows)
 {
     m_model->setRows(std::move(rows));
+    m_fittedWidths.resize(m_model->columnCount());
     for (int c = 0; c < m_model->columnCount(); ++c)
         if (m_model->columns()[c].width <= 0) {
             m_view->resizeColumnToContents(c);
-            m_view->setColumnWidth(c, std::min(std::max(m_view->columnWidth(c) + 12, 80), 320));
+            m_fittedWidths[c] = std::min(std::max(m_view->columnWidth(c) + 12, 80), 320);
+            m_view->setColumnWidth(c, m_fittedWidths[c]);
         }
     setCurrentRow(m_model->rowCount() > 0 ? 0 : -1);
-    updateFooter();
+}
+
+int DataGrid::fittedWidth() const
+{
+    int width = 2 * m_view->frameWidth() + m_view->verticalHeader()->width()
+                + m_view->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_view);
+    for (int c = 0; c < m_model->columnCount(); ++c)
+        if (!m_view->isColumnHidden(c))
+            width += m_fittedWidths.value(c, m_view->columnWidth(c));
+    return width;
 }
 
 int DataGrid::currentRow() const
@@ -206,6 +298,7 @@ void DataGrid::setCurrentRow(int row)
 {
     if (row < 0 || row >= m_model->rowCount()) {
         m_view->setCurrentIndex({});
+        m_announcedRow = -1;
         emit currentRowChanged(-1);
         return;
     }
@@ -238,9 +331,23 @@ void DataGrid::sortBy(int column)
     m_view->horizontalHeader()->setSortIndicatorShown(true);
     m_view->horizontalHeader()->setSortIndicator(column, m_sortOrder);
     m_model->sort(column, m_sortOrder);
+    // The current item kept its selection but may stand elsewhere now: keep it in sight, and tell
+    // those who hold its row number.
+    if (m_view->currentIndex().isValid())
+        m_view->scrollTo(m_view->currentIndex());
+    announceCurrentRow();
 }
 
-void DataGrid::setRowColours(std::function<RowColours(const RowSet &, int)> colours)
+void DataGrid::announceCurrentRow()
+{
+    const int row = currentRow();
+    if (row != m_announcedRow) {
+        m_announcedRow = row;
+        emit currentRowChanged(row);
+    }
+}
+
+void DataGrid::setRowColours(RowSetModel::ColourRule colours)
 {
     m_model->setRowColours(std::move(colours));
 }
@@ -257,39 +364,38 @@ void DataGrid::setFooter(const QString &field, Footer kind, const QString &text,
     updateFooter();
 }
 
-QString DataGrid::footerText(int column) const
-{
-    const QString field = m_model->columns()[column].field;
-    const auto it = m_footers.constFind(field);
-    if (it == m_footers.constEnd())
-        return {};
-    switch (it->kind) {
-    case Footer::Count:
-        return QString::number(m_model->rowCount());
-    case Footer::Sum: {
-        double sum = 0;
-        for (int r = 0; r < m_model->rowCount(); ++r)
-            sum += m_model->rows().value(r, field).toDouble();
-        return QString::number(sum, 'f', it->decimals);
-    }
-    case Footer::Text:
-        return it->text;
-    case Footer::None:
-        break;
-    }
-    return {};
-}
-
 void DataGrid::updateFooter()
 {
+    const int columns = m_model->columnCount();
+    m_footerTexts = QVector<QString>(columns);
+    for (int c = 0; c < columns && !m_footers.isEmpty(); ++c) {
+        const auto it = m_footers.constFind(m_model->columns()[c].field);
+        if (it == m_footers.constEnd())
+            continue;
+        switch (it->kind) {
+        case Footer::Count:
+            m_footerTexts[c] = QString::number(m_model->rowCount());
+            break;
+        case Footer::Sum:
+            m_footerTexts[c] = Decimals::fixed(m_model->rows().sum(m_model->fieldIndex(c)), it->decimals);
+            break;
+        case Footer::Text:
+            m_footerTexts[c] = it->text;
+            break;
+        case Footer::None:
+            break;
+        }
+    }
     m_footer->update();
+    emit footerChanged();
 }
 
 int DataGrid::findNext(const QString &text) const
 {
     const int rows = m_model->rowCount();
+    const int from = currentRow();
     for (int step = 1; step <= rows; ++step) {
-        const int r = (currentRow() + step) % rows;
+        const int r = (from + step) % rows;
         for (int c = 0; c < m_model->columnCount(); ++c)
             if (m_model->displayText(r, c).contains(text, Qt::CaseInsensitive))
                 return r;

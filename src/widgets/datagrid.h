@@ -8,6 +8,8 @@
 #include <QColor>
 #include <QWidget>
 #include <functional>
+#include <optional>
+#include <vector>
 
 class QTableView;
 
@@ -25,37 +27,53 @@ struct RowColours {
     QColor background;
 };
 
+// The grid's model. Grid columns are matched to row-set columns once, when either changes, so
+// painting a cell never looks a column up by name; each row's colours are asked for once and
+// kept until its data changes.
 class RowSetModel : public QAbstractTableModel {
     Q_OBJECT
 public:
     using QAbstractTableModel::QAbstractTableModel;
     using Validator = std::function<bool(int row, const QString &value, QString &message)>;
+    using ColourRule = std::function<RowColours(const RowSet &, int)>;
 
     void setColumns(const QList<GridColumnDef> &columns);
     void setRows(RowSet rows);
     const RowSet &rows() const { return m_rows; }
+    // Changing rows through this reference bypasses the views: call setRows afterwards.
     RowSet &rows() { return m_rows; }
     const QList<GridColumnDef> &columns() const { return m_columns; }
-    void setRowColours(std::function<RowColours(const RowSet &, int)> colours) { m_colours = std::move(colours); }
+    // The row-set column shown in grid column `column`; -1 when the rows lack that field.
+    int fieldIndex(int column) const { return m_fieldIndex.value(column, -1); }
+    void setRowColours(ColourRule colours);
     void setEditable(const QString &field, Validator validator);
     QString displayText(int row, int column) const;
 
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role) const override;
+    // What the delegate asks for when it paints a cell: all roles in one call.
+    void multiData(const QModelIndex &index, QModelRoleDataSpan roleDataSpan) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
     bool setData(const QModelIndex &index, const QVariant &value, int role) override;
+    // Stable sort; the current and selected rows follow their items to their new places.
     void sort(int column, Qt::SortOrder order) override;
 
 signals:
     void editRefused(const QString &message);
 
 private:
+    void resolveColumns();
+    const RowColours &coloursOf(int row) const;
+
     QList<GridColumnDef> m_columns;
     RowSet m_rows;
-    std::function<RowColours(const RowSet &, int)> m_colours;
+    QVector<int> m_fieldIndex;  // per grid column
     QHash<QString, Validator> m_editable;
+    QVector<bool> m_editableColumn;  // per grid column
+    ColourRule m_colours;
+    mutable std::vector<std::optional<RowColours>> m_colourCache;  // per row, filled as rows are painted
 };
 
 class DataGrid : public QWidget {
@@ -73,15 +91,21 @@ public:
 
     // Shows the sort mark on field; sorts the rows too when sortNow is true.
     void setSortMark(const QString &field, bool sortNow);
-    void setRowColours(std::function<RowColours(const RowSet &, int)> colours);
+    void setRowColours(RowSetModel::ColourRule colours);
     void setEditable(const QString &field, RowSetModel::Validator validator);
 
+    // Footer values are worked out once per change of the rows (not per paint); a Sum is
+    // rounded by the shared money rule.
     enum class Footer { None, Count, Sum, Text };
     void setFooter(const QString &field, Footer kind, const QString &text = {}, int decimals = 2);
-    QString footerText(int column) const;
+    QString footerText(int column) const { return m_footerTexts.value(column); }
 
     // Finds the next row (after the current one) with a cell containing text; -1 when none.
     int findNext(const QString &text) const;
+
+    // The width that shows every column at the width it was given or fitted to, with the
+    // row marks, the frame and a vertical scroll bar: what a window needs to show them all.
+    int fittedWidth() const;
 
     QTableView *view() const { return m_view; }
     RowSetModel *model() const { return m_model; }
@@ -89,15 +113,18 @@ public:
 signals:
     void rowActivated(int row);
     void currentRowChanged(int row);
+    void footerChanged();  // the footer values were worked out anew
 
 private:
     void sortBy(int column);
+    void announceCurrentRow();  // currentRowChanged, when the current row number differs from the last one told
     void showFind();
     void updateFooter();
 
     QTableView *m_view;
     RowSetModel *m_model;
     QWidget *m_footer;
+    int m_announcedRow = -1;
     int m_sortColumn = -1;
     Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
     struct FooterDef {
@@ -106,4 +133,6 @@ private:
         int decimals = 2;
     };
     QHash<QString, FooterDef> m_footers;
+    QVector<QString> m_footerTexts;  // per grid column
+    QVector<int> m_fittedWidths;     // per grid column: its given width, or the one fitted to the rows
 };

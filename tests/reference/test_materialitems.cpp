@@ -12,8 +12,12 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QHeaderView>
 #include <QPushButton>
+#include <QSqlDriver>
+#include <QTableView>
 #include <QtTest>
+#include <dlfcn.h>
 
 namespace {
 struct Commands : CommandHost {
@@ -30,6 +34,45 @@ struct Caller : ItemPickerCaller {
     Caller() { window.show(); }
     QLineEdit *itemCodeField() override { return code; }
     QWidget *quantityField() override { return quantity; }
+};
+
+// Records the statements the data file runs, through SQLite's own trace hook (the library the Qt
+// driver uses, already loaded; looked up at run time so no SQLite headers are needed).
+class StatementLog {
+public:
+    explicit StatementLog(Database &db)
+    {
+        const QVariant handle = db.handle().driver()->handle();
+        if (qstrcmp(handle.typeName(), "sqlite3*") == 0)
+            m_connection = *static_cast<void *const *>(handle.constData());
+        if (void *library = dlopen("libsqlite3.so.0", RTLD_NOW | RTLD_NOLOAD))
+            m_trace = reinterpret_cast<Trace>(dlsym(library, "sqlite3_trace_v2"));
+        if (m_connection && m_trace)
+            m_trace(m_connection, TraceStatement, &StatementLog::record, this);
+    }
+    ~StatementLog()
+    {
+        if (m_connection && m_trace)
+            m_trace(m_connection, 0, nullptr, nullptr);
+    }
+    bool works() const { return m_connection && m_trace; }
+    int count(const QString &part) const
+    {
+        return int(std::count_if(m_statements.cbegin(), m_statements.cend(), [&](const QString &s) { return s.contains(part); }));
+    }
+
+private:
+    using Callback = int (*)(unsigned, void *, void *, void *);
+    using Trace = int (*)(void *, unsigned, Callback, void *);
+    static constexpr unsigned TraceStatement = 1;  // SQLITE_TRACE_STMT: each run of a statement
+    static int record(unsigned, void *log, void *, void *sql)
+    {
+        static_cast<StatementLog *>(log)->m_statements << QString::fromUtf8(static_cast<const char *>(sql));
+        return 0;
+    }
+    void *m_connection = nullptr;
+    Trace m_trace = nullptr;
+    QStringList m_statements;
 };
 
 void typeText(QWidget *w, const QString &text)
@@ -49,6 +92,10 @@ private slots:
     void listsAndStockFilter();
     void quickFindOrder_data();
     void quickFindOrder();
+    void quickFindPrecedenceOverRows_data();
+    void quickFindPrecedenceOverRows();
+    void listQueryRunsOncePerOpen();
+    void listFollowsTheItemWhenSorted();
     void numericEntryFilter_data();
     void numericEntryFilter();
     void itemWindowProposesOnlyWhileAdding();
@@ -200,6 +247,71 @@ void TestMaterialItems::quickFindOrder()
     const RowSet rows = MaterialItems(m_home->db()).list(MaterialItems::AllCategories);
     const int row = MaterialItems::quickFind(rows, text);
     QCOMPARE(row < 0 ? QString() : rows.text(row, "bgypbh"), code);
+}
+
+void TestMaterialItems::quickFindPrecedenceOverRows_data()
+{
+    // Rows whose later members match earlier searches: a code prefix beats a bar code, which beats
+    // a mnemonic, which beats a name, wherever the rows stand.
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<int>("found");
+    QTest::newRow("name only") << 1 << 0;
+    QTest::newRow("mnemonic after a name") << 2 << 1;
+    QTest::newRow("bar code after a mnemonic") << 3 << 2;
+    QTest::newRow("code after a bar code") << 4 << 3;
+    QTest::newRow("first of equals") << 5 << 3;
+}
+
+void TestMaterialItems::quickFindPrecedenceOverRows()
+{
+    QFETCH(int, rows);
+    QFETCH(int, found);
+    RowSet set(QStringList{"bgypbh", "bgypmc", "txm", "zjm"});
+    const QList<QVariantList> all = {{"A1", "QZ笔", "", ""}, {"A2", "", "", "AQZB"}, {"A3", "", "6QZ9", ""},
+                                     {"QZ01", "", "", ""}, {"QZ02", "", "", ""}};
+    for (int r = 0; r < rows; ++r)
+        set.append(all[r]);
+    QCOMPARE(MaterialItems::quickFind(set, "QZ"), found);
+}
+
+void TestMaterialItems::listQueryRunsOncePerOpen()
+{
+    StatementLog log(m_home->db());
+    if (!log.works())
+        QSKIP("the data file's statements cannot be traced here");
+    const QString list = "from bgypb, bgjldwb", picker = "left join bgypkcb";
+    {
+        TFrmbgypxx window(m_home->db());
+        QCOMPARE(window.browser()->grid()->rows().rowCount(), 5);
+        QCOMPARE(log.count(list), 1);
+    }
+    {
+        // Opened from a stock-out window that hides items without stock: still one query.
+        TFrmbgypxxsele window(m_home->db(), nullptr, true);
+        QCOMPARE(window.browser()->grid()->rows().rowCount(), 1);
+        QCOMPARE(log.count(picker), 1);
+        window.browser()->tree()->setCurrentItem(window.browser()->tree()->topLevelItem(0)->child(0));
+        QCOMPARE(log.count(picker), 2);  // a chosen category loads once
+    }
+}
+
+void TestMaterialItems::listFollowsTheItemWhenSorted()
+{
+    TFrmbgypxx list(m_home->db());
+    list.show();
+    DataGrid *grid = list.browser()->grid();
+    list.browser()->findField()->setText("QZ");
+    QCOMPARE(grid->currentValue("bgypbh").toString(), QString("2001"));
+    QHeaderView *header = grid->view()->horizontalHeader();
+    emit header->sectionClicked(0);  // 编号, marked ascending: now descending
+    QCOMPARE(grid->rows().text(0, "bgypbh"), QString("3001"));
+    QCOMPARE(grid->currentValue("bgypbh").toString(), QString("2001"));
+    emit header->sectionClicked(1);  // 名称
+    QCOMPARE(grid->currentValue("bgypbh").toString(), QString("2001"));
+    // The retired item stays red after moving.
+    for (int r = 0; r < grid->rows().rowCount(); ++r)
+        QCOMPARE(grid->model()->index(r, 0).data(Qt::ForegroundRole).value<QColor>() == QColor(Qt::red),
+                 grid->rows().text(r, "bgypbh") == "2002");
 }
 
 void TestMaterialItems::numericEntryFilter_data()

@@ -1,6 +1,8 @@
 #include "widgets/datagrid.h"
 #include "widgets/messages.h"
 #include <QHeaderView>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTableView>
 #include <QtTest>
 
@@ -13,6 +15,39 @@ RowSet lines()
     rows.append({"C3", "胶水", 1.0, 4.25});
     return rows;
 }
+
+QStringList codes(const RowSet &rows, const QString &column = "bgypbh")
+{
+    QStringList c;
+    for (int r = 0; r < rows.rowCount(); ++r)
+        c << rows.text(r, column);
+    return c;
+}
+
+// Rows as an engine hands them over: codes as text, a quantity column of numbers (with a NULL),
+// and amounts that arrive as text although the column is numeric. SQLite does the latter with a
+// column declared "numeric text" (numeric to Qt, text to SQLite), as the PostgreSQL driver does
+// with NUMERIC in high-precision mode.
+RowSet engineRows()
+{
+    QSqlDatabase db = QSqlDatabase::contains("rows") ? QSqlDatabase::database("rows") : QSqlDatabase::addDatabase("QSQLITE", "rows");
+    db.setDatabaseName(":memory:");
+    if (!db.open())
+        return {};
+    QSqlQuery q(db);
+    q.exec("drop table if exists t");
+    q.exec("create table t (bgypbh varchar(20), sl double precision, je numeric text)");
+    q.prepare("insert into t (bgypbh, sl, je) values (:c, :s, :j)");
+    const QList<QVariantList> values = {{"10", 3, "12.50"}, {"0001", 20, "9.75"}, {"9", 1.5, "100.00"}, {"002", QVariant(), "1.005"}};
+    for (const QVariantList &v : values) {
+        q.bindValue(":c", v[0]);
+        q.bindValue(":s", v[1]);
+        q.bindValue(":j", v[2]);
+        q.exec();
+    }
+    q.exec("select bgypbh, sl, je from t order by rowid");
+    return RowSet::fromQuery(q);
+}
 }
 
 class TestDataGrid : public QObject {
@@ -20,6 +55,12 @@ class TestDataGrid : public QObject {
 private slots:
     void sortingFooterAndFind();
     void editableColumnValidates();
+    void sortsByTheColumnsKind_data();
+    void sortsByTheColumnsKind();
+    void numbersHeldAsTextSumAsNumbers();
+    void footerWorkedOutOncePerDataChange();
+    void colourRuleAskedOncePerRow();
+    void selectionFollowsItsItemWhenSorted();
 };
 
 void TestDataGrid::sortingFooterAndFind()
@@ -77,6 +118,142 @@ void TestDataGrid::editableColumnValidates()
     QCOMPARE(grid.rows().text(0, "sl"), QString("4"));
     QCOMPARE(shown, QStringList({"退回数量不能大于出库数量！"}));
     Messages::setResponder({});
+}
+
+void TestDataGrid::sortsByTheColumnsKind_data()
+{
+    QTest::addColumn<int>("column");
+    QTest::addColumn<int>("clicks");
+    QTest::addColumn<QStringList>("order");
+    // Codes are text even when they look like numbers: "0001" < "002" < "10" < "9".
+    QTest::newRow("text codes") << 0 << 1 << QStringList({"0001", "002", "10", "9"});
+    QTest::newRow("text codes, reversed") << 0 << 2 << QStringList({"9", "10", "002", "0001"});
+    QTest::newRow("numbers, null first") << 1 << 1 << QStringList({"002", "9", "10", "0001"});
+    QTest::newRow("numbers, reversed") << 1 << 2 << QStringList({"0001", "10", "9", "002"});
+    QTest::newRow("numbers that came as text") << 2 << 1 << QStringList({"002", "0001", "10", "9"});
+    QTest::newRow("numbers that came as text, reversed") << 2 << 2 << QStringList({"9", "10", "0001", "002"});
+}
+
+void TestDataGrid::sortsByTheColumnsKind()
+{
+    QFETCH(int, column);
+    QFETCH(int, clicks);
+    QFETCH(QStringList, order);
+    DataGrid grid;
+    grid.setColumns({{"编号", "bgypbh", {}}, {"数量", "sl", {}}, {"金额", "je", {}}});
+    grid.setRows(engineRows());
+    QCOMPARE(grid.rows().rowCount(), 4);
+    for (int i = 0; i < clicks; ++i)
+        emit grid.view()->horizontalHeader()->sectionClicked(column);
+    QCOMPARE(codes(grid.rows()), order);
+}
+
+void TestDataGrid::numbersHeldAsTextSumAsNumbers()
+{
+    const RowSet rows = engineRows();
+    QVERIFY(!rows.isNumeric(rows.columnIndex("bgypbh")));
+    QVERIFY(rows.isNumeric(rows.columnIndex("sl")));
+    QVERIFY(rows.isNumeric(rows.columnIndex("JE")));
+    QCOMPARE(rows.value(0, "je").toDouble(), 12.5);
+    QCOMPARE(rows.text(1, "bgypbh"), QString("0001"));  // a text code keeps its zeros
+
+    DataGrid grid;
+    grid.setColumns({{"编号", "bgypbh", {}}, {"数量", "sl", {}}, {"金额", "je", {}}});
+    grid.setFooter("bgypbh", DataGrid::Footer::Count);
+    grid.setFooter("sl", DataGrid::Footer::Sum, {}, 1);
+    grid.setFooter("je", DataGrid::Footer::Sum);
+    grid.setRows(rows);
+    QCOMPARE(grid.footerText(0), QString("4"));
+    QCOMPARE(grid.footerText(1), QString("24.5"));
+    // 123.255 is held as 123.25499…: the shared money rule rounds it as written on paper.
+    QCOMPARE(grid.footerText(2), QString("123.26"));
+}
+
+void TestDataGrid::footerWorkedOutOncePerDataChange()
+{
+    DataGrid grid;
+    grid.setColumns({{"编号", "bgypbh", {}}, {"数量", "sl", {}}, {"金额", "je", {}}});
+    grid.setFooter("sl", DataGrid::Footer::Sum);
+    grid.setFooter("je", DataGrid::Footer::Sum);
+    grid.setEditable("sl", {});
+    QSignalSpy worked(&grid, &DataGrid::footerChanged);
+    grid.setRows(lines());
+    QCOMPARE(worked.count(), 1);
+    QCOMPARE(grid.footerText(2), QString("262.75"));
+
+    grid.resize(500, 300);
+    grid.show();
+    for (int i = 0; i < 3; ++i)
+        grid.grab();  // painting reads the footer, never works it out
+    emit grid.view()->horizontalHeader()->sectionClicked(2);
+    grid.grab();
+    QCOMPARE(worked.count(), 1);  // a new order has the same totals
+
+    QVERIFY(grid.model()->setData(grid.model()->index(0, 1), "7", Qt::EditRole));
+    QCOMPARE(worked.count(), 2);
+    QCOMPARE(grid.footerText(1), QString("18.00"));  // B2, first by amount, now 7 instead of 2
+    grid.setRows(lines());
+    QCOMPARE(worked.count(), 3);
+    QCOMPARE(grid.footerText(1), QString("13.00"));
+}
+
+void TestDataGrid::colourRuleAskedOncePerRow()
+{
+    DataGrid grid;
+    grid.setColumns({{"编号", "bgypbh", {}}, {"名称", "bgypmc", {}}, {"数量", "sl", {}}, {"金额", "je", {}}});
+    int asked = 0;
+    grid.setRowColours([&asked](const RowSet &rows, int r) {
+        ++asked;
+        RowColours c;
+        if (rows.value(r, "sl").toDouble() > 5)
+            c.foreground = Qt::red;
+        else
+            c.background = Qt::yellow;
+        return c;
+    });
+    grid.setRows(lines());
+    grid.resize(600, 300);
+    grid.show();
+    grid.grab();
+    QCOMPARE(asked, 3);  // three rows painted in four columns, foreground and background
+    grid.grab();
+    emit grid.view()->horizontalHeader()->sectionClicked(0);
+    grid.grab();
+    QCOMPARE(asked, 3);
+
+    // The colours moved with their rows: 打印纸 (10) is red wherever it now stands.
+    RowSetModel *model = grid.model();
+    for (int r = 0; r < 3; ++r) {
+        const bool many = grid.rows().value(r, "sl").toDouble() > 5;
+        QCOMPARE(model->index(r, 1).data(Qt::ForegroundRole).value<QColor>(), many ? QColor(Qt::red) : QColor());
+        QCOMPARE(model->index(r, 3).data(Qt::BackgroundRole).value<QColor>(), many ? QColor() : QColor(Qt::yellow));
+    }
+
+    // A changed row is asked again, the others are not.
+    grid.setEditable("sl", {});
+    QVERIFY(model->setData(model->index(0, 2), "1", Qt::EditRole));
+    grid.grab();
+    QCOMPARE(asked, 4);
+}
+
+void TestDataGrid::selectionFollowsItsItemWhenSorted()
+{
+    DataGrid grid;
+    grid.setColumns({{"编号", "bgypbh", {}}, {"名称", "bgypmc", {}}, {"数量", "sl", {}}});
+    grid.setRows(lines());
+    grid.resize(500, 300);
+    grid.show();
+    grid.setCurrentRow(2);  // C3 胶水
+    QSignalSpy moved(&grid, &DataGrid::currentRowChanged);
+    for (const int column : {0, 2, 2, 1}) {
+        emit grid.view()->horizontalHeader()->sectionClicked(column);
+        QCOMPARE(grid.currentValue("bgypbh").toString(), QString("C3"));
+        const QModelIndexList selected = grid.view()->selectionModel()->selectedRows();
+        QCOMPARE(selected.size(), 1);
+        QCOMPARE(grid.rows().text(selected.first().row(), "bgypbh"), QString("C3"));
+    }
+    QVERIFY(!moved.isEmpty());
+    QCOMPARE(moved.last().first().toInt(), grid.currentRow());
 }
 
 QTEST_MAIN(TestDataGrid)
