@@ -2,11 +2,13 @@
 #include "core/appsettings.h"
 #include "core/passwords.h"
 #include "core/schema.h"
+#include "widgets/textfields.h"
 #include <stdexcept>
 
 TestHome::TestHome()
 {
     Passwords::useMinimumCostForTests();
+    TextFields::install();  // the windows under test behave as in the program
     if (!m_dir.isValid())
         throw std::runtime_error("no temporary folder");
     AppSettings::setCurrent(m_dir.path());

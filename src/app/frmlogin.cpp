@@ -30,23 +30,23 @@ TFrmlogin::TFrmlogin(Database &db, const QString &initialPassword, QWidget *pare
     setFixedSize(293, 111);
 
     label(this, "Label1", QStringLiteral("编号："), QRect(14, 12, 44, 24));
-    Edit1 = new QLineEdit(this);
-    Edit1->setObjectName("Edit1");
-    Edit1->setGeometry(58, 12, 100, 24);
-    GbkLimit::apply(Edit1, 4);
+    m_codeEdit = new QLineEdit(this);
+    m_codeEdit->setObjectName("Edit1");
+    m_codeEdit->setGeometry(58, 12, 100, 24);
+    GbkLimit::apply(m_codeEdit, 4);
 
     label(this, "Label2", QStringLiteral("口令："), QRect(14, 44, 44, 24));
-    Edit2 = new QLineEdit(this);
-    Edit2->setObjectName("Edit2");
-    Edit2->setGeometry(58, 44, 100, 24);
-    Edit2->setEchoMode(QLineEdit::Password);
-    GbkLimit::apply(Edit2, 8);
+    m_passwordEdit = new QLineEdit(this);
+    m_passwordEdit->setObjectName("Edit2");
+    m_passwordEdit->setGeometry(58, 44, 100, 24);
+    m_passwordEdit->setEchoMode(QLineEdit::Password);
+    GbkLimit::apply(m_passwordEdit, 8);
 
-    Label3 = label(this, "Label3", QStringLiteral("0"), QRect(162, 12, 12, 24));
-    QFont small = Label3->font();
+    m_failureCount = label(this, "Label3", QStringLiteral("0"), QRect(162, 12, 12, 24));
+    QFont small = m_failureCount->font();
     small.setPixelSize(10);
-    Label3->setFont(small);
-    Label3->setStyleSheet("color: gray;");
+    m_failureCount->setFont(small);
+    m_failureCount->setStyleSheet("color: gray;");
     label(this, "Label4", QStringLiteral("默认:0001"), QRect(180, 12, 110, 24));
     label(this, "Label5", QStringLiteral("默认：") + initialPassword, QRect(180, 44, 110, 24));
 
@@ -59,48 +59,48 @@ TFrmlogin::TFrmlogin(Database &db, const QString &initialPassword, QWidget *pare
     help->setFocusPolicy(Qt::NoFocus);
     help->setAutoDefault(false);
 
-    BitBtn1 = new QPushButton(QStringLiteral("确定"), this);
-    BitBtn1->setObjectName("BitBtn1");
-    BitBtn1->setGeometry(126, 76, 75, 28);
-    auto *BitBtn2 = new QPushButton(QStringLiteral("取消"), this);
-    BitBtn2->setObjectName("BitBtn2");
-    BitBtn2->setGeometry(208, 76, 75, 28);
+    m_okButton = new QPushButton(QStringLiteral("确定"), this);
+    m_okButton->setObjectName("BitBtn1");
+    m_okButton->setGeometry(126, 76, 75, 28);
+    m_cancelButton = new QPushButton(QStringLiteral("取消"), this);
+    m_cancelButton->setObjectName("BitBtn2");
+    m_cancelButton->setGeometry(208, 76, 75, 28);
     // Enter moves through the fields and presses only a focused button.
-    for (QPushButton *b : {BitBtn1, BitBtn2}) {
+    for (QPushButton *b : {m_okButton, m_cancelButton}) {
         b->setAutoDefault(false);
         b->setDefault(false);
     }
-    setTabOrder(Edit1, Edit2);
-    setTabOrder(Edit2, BitBtn1);
-    setTabOrder(BitBtn1, BitBtn2);
+    setTabOrder(m_codeEdit, m_passwordEdit);
+    setTabOrder(m_passwordEdit, m_okButton);
+    setTabOrder(m_okButton, m_cancelButton);
     EnterNavigation::install(this);
 
-    connect(Edit1, &QLineEdit::textChanged, this, [this](const QString &text) {
+    connect(m_codeEdit, &QLineEdit::textChanged, this, [this](const QString &text) {
         if (Gbk::byteLength(text) > 3)
-            Edit2->setFocus();
+            m_passwordEdit->setFocus();
     });
-    connectGuarded(BitBtn1, &QPushButton::clicked, this, [this] { tryLogin(); });
-    connect(BitBtn2, &QPushButton::clicked, this, &TFrmlogin::cancel);
+    connectGuarded(m_okButton, &QPushButton::clicked, this, [this] { tryLogin(); });
+    connect(m_cancelButton, &QPushButton::clicked, this, &TFrmlogin::cancel);
     connect(help, &QPushButton::clicked, this, &TFrmlogin::showSupport);
     session().pubczybh = Session::NoOperator;
-    Edit1->setFocus();
+    m_codeEdit->setFocus();
 }
 
 void TFrmlogin::tryLogin()
 {
-    m_operator = Login::check(m_db, Edit1->text(), Edit2->text());
+    m_operator = Login::check(m_db, m_codeEdit->text(), m_passwordEdit->text());
     if (m_operator) {
         accept();
         return;
     }
-    if (Login::failureEndsProgram(Label3->text())) {
+    if (Login::failureEndsProgram(m_failureCount->text())) {
         session().pubczybh = Session::NoOperator;
         reject();
         return;
     }
-    Edit2->clear();
-    Edit1->setFocus();
-    Label3->setText(Login::nextFailureCount(Label3->text()));
+    m_passwordEdit->clear();
+    m_codeEdit->setFocus();
+    m_failureCount->setText(Login::nextFailureCount(m_failureCount->text()));
 }
 
 void TFrmlogin::cancel()

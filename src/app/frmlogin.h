@@ -22,8 +22,9 @@ private:
 
     Database &m_db;
     std::optional<OperatorRecord> m_operator;
-    QLineEdit *Edit1;
-    QLineEdit *Edit2;
-    QLabel *Label3;
-    QPushButton *BitBtn1;
+    QLineEdit *m_codeEdit;
+    QLineEdit *m_passwordEdit;
+    QLabel *m_failureCount;
+    QPushButton *m_okButton;
+    QPushButton *m_cancelButton;
 };

@@ -6,6 +6,7 @@
 #include <QCloseEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 
 UpgradeWindow::UpgradeWindow(Database &db, int version, QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
@@ -14,29 +15,29 @@ UpgradeWindow::UpgradeWindow(Database &db, int version, QWidget *parent)
     setObjectName("Frmsjsj");
     setWindowTitle(QStringLiteral("数据库升级"));
     setFixedSize(478, 161);
-    Label1 = new QLabel(QStringLiteral("您所使用的数据库版本过低，请按“升级”键升级数据库。"), this);
-    Label1->setObjectName("Label1");
-    QFont f = Label1->font();
+    m_message = new QLabel(QStringLiteral("您所使用的数据库版本过低，请按“升级”键升级数据库。"), this);
+    m_message->setObjectName("Label1");
+    QFont f = m_message->font();
     f.setPixelSize(16);
-    Label1->setFont(f);
-    Label1->setStyleSheet("color: black;");
-    Label1->setWordWrap(true);
-    Label1->setGeometry(24, 24, 430, 56);
-    auto *button = new QPushButton(QStringLiteral("升级"), this);
-    button->setObjectName("Button1");
-    button->setGeometry(190, 104, 98, 32);
-    connect(button, &QPushButton::clicked, this, &UpgradeWindow::upgrade);
+    m_message->setFont(f);
+    m_message->setStyleSheet("color: black;");
+    m_message->setWordWrap(true);
+    m_message->setGeometry(24, 24, 430, 56);
+    m_upgradeButton = new QPushButton(QStringLiteral("升级"), this);
+    m_upgradeButton->setObjectName("Button1");
+    m_upgradeButton->setGeometry(190, 104, 98, 32);
+    connect(m_upgradeButton, &QPushButton::clicked, this, &UpgradeWindow::upgrade);
 }
 
 void UpgradeWindow::upgrade()
 {
-    Label1->setText(QStringLiteral("正在升级数据库，请稍候."));
-    Label1->setStyleSheet("color: blue;");
-    Label1->repaint();
+    m_message->setText(QStringLiteral("正在升级数据库，请稍候."));
+    m_message->setStyleSheet("color: blue;");
+    m_message->repaint();
     try {
         m_version = SchemaUpgrade(m_db).run(m_version, [this] {
-            Label1->setText(Label1->text() + '.');
-            Label1->repaint();
+            m_message->setText(m_message->text() + '.');
+            m_message->repaint();
         });
         Messages::info(this, QStringLiteral("数据库升级完毕！"));
     } catch (const DbError &e) {
@@ -45,6 +46,23 @@ void UpgradeWindow::upgrade()
     }
     m_finished = true;
     accept();
+}
+
+// Centred on the main window, which at login is not shown yet: then on the screen it will fill.
+void UpgradeWindow::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    const QWidget *main = parentWidget() ? parentWidget()->window() : nullptr;
+    QRect over;
+    if (main && main->isVisible())
+        over = main->frameGeometry();
+    else if (const QScreen *screen = main ? main->screen() : this->screen())
+        over = screen->availableGeometry();
+    if (!over.isValid())
+        return;
+    QRect frame = frameGeometry();
+    frame.moveCenter(over.center());
+    move(frame.topLeft());
 }
 
 // Only the button leaves the window.

@@ -4,6 +4,7 @@
 
 class Database;
 class QLabel;
+class QPushButton;
 
 class UpgradeWindow : public QDialog {
     Q_OBJECT
@@ -13,6 +14,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
     void reject() override;
 
 private:
@@ -21,5 +23,6 @@ private:
     Database &m_db;
     int m_version;
     bool m_finished = false;
-    QLabel *Label1;
+    QLabel *m_message;
+    QPushButton *m_upgradeButton;
 };

@@ -59,10 +59,10 @@ TFrmtpxx::TFrmtpxx(Database &db, QWidget *parent)
     m_grid->setFixedHeight(120);
     indexLayout->addWidget(m_grid, 2);
     auto *indexButtons = new QVBoxLayout;
-    m_add = button("BitBtn1", QStringLiteral("增加"));
-    m_delete = button("BitBtn2", QStringLiteral("删除"));
-    indexButtons->addWidget(m_add);
-    indexButtons->addWidget(m_delete);
+    m_addButton = button("BitBtn1", QStringLiteral("增加"));
+    m_deleteButton = button("BitBtn2", QStringLiteral("删除"));
+    indexButtons->addWidget(m_addButton);
+    indexButtons->addWidget(m_deleteButton);
     indexButtons->addStretch();
     indexLayout->addLayout(indexButtons);
     m_instruction = new QLabel(QStringLiteral("增加图片方法：1、点增加按钮；2、点打开按钮选择增加的图片；3、在下方的图片名称框中输入图片名称；4、点保存按钮保存。"));
@@ -80,39 +80,39 @@ TFrmtpxx::TFrmtpxx(Database &db, QWidget *parent)
     m_picture->setWordWrap(true);
     pictureLayout->addWidget(m_picture, 1);
     auto *pictureButtons = new QHBoxLayout;
-    m_open = button("BitBtn3", QStringLiteral("打开"));
-    m_saveAs = button("BitBtn4", QStringLiteral("另存为"));
+    m_openButton = button("BitBtn3", QStringLiteral("打开"));
+    m_saveAsButton = button("BitBtn4", QStringLiteral("另存为"));
     pictureButtons->addStretch();
-    pictureButtons->addWidget(m_open);
-    pictureButtons->addWidget(m_saveAs);
+    pictureButtons->addWidget(m_openButton);
+    pictureButtons->addWidget(m_saveAsButton);
     pictureLayout->addLayout(pictureButtons);
 
     auto *bottom = new QHBoxLayout;
     bottom->addWidget(new QLabel(QStringLiteral("图片名称:")));
-    m_name = new QLineEdit;
-    m_name->setObjectName("Edit1");
-    m_name->setMaxLength(25);
-    bottom->addWidget(m_name, 1);
+    m_nameEdit = new QLineEdit;
+    m_nameEdit->setObjectName("Edit1");
+    m_nameEdit->setMaxLength(25);
+    bottom->addWidget(m_nameEdit, 1);
     m_heading = new QLabel;
     m_heading->setObjectName("Label2");
     m_heading->setStyleSheet("color: purple;");
     bottom->addWidget(m_heading, 1);
-    m_save = button("BitBtn5", QStringLiteral("保存"));
-    auto *quit = button("BitBtn6", QStringLiteral("退出"));
-    bottom->addWidget(m_save);
-    bottom->addWidget(quit);
+    m_saveButton = button("BitBtn5", QStringLiteral("保存"));
+    m_quitButton = button("BitBtn6", QStringLiteral("退出"));
+    bottom->addWidget(m_saveButton);
+    bottom->addWidget(m_quitButton);
 
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(index);
     layout->addWidget(pictureBox, 1);
     layout->addLayout(bottom);
 
-    connect(m_add, &QPushButton::clicked, this, &TFrmtpxx::addPicture);
-    connectGuarded(m_delete, &QPushButton::clicked, this, [this] { deletePicture(); });
-    connect(m_open, &QPushButton::clicked, this, &TFrmtpxx::openFile);
-    connect(m_saveAs, &QPushButton::clicked, this, &TFrmtpxx::saveAs);
-    connectGuarded(m_save, &QPushButton::clicked, this, [this] { savePicture(); });
-    connect(quit, &QPushButton::clicked, this, &QDialog::reject);
+    connect(m_addButton, &QPushButton::clicked, this, &TFrmtpxx::addPicture);
+    connectGuarded(m_deleteButton, &QPushButton::clicked, this, [this] { deletePicture(); });
+    connect(m_openButton, &QPushButton::clicked, this, &TFrmtpxx::openFile);
+    connect(m_saveAsButton, &QPushButton::clicked, this, &TFrmtpxx::saveAs);
+    connectGuarded(m_saveButton, &QPushButton::clicked, this, [this] { savePicture(); });
+    connect(m_quitButton, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_grid, &DataGrid::currentRowChanged, this, &TFrmtpxx::showCurrent);
     resize(640, 560);
 }
@@ -127,12 +127,13 @@ void TFrmtpxx::setOwner(const QString &ownerCode, const QString &kind, const QSt
 
 void TFrmtpxx::refresh()
 {
-    for (QWidget *w : std::initializer_list<QWidget *>{m_open, m_add, m_delete, m_save, m_instruction})
+    for (QWidget *w : std::initializer_list<QWidget *>{m_openButton, m_addButton, m_deleteButton, m_saveButton, m_instruction})
         w->setVisible(!m_viewOnly);
-    m_grid->setRows(Pictures(m_db, m_owner, m_kind).list());
+    m_grid->setRows(pictures().list());
     if (m_grid->rows().isEmpty()) {
         m_picture->clear();
-        m_name->setEnabled(!m_viewOnly && m_newMode);
+        m_shownBytes.clear();
+        m_nameEdit->setEnabled(!m_viewOnly && m_newMode);
     }
 }
 
@@ -164,15 +165,40 @@ void TFrmtpxx::showCurrent()
     if (m_saving || row < 0)
         return;
     m_newMode = false;
-    m_name->setEnabled(false);
-    const QByteArray bytes = m_grid->rows().value(row, "tp").toByteArray();
-    if (bytes.isEmpty()) {
+    m_nameEdit->setEnabled(false);
+    if (m_grid->rows().value(row, "bytes").toLongLong() == 0) {
         m_newMode = true;
-        m_name->clear();
+        m_nameEdit->clear();
+        return;
+    }
+    QByteArray bytes;
+    try {
+        bytes = pictures().bytes(m_grid->rows().value(row, "id").toLongLong());
+    } catch (const RecordGone &) {
+        // Listing again changes the current row, which lands here: not while the grid is
+        // still reporting this change.
+        QMetaObject::invokeMethod(this, &TFrmtpxx::reportGone, Qt::QueuedConnection);
+        return;
+    } catch (const DbError &e) {
+        Messages::engineError(this, e.message());
         return;
     }
     showBytes(bytes);
-    m_name->setText(m_grid->rows().text(row, "tpmc"));
+    m_nameEdit->setText(m_grid->rows().text(row, "tpmc"));
+}
+
+void TFrmtpxx::reportGone()
+{
+    // The file chosen for the vanished picture is not silently put onto another one.
+    forgetChosenFile();
+    Messages::info(this, RecordGone::text());
+    guarded(this, [this] { refresh(); });
+}
+
+void TFrmtpxx::forgetChosenFile()
+{
+    m_chosen = false;
+    m_chosenBytes.clear();
 }
 
 void TFrmtpxx::addPicture()
@@ -180,8 +206,8 @@ void TFrmtpxx::addPicture()
     m_newMode = true;
     m_picture->clear();
     m_shownBytes.clear();
-    m_name->setEnabled(true);
-    m_name->clear();
+    m_nameEdit->setEnabled(true);
+    m_nameEdit->clear();
     openFile();
 }
 
@@ -194,6 +220,8 @@ void TFrmtpxx::openFile()
                                            QStringLiteral("图片文件 (%1)").arg(patterns.join(' ')));
     if (path.isEmpty())
         return;
+    // Whatever was chosen before is replaced by this file, or by nothing when it is refused.
+    forgetChosenFile();
     QFile f(path);
     if (f.size() > maxBytes()) {
         Messages::info(this, QStringLiteral("图片文件太大（超过 %1 MB），不能使用。").arg(maxBytes() / (1024 * 1024)));
@@ -211,8 +239,8 @@ void TFrmtpxx::openFile()
     m_chosenBytes = bytes;
     m_chosen = true;
     showBytes(bytes);
-    if (m_name->isEnabled())
-        m_name->setFocus();
+    if (m_nameEdit->isEnabled())
+        m_nameEdit->setFocus();
 }
 
 void TFrmtpxx::saveAs()
@@ -221,7 +249,7 @@ void TFrmtpxx::saveAs()
     if (bytes.isEmpty())
         return;
     const QString suffix = suffixFor(formatOf(bytes));
-    const QString proposed = AppSettings::current().home() + '/' + (m_name->text().trimmed().isEmpty() ? m_owner : m_name->text().trimmed());
+    const QString proposed = AppSettings::current().home() + '/' + (m_nameEdit->text().trimmed().isEmpty() ? m_owner : m_nameEdit->text().trimmed());
     QString path = FileDialogs::save(this, QStringLiteral("另存为"), proposed,
                                      QStringLiteral("图片文件 (*.%1)").arg(suffix.isEmpty() ? "jpg" : suffix), suffix);
     if (path.isEmpty())
@@ -240,37 +268,40 @@ void TFrmtpxx::saveAs()
 
 void TFrmtpxx::savePicture()
 {
-    const QString name = m_name->text().trimmed();
+    const QString name = m_nameEdit->text().trimmed();
     if (name.isEmpty()) {
         Messages::info(this, QStringLiteral("请输入图片名称！"));
-        m_name->setFocus();
+        m_nameEdit->setFocus();
         return;
     }
     if (!m_chosen) {
         Messages::info(this, QStringLiteral("请选择图片！"));
-        m_open->setFocus();
+        m_openButton->setFocus();
         return;
     }
     m_saving = true;
-    Pictures pictures(m_db, m_owner, m_kind);
     qint64 id = 0;
     try {
         if (m_newMode) {
-            id = pictures.add(name, m_chosenBytes);
+            id = pictures().add(name, m_chosenBytes);
         } else {
             id = m_grid->currentValue("id").toLongLong();
-            pictures.replace(id, m_chosenBytes);
+            pictures().replace(id, m_chosenBytes);
         }
+    } catch (const RecordGone &) {
+        m_saving = false;
+        reportGone();
+        return;
     } catch (...) {
         m_saving = false;
         throw;
     }
-    m_grid->setRows(pictures.list());
+    m_grid->setRows(pictures().list());
     for (int r = 0; r < m_grid->rows().rowCount(); ++r)
         if (m_grid->rows().value(r, "id").toLongLong() == id)
             m_grid->setCurrentRow(r);
     m_newMode = false;
-    m_name->setEnabled(false);
+    m_nameEdit->setEnabled(false);
     m_saving = false;
     showCurrent();
     Messages::info(this, QStringLiteral("保存成功！"));
@@ -284,8 +315,8 @@ void TFrmtpxx::deletePicture()
     }
     if (!Messages::askOkCancel(this, QStringLiteral("您确定要删除吗？")))
         return;
-    Pictures(m_db, m_owner, m_kind).remove(m_grid->currentValue("id").toLongLong());
-    m_grid->setRows(Pictures(m_db, m_owner, m_kind).list());
+    pictures().remove(m_grid->currentValue("id").toLongLong());
+    m_grid->setRows(pictures().list());
     if (m_grid->rows().isEmpty()) {
         m_picture->clear();
         m_shownBytes.clear();

@@ -35,8 +35,12 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    Pictures pictures() { return Pictures(m_db, m_owner, m_kind); }
     void showCurrent();
     void showBytes(const QByteArray &bytes);
+    void forgetChosenFile();
+    // Another workstation deleted the picture: say so and list what is left.
+    void reportGone();
 
     Database &m_db;
     QString m_owner, m_kind;
@@ -50,8 +54,8 @@ private:
     QLabel *m_picture;
     QLabel *m_heading;
     QLabel *m_instruction;
-    QLineEdit *m_name;
-    QPushButton *m_add, *m_delete, *m_open, *m_saveAs, *m_save;
+    QLineEdit *m_nameEdit;
+    QPushButton *m_addButton, *m_deleteButton, *m_openButton, *m_saveAsButton, *m_saveButton, *m_quitButton;
 };
 
 // Opens TFrmtpxx for the modules that show pictures.

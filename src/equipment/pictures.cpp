@@ -4,9 +4,19 @@
 
 RowSet Pictures::list()
 {
-    QSqlQuery q = m_db.exec(QStringLiteral("select rowid as id, tpmc, tp from tpb where lsh1 = :o and lx = :k order by rowid"),
+    QSqlQuery q = m_db.exec(QStringLiteral("select rowid as id, tpmc, coalesce(length(tp), 0) as bytes from tpb "
+                                           "where lsh1 = :o and lx = :k order by rowid"),
                             {{"o", m_owner}, {"k", m_kind}});
     return RowSet::fromQuery(q);
+}
+
+QByteArray Pictures::bytes(qint64 id)
+{
+    QSqlQuery q = m_db.exec(QStringLiteral("select tp from tpb where rowid = :id and lsh1 = :o and lx = :k"),
+                            {{"id", id}, {"o", m_owner}, {"k", m_kind}});
+    if (!q.next())
+        throw RecordGone();
+    return q.value(0).toByteArray();
 }
 
 qint64 Pictures::add(const QString &name, const QByteArray &bytes, int ownerSerial)
@@ -18,8 +28,8 @@ qint64 Pictures::add(const QString &name, const QByteArray &bytes, int ownerSeri
 
 void Pictures::replace(qint64 id, const QByteArray &bytes)
 {
-    m_db.exec(QStringLiteral("update tpb set tp = :tp where rowid = :id and lsh1 = :o and lx = :k"),
-              {{"tp", bytes}, {"id", id}, {"o", m_owner}, {"k", m_kind}});
+    m_db.changeRow(QStringLiteral("update tpb set tp = :tp where rowid = :id and lsh1 = :o and lx = :k"),
+                   {{"tp", bytes}, {"id", id}, {"o", m_owner}, {"k", m_kind}});
 }
 
 void Pictures::remove(qint64 id)

@@ -9,9 +9,13 @@ class Pictures {
 public:
     Pictures(Database &db, const QString &ownerCode, const QString &kind) : m_db(db), m_owner(ownerCode), m_kind(kind) {}
 
-    // Columns id (the row's identity), tpmc, tp; in the order they were added.
+    // Columns id (the row's identity), tpmc and bytes (the size of tp, 0 when empty), in the order
+    // they were added. The pictures themselves stay in the database until one is shown.
     RowSet list();
+    // The stored bytes of one picture; throws RecordGone when another workstation deleted it.
+    QByteArray bytes(qint64 id);
     qint64 add(const QString &name, const QByteArray &bytes, int ownerSerial = 0);
+    // Throws RecordGone when the picture was deleted meanwhile.
     void replace(qint64 id, const QByteArray &bytes);
     void remove(qint64 id);
 

@@ -1,9 +1,66 @@
 #include "filedialogs.h"
 #include <QFileDialog>
+#include <QFileSystemModel>
+#include <QIdentityProxyModel>
+#include <QLocale>
+#include <memory>
 
 namespace FileDialogs {
 namespace {
 Responder responder;
+
+// Qt's file list formats sizes and dates in the system locale and names folders and file types
+// through catalogue entries its Chinese translation lacks ("Folder", "JPEG image"); the columns
+// after the name are written here in Chinese instead. Sorting still uses the real values.
+class ChineseFileColumns : public QIdentityProxyModel {
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+    enum Column { Name, Size, Type, Modified };
+
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
+    {
+        static const QStringList titles = {QStringLiteral("名称"), QStringLiteral("大小"), QStringLiteral("类型"),
+                                           QStringLiteral("修改日期")};
+        if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < titles.size())
+            return titles[section];
+        return QIdentityProxyModel::headerData(section, orientation, role);
+    }
+
+    // As the Chinese desktop writes it: "900 字节", "2.9 KB", "1.2 MB".
+    static QString sizeText(qint64 bytes)
+    {
+        if (bytes < 1024)
+            return QString::number(bytes) + QStringLiteral(" 字节");
+        static const char *const units[] = {"KB", "MB", "GB", "TB"};
+        double value = double(bytes) / 1024;
+        int unit = 0;
+        for (; value >= 1024 && unit < 3; ++unit)
+            value /= 1024;
+        return QString::number(value, 'f', 1) + ' ' + QLatin1String(units[unit]);
+    }
+
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        auto *files = qobject_cast<QFileSystemModel *>(sourceModel());
+        if (!files || role != Qt::DisplayRole || index.column() == Name)
+            return QIdentityProxyModel::data(index, role);
+        const QModelIndex source = mapToSource(index);
+        const QFileInfo info = files->fileInfo(source);
+        static const QLocale chinese(QLocale::Chinese, QLocale::China);
+        switch (index.column()) {
+        case Size:
+            return info.isDir() ? QString() : sizeText(info.size());
+        case Type:
+            if (info.isDir())
+                return QStringLiteral("文件夹");
+            return info.suffix().isEmpty() ? QStringLiteral("文件") : info.suffix().toUpper() + QStringLiteral(" 文件");
+        case Modified:
+            return chinese.toString(files->lastModified(source), QStringLiteral("yyyy/M/d H:mm"));
+        default:
+            return QIdentityProxyModel::data(index, role);
+        }
+    }
+};
 }
 
 void setResponder(Responder r)
@@ -11,11 +68,34 @@ void setResponder(Responder r)
     responder = std::move(r);
 }
 
+QFileDialog *create(QWidget *parent, Kind kind, const QString &caption, const QString &directory, const QString &filter)
+{
+    auto *dialog = new QFileDialog(parent, caption, directory, filter);
+    // A desktop's own dialog would speak the desktop's language, and ours would be unreachable.
+    dialog->setOption(QFileDialog::DontUseNativeDialog);
+    dialog->setProxyModel(new ChineseFileColumns(dialog));
+    if (kind == Kind::Save) {
+        dialog->setAcceptMode(QFileDialog::AcceptSave);
+    } else {
+        dialog->setAcceptMode(QFileDialog::AcceptOpen);
+        dialog->setFileMode(QFileDialog::ExistingFile);
+    }
+    return dialog;
+}
+
+namespace {
+QString run(QFileDialog &dialog)
+{
+    return dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty() ? dialog.selectedFiles().first() : QString();
+}
+}
+
 QString open(QWidget *parent, const QString &caption, const QString &directory, const QString &filter)
 {
     if (responder)
         return responder(Kind::Open, caption, directory);
-    return QFileDialog::getOpenFileName(parent, caption, directory, filter);
+    const std::unique_ptr<QFileDialog> dialog(create(parent, Kind::Open, caption, directory, filter));
+    return run(*dialog);
 }
 
 QString save(QWidget *parent, const QString &caption, const QString &proposed, const QString &filter,
@@ -23,9 +103,8 @@ QString save(QWidget *parent, const QString &caption, const QString &proposed, c
 {
     if (responder)
         return responder(Kind::Save, caption, proposed);
-    QFileDialog dialog(parent, caption, proposed, filter);
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setDefaultSuffix(defaultSuffix);
-    return dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty() ? dialog.selectedFiles().first() : QString();
+    const std::unique_ptr<QFileDialog> dialog(create(parent, Kind::Save, caption, proposed, filter));
+    dialog->setDefaultSuffix(defaultSuffix);
+    return run(*dialog);
 }
 }

@@ -3,6 +3,7 @@
 #include <QString>
 #include <functional>
 
+class QFileDialog;
 class QWidget;
 
 namespace FileDialogs {
@@ -14,4 +15,8 @@ void setResponder(Responder responder);
 QString open(QWidget *parent, const QString &caption, const QString &directory, const QString &filter);
 QString save(QWidget *parent, const QString &caption, const QString &proposed, const QString &filter,
              const QString &defaultSuffix);
+
+// The dialog behind both, not yet shown: Qt's own dialog (the same on every desktop), in Chinese
+// throughout, the file list included. The caller owns it.
+QFileDialog *create(QWidget *parent, Kind kind, const QString &caption, const QString &directory, const QString &filter);
 }

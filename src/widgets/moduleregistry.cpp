@@ -1,6 +1,34 @@
 #include "moduleregistry.h"
+#include <QChildEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+
+namespace {
+// The MDI frame of one module window. A module window that closes itself (its own "退出") is
+// deleted, yet a plain QMdiSubWindow would stay behind as an empty frame with its caption; this
+// frame closes with its content.
+class ModuleFrame : public QMdiSubWindow {
+public:
+    explicit ModuleFrame(QWidget *content) : m_content(content)
+    {
+        setAttribute(Qt::WA_DeleteOnClose);
+        setWidget(content);
+    }
+
+protected:
+    void childEvent(QChildEvent *event) override
+    {
+        QMdiSubWindow::childEvent(event);
+        // While the frame itself is being destroyed no removal is reported, and a frame that
+        // closed first is hidden already: only a content that went away alone gets here.
+        if (event->removed() && event->child() == m_content && isVisible())
+            close();
+    }
+
+private:
+    QObject *m_content;
+};
+}
 
 void ModuleRegistry::add(const QString &module, Factory factory)
 {
@@ -17,8 +45,7 @@ QWidget *ModuleRegistry::open(const QString &module)
         QWidget *created = (*it)();
         created->setAttribute(Qt::WA_DeleteOnClose);
         const QSize client = created->size();
-        QMdiSubWindow *sub = m_area->addSubWindow(created);
-        sub->setAttribute(Qt::WA_DeleteOnClose);
+        QMdiSubWindow *sub = m_area->addSubWindow(new ModuleFrame(created));
         if (created->property(SystemMenuOnly).toBool())
             sub->setWindowFlags(Qt::SubWindow | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
         sub->show();

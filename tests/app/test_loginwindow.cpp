@@ -15,6 +15,7 @@ private slots:
     void threeFailuresThenTheFourthEnds();
     void rightPasswordLogsIn();
     void cancelEnds();
+    void afterAFailureTypingReplacesTheCode();
 
 private:
     struct Window {
@@ -51,6 +52,9 @@ void TestLoginWindow::controlsAndFocusMoves()
     QCOMPARE(w.dialog.findChild<QLabel *>("Label4")->text(), QString("默认:0001"));
     QCOMPARE(w.dialog.findChild<QLabel *>("Label5")->text(), QString("默认：8530"));
     QCOMPARE(w.edit2->echoMode(), QLineEdit::Password);
+    w.edit2->setText("8530");
+    QCOMPARE(w.edit2->displayText(), QString("****"));
+    w.edit2->clear();
 
     // The fourth character of the code moves on by itself; the limit is four bytes.
     w.edit1->setFocus();
@@ -110,6 +114,30 @@ void TestLoginWindow::cancelEnds()
     QCOMPARE(w.dialog.result(), int(QDialog::Rejected));
     QVERIFY(!w.dialog.loggedIn());
     QCOMPARE(session().pubczybh, Session::NoOperator);
+}
+
+void TestLoginWindow::afterAFailureTypingReplacesTheCode()
+{
+    Window w(m_home->db());
+    MessageLog log;
+    // As a user does it: code, Enter, password, Enter, Enter on 确定.
+    QTest::keyClicks(w.edit1, "0001");
+    QCOMPARE(QApplication::focusWidget(), w.edit2);
+    QTest::keyClicks(w.edit2, "bad");
+    QTest::keyClick(w.edit2, Qt::Key_Return);
+    QTest::keyClick(w.ok, Qt::Key_Return);
+    QCOMPARE(w.label3->text(), QString("1"));
+    QCOMPARE(QApplication::focusWidget(), w.edit1);
+    QCOMPARE(w.edit1->selectedText(), QString("0001"));
+
+    // Typing the code again replaces it and moves on to the password.
+    QTest::keyClicks(w.edit1, "0001");
+    QCOMPARE(w.edit1->text(), QString("0001"));
+    QCOMPARE(QApplication::focusWidget(), w.edit2);
+    QTest::keyClicks(w.edit2, "8530");
+    QTest::keyClick(w.edit2, Qt::Key_Return);
+    QTest::keyClick(w.ok, Qt::Key_Return);
+    QCOMPARE(w.dialog.result(), int(QDialog::Accepted));
 }
 
 QTEST_MAIN(TestLoginWindow)

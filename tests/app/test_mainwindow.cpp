@@ -15,6 +15,7 @@
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QStatusBar>
 #include <QTextEdit>
 #include <QToolButton>
@@ -46,6 +47,9 @@ private slots:
     void upgradeWindowRunsTheChain();
     void connectionFailures();
     void referenceCommandsOpenTheirWindows();
+    void quittingAModuleWindowClosesItsFrame_data();
+    void quittingAModuleWindowClosesItsFrame();
+    void upgradeWindowIsCentred();
 
 private:
     std::unique_ptr<TestHome> m_home;
@@ -319,6 +323,64 @@ void TestMainWindow::referenceCommandsOpenTheirWindows()
         // Frame with the system menu only.
         QVERIFY(!(w->parentWidget()->windowFlags() & Qt::WindowMaximizeButtonHint));
     }
+}
+
+void TestMainWindow::quittingAModuleWindowClosesItsFrame_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::newRow("departments") << "部门信息";
+    QTest::newRow("units") << "单位信息";
+    QTest::newRow("material items") << "物料信息";
+}
+
+void TestMainWindow::quittingAModuleWindowClosesItsFrame()
+{
+    QFETCH(QString, command);
+    Login::startSession(session(), operatorWith({}));
+    m_main->show();
+    QMdiArea *area = m_main->mdiArea();
+    area->closeAllSubWindows();  // the navigation panel of the first showing
+    QTRY_VERIFY(area->subWindowList().isEmpty());
+    for (int round = 0; round < 2; ++round) {
+        m_main->invokeCommand(command);
+        QCOMPARE(area->subWindowList().size(), 1);
+        QWidget *w = m_main->modules().window(command);
+        QVERIFY(w);
+        QPointer<QMdiSubWindow> frame = area->subWindowList().first();
+        QCOMPARE(frame->widget(), w);
+        QPushButton *quit = nullptr;
+        for (QPushButton *b : w->findChildren<QPushButton *>())
+            if (b->text() == "退出")
+                quit = b;
+        QVERIFY(quit);
+        quit->click();
+        QTRY_VERIFY(!frame);
+        QVERIFY(area->subWindowList().isEmpty());
+        QVERIFY(!m_main->modules().window(command));
+    }
+
+    // Closed by its frame, the window goes with it.
+    m_main->invokeCommand(command);
+    QPointer<QMdiSubWindow> frame = area->subWindowList().first();
+    frame->close();
+    QTRY_VERIFY(!frame);
+    QVERIFY(area->subWindowList().isEmpty());
+}
+
+void TestMainWindow::upgradeWindowIsCentred()
+{
+    // At login the main window is not shown yet; it will fill the screen.
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    {
+        UpgradeWindow w(m_home->db(), 3, m_main.get());
+        w.show();
+        QCOMPARE(w.frameGeometry().center(), screen.center());
+    }
+    m_main->setGeometry(QRect(100, 80, 900, 600));
+    m_main->show();
+    UpgradeWindow w(m_home->db(), 3, m_main.get());
+    w.show();
+    QCOMPARE(w.frameGeometry().center(), m_main->frameGeometry().center());
 }
 
 QTEST_MAIN(TestMainWindow)

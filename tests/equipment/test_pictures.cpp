@@ -38,6 +38,10 @@ private slots:
     void viewOnlyHidesEditing();
     void badFilesAreRefused();
     void saveAsWritesTheStoredBytes();
+    void aRefusedFileLeavesNothingToSave_data();
+    void aRefusedFileLeavesNothingToSave();
+    void theListCarriesNamesOnly();
+    void replacingAPictureDeletedMeanwhile();
 
 private:
     std::unique_ptr<TFrmtpxx> open(const QString &owner, const QString &kind, bool viewOnly = false);
@@ -162,6 +166,107 @@ void TestPictures::saveAsWritesTheStoredBytes()
     m_next = m_home->path() + "/copy.jpg";  // the wrong extension is corrected
     w->saveAs();
     QCOMPARE(bytesOf(m_home->path() + "/copy.jpg.png"), png);
+}
+
+void TestPictures::aRefusedFileLeavesNothingToSave_data()
+{
+    QTest::addColumn<bool>("storedFirst");
+    QTest::newRow("new picture") << false;
+    QTest::newRow("replacing a stored one") << true;
+}
+
+void TestPictures::aRefusedFileLeavesNothingToSave()
+{
+    QFETCH(bool, storedFirst);
+    const QString red = makePicture(m_home->path(), "red.jpg", "JPG", Qt::red);
+    const QByteArray stored = bytesOf(makePicture(m_home->path(), "green.png", "PNG", Qt::green));
+    if (storedFirst)
+        Pictures(m_home->db(), "1201", "BGYPZP").add("正面", stored);
+    QFile text(m_home->path() + "/note.jpg");
+    QVERIFY(text.open(QIODevice::WriteOnly));
+    text.write("this is not a picture");
+    text.close();
+    MessageLog log;
+    auto w = open("1201", "BGYPZP");
+    auto *name = w->findChild<QLineEdit *>("Edit1");
+
+    // A good file opened first, then a refused one: the good one is no longer what 保存 stores.
+    m_next = red;
+    if (storedFirst)
+        w->openFile();
+    else
+        w->addPicture();
+    m_next = text.fileName();
+    w->openFile();
+    QVERIFY(log.texts().last().startsWith("所选文件不是可以识别的图片"));
+    if (!storedFirst)
+        name->setText("背面");
+    w->savePicture();
+    QCOMPARE(log.texts().last(), QString("请选择图片！"));
+    QVERIFY(!log.texts().contains("保存成功！"));
+    QCOMPARE(m_home->db().scalar("select count(*) from tpb").toInt(), storedFirst ? 1 : 0);
+    if (storedFirst)
+        QCOMPARE(m_home->db().scalar("select tp from tpb").toByteArray(), stored);
+
+    // Cancelling the dialog keeps what was chosen before.
+    m_next = red;
+    w->openFile();
+    m_next.clear();
+    w->openFile();
+    w->savePicture();
+    QCOMPARE(log.texts().last(), QString("保存成功！"));
+    QCOMPARE(m_home->db().scalar("select tp from tpb order by rowid desc").toByteArray(), bytesOf(red));
+}
+
+void TestPictures::theListCarriesNamesOnly()
+{
+    const QByteArray green = bytesOf(makePicture(m_home->path(), "g.png", "PNG", Qt::green));
+    const QByteArray blue = bytesOf(makePicture(m_home->path(), "b.png", "PNG", Qt::blue));
+    Pictures pictures(m_home->db(), "1201", "BGYPZP");
+    const qint64 first = pictures.add("正面", green);
+    pictures.add("侧面", blue);
+    pictures.add("空", QByteArray());
+    const RowSet list = pictures.list();
+    QCOMPARE(list.columns(), QStringList({"id", "tpmc", "bytes"}));
+    QCOMPARE(list.value(0, "bytes").toLongLong(), qint64(green.size()));
+    QCOMPARE(list.value(2, "bytes").toLongLong(), 0);
+    QCOMPARE(pictures.bytes(first), green);
+
+    // The window fetches a picture when its row becomes current.
+    auto w = open("1201", "BGYPZP", true);
+    auto *name = w->findChild<QLineEdit *>("Edit1");
+    QCOMPARE(name->text(), QString("正面"));
+    const QImage shownFirst = w->pictureArea()->pixmap().toImage();
+    w->grid()->setCurrentRow(1);
+    QCOMPARE(name->text(), QString("侧面"));
+    QVERIFY(w->pictureArea()->pixmap().toImage() != shownFirst);
+}
+
+void TestPictures::replacingAPictureDeletedMeanwhile()
+{
+    const QString blue = makePicture(m_home->path(), "blue.png", "PNG", Qt::blue);
+    Pictures(m_home->db(), "1201", "BGYPZP").add("正面", bytesOf(makePicture(m_home->path(), "g.png", "PNG", Qt::green)));
+    MessageLog log;
+    auto w = open("1201", "BGYPZP");
+    QVERIFY(!w->isNewMode());
+    m_home->db().exec("delete from tpb");  // another workstation
+    m_next = blue;
+    w->openFile();
+    w->savePicture();
+    QCOMPARE(log.texts(), QStringList({RecordGone::text()}));
+    QCOMPARE(RecordGone::text(), QString("该记录已不存在，请重新查询。"));
+    QCOMPARE(m_home->db().scalar("select count(*) from tpb").toInt(), 0);
+    QCOMPARE(w->grid()->rows().rowCount(), 0);  // listed again
+
+    // Choosing a row whose picture went meanwhile says the same.
+    Pictures(m_home->db(), "1201", "BGYPZP").add("甲", bytesOf(blue));
+    Pictures(m_home->db(), "1201", "BGYPZP").add("乙", bytesOf(blue));
+    w->refresh();
+    m_home->db().exec("delete from tpb where tpmc = '乙'");
+    w->grid()->setCurrentRow(1);
+    QTRY_COMPARE(log.texts().size(), 2);
+    QCOMPARE(log.texts().last(), RecordGone::text());
+    QTRY_COMPARE(w->grid()->rows().rowCount(), 1);
 }
 
 QTEST_MAIN(TestPictures)
