@@ -68,11 +68,12 @@ private:
         }
     }
 
-    // A field the user is typing in keeps its caret; any other shows the start of its text
-    // instead of scrolling to the end, where setText leaves the caret.
+    // A text the program set (setText clears the modified mark; typing and inserting set it)
+    // into a field without the focus shows its start instead of scrolling to the end, where
+    // setText leaves the caret. Whatever is typed keeps its caret.
     static void showBeginning(QLineEdit *edit)
     {
-        if (!edit->hasFocus())
+        if (!edit->hasFocus() && !edit->isModified())
             edit->setCursorPosition(0);
     }
 };

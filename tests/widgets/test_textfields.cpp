@@ -134,6 +134,12 @@ void TestTextFields::loadedTextShowsItsBeginning()
     QTest::keyClicks(&f.first, "e");
     QCOMPARE(f.first.text(), QString("abcde"));
     QCOMPARE(f.first.cursorPosition(), 5);
+    // Keys that reach a field without the focus are typing too.
+    f.second.setText("ab");
+    QTest::keyClicks(&f.second, "cd");
+    QCOMPARE(f.second.text(), QString("cdab"));
+    QCOMPARE(f.second.cursorPosition(), 2);
+    f.second.setText(longText);
     // Selected on entry, yet the start stays in view: the caret sits at the start.
     f.second.setFocus();
     QCOMPARE(f.second.selectedText(), longText);
