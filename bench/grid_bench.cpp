@@ -258,7 +258,10 @@ void itemList(Database &db)
     }) / typed.size();
 
     auto line = [](const char *what, double grid, double bare) {
-        out << "  " << QString::fromUtf8(what).leftJustified(26) << ms(grid) << "  " << ms(bare) << "   "
+        // Chinese characters take two columns of a terminal.
+        const QString label = QString::fromUtf8(what);
+        const auto wide = std::count_if(label.cbegin(), label.cend(), [](QChar c) { return c.unicode() >= 0x2E80; });
+        out << "  " << label.leftJustified(26 - wide) << ms(grid) << "  " << ms(bare) << "   "
             << QString::number(grid / bare, 'f', 2) << "x\n";
     };
     out << QStringLiteral("The item list \"物料信息\" over %1 items against a bare QTableView (ms, median of %2):\n").arg(Items).arg(Runs);
