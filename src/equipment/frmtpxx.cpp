@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QResizeEvent>
+#include <QSaveFile>
 #include <QVBoxLayout>
 
 namespace {
@@ -257,8 +258,9 @@ void TFrmtpxx::saveAs()
     if (!suffix.isEmpty() && QFileInfo(path).suffix().compare(suffix, Qt::CaseInsensitive) != 0
         && !(suffix == "jpg" && QFileInfo(path).suffix().compare("jpeg", Qt::CaseInsensitive) == 0))
         path += '.' + suffix;
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size()) {
+    // Written beside the target and renamed over it when complete: a full disk never leaves half a picture.
+    QSaveFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit()) {
         Messages::info(this, QStringLiteral("无法写入文件：%1").arg(path));
         return;
     }

@@ -56,7 +56,7 @@ TFrmbgypxx::TFrmbgypxx(Database &db, QWidget *parent)
     connectGuarded(m_browser->grid(), &DataGrid::rowActivated, this, [this] { modifyItem(); });
 
     // Without the right, 增加 and a double-click still open the item window, whose 保存 is off.
-    const bool right = session().pubqx29 == QLatin1String("1");
+    const bool right = session().mayChangeMaterialMaster();
     findChild<QPushButton *>("BitBtn2")->setEnabled(right);
     findChild<QPushButton *>("BitBtn3")->setEnabled(right);
     guarded(this, [this] {

@@ -1,4 +1,5 @@
 #include "frmbgypxxadd.h"
+#include "core/commands.h"
 #include "pinyin.h"
 #include "core/session.h"
 #include "widgets/codenamelist.h"
@@ -143,10 +144,10 @@ TFrmbgypxxadd::TFrmbgypxxadd(Database &db, QWidget *parent)
     });
     connectGuarded(m_saveButton, &QPushButton::clicked, this, [this] { save(); });
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(addCategory, &QPushButton::clicked, this, [this] { openCommand(QStringLiteral("物料类别")); });
-    connect(addUnit, &QPushButton::clicked, this, [this] { openCommand(QStringLiteral("计量单位")); });
+    connect(addCategory, &QPushButton::clicked, this, [this] { openCommand(Commands::MaterialCategories); });
+    connect(addUnit, &QPushButton::clicked, this, [this] { openCommand(Commands::MaterialMeasureUnits); });
 
-    m_saveButton->setEnabled(session().pubqx29 == QLatin1String("1"));
+    m_saveButton->setEnabled(session().mayChangeMaterialMaster());
     guarded(this, [this] {
         m_unitList->fill(m_items.units(), "jldwmc", "jldwbh");
         m_categoryList->fill(m_items.categories(), "bgyplbmc", "bgyplbbh");
@@ -204,7 +205,7 @@ void TFrmbgypxxadd::save()
         if (auto *w = findChild<QWidget *>(r.focus))
             w->setFocus();
     Messages::info(this, r.message);
-    if (r.kind == MaterialItems::Result::Saved) {
+    if (r.kind == MaterialItems::Result::Saved || r.kind == MaterialItems::Result::Gone) {
         emit saved();
         close();
     }

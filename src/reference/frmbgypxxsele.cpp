@@ -1,4 +1,5 @@
 #include "frmbgypxxsele.h"
+#include "core/commands.h"
 #include "categorytree.h"
 #include "frmbgypxxadd.h"
 #include "itembrowser.h"
@@ -95,7 +96,7 @@ void TFrmbgypxxsele::choose()
 void TFrmbgypxxsele::addItem()
 {
     CommandHost *host = CommandHost::instance();
-    if (!host || !host->isCommandEnabled(QStringLiteral("物料信息"))) {
+    if (!host || !host->isCommandEnabled(Commands::MaterialItems)) {
         Messages::info(this, QStringLiteral("您无此权限！"));
         return;
     }

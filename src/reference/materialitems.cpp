@@ -82,6 +82,7 @@ MaterialItems::Result MaterialItems::save(const Entry &e)
     if (!upper || !lower)
         return {Result::Failed, failed, {}};
     try {
+        Transaction tx(m_db);
         if (e.adding && m_db.hasRow(QStringLiteral("select bgypbh from bgypb where bgypbh = :c"), {{"c", code}}))
             return {Result::Duplicate, QStringLiteral("该编号已存在请重新输入。"), "Edit1"};
         QVariantMap binds{{"c", code}, {"n", name}, {"g", spec}, {"w", e.unit}, {"u", *upper}, {"l", *lower},
@@ -92,11 +93,18 @@ MaterialItems::Result MaterialItems::save(const Entry &e)
                                      "values (:c, :n, :g, :w, :u, :l, :k, :d, :s, :b, :m)"),
                       binds);
         } else {
-            m_db.exec(QStringLiteral("update bgypb set bgypmc = :n, bgypgg = :g, jldwbh = :w, kcsx = :u, kcxx = :l, "
-                                     "bgyplbbh = :k, zt = :s, txm = :b, zjm = :m where bgypbh = :c"),
-                      binds);
+            m_db.changeRow(QStringLiteral("update bgypb set bgypmc = :n, bgypgg = :g, jldwbh = :w, kcsx = :u, kcxx = :l, "
+                                          "bgyplbbh = :k, zt = :s, txm = :b, zjm = :m where bgypbh = :c"),
+                           binds);
         }
-    } catch (const DbError &) {
+        tx.commit();
+    } catch (const RecordGone &gone) {
+        return {Result::Gone, gone.message(), {}};
+    } catch (const DbError &error) {
+        // Only the key refusing the code is a failed save; other engine errors (disk full, lost
+        // connection) reach the general error box with the engine's words.
+        if (!error.isUniqueViolation())
+            throw;
         return {Result::Failed, failed, {}};
     }
     return {Result::Saved, QStringLiteral("保存成功。"), {}};
@@ -108,11 +116,13 @@ QString MaterialItems::remove(const QString &code)
         {"bgyprkmx", QStringLiteral("该项目已在物料入库中使用，不能删除！请先更改后再删除。或更改为无效。")},
         {"bgypckmx", QStringLiteral("该项目已在物料出库中使用，不能删除！请先更改后再删除。或更改为无效。")},
         {"bgypkcb", QStringLiteral("该项目已在物料库存中使用，不能删除！请先更改后再删除。或更改为无效。")}};
+    // The checks and the delete in one write transaction: no document can take the item between them.
+    Transaction tx(m_db);
     for (const auto &[table, message] : uses)
         if (m_db.scalar(QStringLiteral("select count(0) as sl from %1 where bgypbh = :k").arg(table), {{"k", code}}).toInt() > 0)
             return message;
-    Transaction tx(m_db);
-    m_db.exec(QStringLiteral("delete from bgypb where bgypbh = :k"), {{"k", code}});
+    if (m_db.change(QStringLiteral("delete from bgypb where bgypbh = :k"), {{"k", code}}) < 1)
+        return RecordGone::text();
     m_db.exec(QStringLiteral("delete from tpb where lsh1 = :k and lx = 'BGYPZP'"), {{"k", code}});
     tx.commit();
     return {};

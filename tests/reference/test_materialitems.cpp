@@ -89,6 +89,7 @@ private slots:
     void cleanup();
     void saveRules();
     void deleteChecksUsageAndTakesPictures();
+    void itemDeletedMeanwhileOrEngineFailure();
     void listsAndStockFilter();
     void quickFindOrder_data();
     void quickFindOrder();
@@ -203,6 +204,32 @@ void TestMaterialItems::deleteChecksUsageAndTakesPictures()
     QVERIFY(items.remove("3001").isEmpty());
     QVERIFY(!db.hasRow("select 1 from bgypb where bgypbh = '3001'"));
     QCOMPARE(db.scalar("select group_concat(lx) from tpb").toString(), QString("ZCZP"));  // the equipment's stays
+}
+
+// Another workstation deleted the item, or the engine failed: never "保存成功。", never "保存失败。"
+// for a full disk.
+void TestMaterialItems::itemDeletedMeanwhileOrEngineFailure()
+{
+    Database &db = m_home->db();
+    MaterialItems items(db);
+    MaterialItems::Entry e;
+    e.adding = false;
+    e.code = "3001";
+    e.name = "旧货";
+    e.unit = "Z";
+    e.category = "09";
+    db.exec("delete from bgypb where bgypbh = '3001'");
+    MaterialItems::Result r = items.save(e);
+    QCOMPARE(r.kind, MaterialItems::Result::Gone);
+    QCOMPARE(r.message, QString("该记录已不存在，请重新查询。"));
+    QVERIFY(!db.hasRow("select 1 from bgypb where bgypbh = '3001'"));
+    QCOMPARE(items.remove("3001"), QString("该记录已不存在，请重新查询。"));
+
+    db.exec("create trigger full_disk before insert on bgypb begin select raise(abort, 'database or disk is full'); end");
+    e.adding = true;
+    e.code = "5001";
+    QVERIFY_THROWS_EXCEPTION(DbError, items.save(e));
+    QVERIFY(!db.hasRow("select 1 from bgypb where bgypbh = '5001'"));
 }
 
 void TestMaterialItems::listsAndStockFilter()
