@@ -10,4 +10,8 @@ double round(double value, int places = 2);
 QString fixed(double value, int places = 2);
 // The general form with 15 significant digits, for numbers written back as text.
 QString general(double value);
+// Every stored result of stock arithmetic (a stock after a movement, an amount): quantities have
+// at most 2 decimals and prices 4, so 6 decimals keep the exact value and drop the binary noise
+// (0.1 + 0.2 - 0.3 is stored as 0, and "kcsl > 0" agrees with what the grid shows).
+inline double stored(double value) { return round(value, 6); }
 }

@@ -1,0 +1,99 @@
+#include "documentsave.h"
+#include "core/database.h"
+#include "core/decimals.h"
+#include "core/gbk.h"
+#include "core/session.h"
+#include <QSet>
+#include <cmath>
+
+namespace StockArithmetic {
+double quantity(double value) { return Decimals::round(value, 2); }
+double price(double value) { return Decimals::round(value, 4); }
+double amount(double q, double p) { return Decimals::stored(quantity(q) * price(p)); }
+}
+
+SaveResult DocumentSave::run(Database &db, DocumentKind kind, const QDate &date,
+                             const std::function<void(const QString &)> &writeHeader,
+                             const std::function<void(const QString &)> &writeRest)
+{
+    if (!date.isValid())
+        return SaveResult::failed(QStringLiteral("invalid document date"));
+    for (int attempt = 1;; ++attempt) {
+        enum { Numbering, Header, Rest } stage = Numbering;
+        try {
+            Transaction tx(db);
+            const QString number = DocumentNumbers(db).next(kind, date, session().pubsydwjc);
+            if (number.isEmpty())
+                return SaveResult::refused(DocumentNumbers::fullMessage());
+            stage = Header;
+            writeHeader(number);
+            stage = Rest;
+            writeRest(number);
+            tx.commit();
+            SaveResult saved{SaveResult::Saved, SaveResult::savedMessage(), {}, number, {}};
+            return saved;
+        } catch (const Refusal &refusal) {
+            return refusal.result;
+        } catch (const DbError &error) {
+            // Only the header's key refusing the number means another workstation took it
+            // meanwhile; the transaction is already rolled back, so the next attempt starts clean.
+            if (stage == Header && error.isUniqueViolation() && attempt < Attempts)
+                continue;
+            SaveResult result = SaveResult::failed(error.message());
+            if (stage == Numbering)
+                result.message = SaveResult::systemErrorMessage();
+            return result;
+        }
+    }
+}
+
+std::optional<SaveResult> DocumentSave::checkLines(const QList<DocumentLine> &lines)
+{
+    if (lines.isEmpty())
+        return SaveResult::incomplete({}, QStringLiteral("Edit3"));
+    QSet<QString> items;
+    for (const DocumentLine &line : lines) {
+        if (!std::isfinite(line.quantity) || line.quantity < 0)
+            return SaveResult::refused(QStringLiteral("数量输入错误！"), QStringLiteral("Edit7"));
+        if (StockArithmetic::quantity(line.quantity) == 0)
+            return SaveResult::refused(QStringLiteral("数量不能为0！"), QStringLiteral("Edit7"));
+        // One line per item: the line table's key says so, and a second line would move the
+        // stock twice.
+        if (line.item.trimmed().isEmpty() || !std::isfinite(line.price) || line.price < 0 || items.contains(line.item))
+            return SaveResult::refused(SaveResult::failedMessage());
+        items.insert(line.item);
+    }
+    return std::nullopt;
+}
+
+bool DocumentSave::textsFit(const QList<std::pair<QString, int>> &textsAndWidths)
+{
+    for (const auto &[text, bytes] : textsAndWidths)
+        if (!Gbk::fits(text, bytes))
+            return false;
+    return true;
+}
+
+namespace StockBalance {
+void add(Database &db, const QString &item, double delta)
+{
+    // Most saves move items that have a row; the insert that does nothing costs little and
+    // means a new row never races another save's insert into a refused key.
+    if (db.change(QStringLiteral("insert into bgypkcb (bgypbh, kcsl, sydwbh) values (:b, :k, :u) "
+                                 "on conflict (bgypbh) do nothing"),
+                  {{"b", item}, {"k", Decimals::stored(delta)}, {"u", session().pubsydwbh}})
+        == 1)
+        return;
+    const QString lock = db.kind() == QLatin1String("postgresql") ? QStringLiteral(" for update") : QString();
+    const double current = db.scalar(QStringLiteral("select kcsl from bgypkcb where bgypbh = :b") + lock, {{"b", item}}).toDouble();
+    db.changeRow(QStringLiteral("update bgypkcb set kcsl = :k where bgypbh = :b"),
+                 {{"b", item}, {"k", Decimals::stored(current + delta)}});
+}
+
+void addAll(Database &db, QList<std::pair<QString, double>> deltas)
+{
+    std::sort(deltas.begin(), deltas.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    for (const auto &[item, delta] : deltas)
+        add(db, item, delta);
+}
+}

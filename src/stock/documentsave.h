@@ -1,0 +1,87 @@
+// What the three document saves share: the result a window shows, the line of a stock-in or
+// stock-out document, and the numbered save that runs in one transaction and starts again when
+// another workstation took the number.
+#pragma once
+#include "documentnumbers.h"
+#include <QList>
+#include <optional>
+#include <functional>
+
+class Database;
+
+// What a save tells its window: the message to show (empty: only move the focus), the control to
+// focus (its object name), and the number of the saved document.
+struct SaveResult {
+    enum Kind {
+        Saved,
+        Incomplete,  // nothing to save or a choice missing; nothing was written
+        Refused,     // a rule refused the document; nothing was written
+        Failed,      // the engine failed; everything was rolled back
+    } kind = Saved;
+    QString message;
+    QString focus;
+    QString number;
+    QString detail;  // the engine's own words when Failed
+
+    bool saved() const { return kind == Saved; }
+    static SaveResult incomplete(const QString &message, const QString &focus) { return {Incomplete, message, focus, {}, {}}; }
+    static SaveResult refused(const QString &message, const QString &focus = {}) { return {Refused, message, focus, {}, {}}; }
+    static SaveResult failed(const QString &detail = {}) { return {Failed, failedMessage(), {}, {}, detail}; }
+    static QString savedMessage() { return QStringLiteral("保存成功。"); }
+    static QString failedMessage() { return QStringLiteral("保存失败。"); }
+    // The connection failed before anything was written (no number could be read).
+    static QString systemErrorMessage() { return QStringLiteral("系统错误，请检查网络及服务器 。"); }
+};
+
+// One line of a stock-in or stock-out document as the window collected it.
+struct DocumentLine {
+    QString item;        // bgypbh
+    double quantity = 0; // at most 2 decimals
+    double price = 0;    // at most 4 decimals
+};
+
+namespace StockArithmetic {
+// A quantity as the documents keep it (2 decimals) and a price (4 decimals).
+double quantity(double value);
+double price(double value);
+// quantity × price as stored and shown: exact for 2 and 4 decimals, without binary noise.
+double amount(double quantity, double price);
+}
+
+class DocumentSave {
+public:
+    // How often the whole save runs when the key refuses the number it took.
+    static constexpr int Attempts = 3;
+
+    // Runs one numbered save: inside one transaction, takes the next number of kind on date,
+    // calls writeHeader(number) and then writeRest(number), and commits. Any failure rolls back
+    // everything. When the key refuses the header's number, the whole transaction is rolled back
+    // and run again (on a server a refused statement spoils the transaction, so the retry is
+    // never inside it). writeRest may throw Refusal to refuse the document with a message.
+    static SaveResult run(Database &db, DocumentKind kind, const QDate &date,
+                          const std::function<void(const QString &number)> &writeHeader,
+                          const std::function<void(const QString &number)> &writeRest);
+
+    // Thrown by writeRest to refuse the document: nothing is written and the result is shown.
+    struct Refusal {
+        SaveResult result;
+    };
+
+    // Checks the lines a stock-in or stock-out window collected: nothing when they can be saved,
+    // otherwise what to show. The window already keeps one line per item and filters the
+    // numbers; this is the second line of defence before anything is written.
+    static std::optional<SaveResult> checkLines(const QList<DocumentLine> &lines);
+    // Whether every text fits its column (widths in GBK bytes).
+    static bool textsFit(const QList<std::pair<QString, int>> &textsAndWidths);
+};
+
+// The stock rows of bgypkcb: the cached balance that each movement changes in its own transaction.
+namespace StockBalance {
+// Adds delta to the item's stock, creating its row (with the session's unit) when it has none.
+// The new stock is rounded by the one rule for stored results. On a server the row is locked
+// while it is read, so two saves moving the same item never lose one another's change.
+void add(Database &db, const QString &item, double delta);
+// Several movements of one save, in item order: two saves on a server then lock the rows in the
+// same order and never wait for each other in a circle.
+void addAll(Database &db, QList<std::pair<QString, double>> deltas);
+}

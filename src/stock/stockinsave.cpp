@@ -1,0 +1,40 @@
+#include "stockinsave.h"
+#include "core/database.h"
+#include "core/decimals.h"
+#include "core/session.h"
+
+SaveResult StockInSave::save(const StockInDocument &d)
+{
+    if (d.lines.isEmpty())
+        return SaveResult::incomplete({}, QStringLiteral("Edit3"));
+    if (d.supplier.isEmpty())
+        return SaveResult::incomplete(QStringLiteral("请先到信息设置－办公用品信息中增加供应商信息！"), QStringLiteral("gys1"));
+    if (auto refused = DocumentSave::checkLines(d.lines))
+        return *refused;
+    const QString invoice = d.invoice.trimmed(), remark = d.remark.trimmed();
+    if (!DocumentSave::textsFit({{invoice, 50}, {remark, 255}}))
+        return SaveResult::refused(SaveResult::failedMessage());
+
+    const auto header = [&](const QString &number) {
+        m_db.exec(QStringLiteral("insert into bgyprkzb (rkbh, gysbh, rksj, fpbh, bz, sydwbh, czybh) "
+                                 "values (:n, :g, :d, :f, :b, :u, :o)"),
+                  {{"n", number}, {"g", d.supplier}, {"d", d.date}, {"f", invoice}, {"b", remark},
+                   {"u", session().pubsydwbh}, {"o", session().pubczybh}});
+    };
+    const auto rest = [&](const QString &number) {
+        QList<std::pair<QString, double>> movements;
+        for (const DocumentLine &line : d.lines) {
+            const double q = StockArithmetic::quantity(line.quantity), p = StockArithmetic::price(line.price);
+            m_db.exec(QStringLiteral("insert into bgyprkmx (rkbh, bgypbh, sl, dj, je, rksl, thsl) "
+                                     "values (:n, :b, :q, :p, :a, :q, 0)"),
+                      {{"n", number}, {"b", line.item}, {"q", q}, {"p", p}, {"a", StockArithmetic::amount(q, p)}});
+            movements.append({line.item, q});
+            // The reference price column keeps cents; an item deleted meanwhile fails the save
+            // rather than leaving lines for an item that no longer exists.
+            m_db.changeRow(QStringLiteral("update bgypb set dj = :p where bgypbh = :b"),
+                           {{"b", line.item}, {"p", Decimals::round(p, 2)}});
+        }
+        StockBalance::addAll(m_db, movements);
+    };
+    return DocumentSave::run(m_db, DocumentKind::StockIn, d.date, header, rest);
+}

@@ -1,0 +1,44 @@
+#include "stockledger.h"
+#include "core/database.h"
+#include "core/decimals.h"
+
+namespace {
+QMap<QString, double> sums(Database &db, const QString &sql)
+{
+    QMap<QString, double> result;
+    QSqlQuery q = db.exec(sql);
+    while (q.next())
+        result.insert(q.value(0).toString(), q.value(1).toDouble());
+    return result;
+}
+}
+
+QMap<QString, double> StockLedger::recomputed()
+{
+    QMap<QString, double> stock = sums(m_db, QStringLiteral(
+        "select m.bgypbh, sum(m.sl) from bgyprkmx m join bgyprkzb h on h.rkbh = m.rkbh group by m.bgypbh"));
+    const QMap<QString, double> out = sums(m_db, QStringLiteral(
+        "select m.bgypbh, sum(m.sl) from bgypckmx m join bgypckzb h on h.ckbh = m.ckbh group by m.bgypbh"));
+    for (auto it = out.begin(); it != out.end(); ++it)
+        stock[it.key()] -= it.value();
+    for (auto it = stock.begin(); it != stock.end(); ++it)
+        it.value() = Decimals::stored(it.value());
+    return stock;
+}
+
+QMap<QString, double> StockLedger::stored()
+{
+    QMap<QString, double> result = sums(m_db, QStringLiteral("select bgypbh, kcsl from bgypkcb"));
+    return result;
+}
+
+void StockLedger::rebuild()
+{
+    Transaction tx(m_db);
+    const QMap<QString, double> stock = recomputed();
+    m_db.exec(QStringLiteral("delete from bgypkcb"));
+    for (auto it = stock.begin(); it != stock.end(); ++it)
+        m_db.exec(QStringLiteral("insert into bgypkcb (bgypbh, kcsl, sydwbh) values (:b, :k, '00000000')"),
+                  {{"b", it.key()}, {"k", it.value()}});
+    tx.commit();
+}

@@ -1,0 +1,26 @@
+// The stock ledger bgypkcb is a cached balance of the documents: what it should hold is
+// recomputed from the stock-in and stock-out lines, and can be rebuilt from them.
+#pragma once
+#include <QMap>
+#include <QString>
+
+class Database;
+
+class StockLedger {
+public:
+    explicit StockLedger(Database &db) : m_db(db) {}
+
+    // Item code → stock from the documents: the quantities of its stock-in lines minus the
+    // current quantities of its stock-out lines (each return has already lowered those, so
+    // returns need no term of their own). Only lines whose document header exists count. Every
+    // item with a line of either kind is listed, so an item only ever issued keeps its negative
+    // stock. Values rounded by the one rule for stored results.
+    QMap<QString, double> recomputed();
+    // Item code → kcsl as bgypkcb holds it now.
+    QMap<QString, double> stored();
+    // Replaces bgypkcb with recomputed() in one transaction: a failure keeps the old ledger.
+    void rebuild();
+
+private:
+    Database &m_db;
+};

@@ -1,0 +1,182 @@
+#include "stockfixture.h"
+#include "testsupport.h"
+#include "stock/documentnumbers.h"
+#include "stock/documentsave.h"
+#include <QThread>
+#include <QtTest>
+#include <atomic>
+
+using namespace StockFixture;
+
+class TestDocumentNumbers : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { logIn(); }
+    void nextNumber_data();
+    void nextNumber();
+    void fullDateRefusesTheSave();
+    void keyRefusalRunsTheWholeSaveAgain_data();
+    void keyRefusalRunsTheWholeSaveAgain();
+    void concurrentSavesGetDistinctNumbers();
+};
+
+void TestDocumentNumbers::nextNumber_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QStringList>("existing");  // numbers already stored on the 15th
+    QTest::addColumn<QStringList>("otherDay");  // numbers stored on the 16th
+    QTest::addColumn<QString>("prefix");
+    QTest::addColumn<QString>("expected");
+    const int in = int(DocumentKind::StockIn), out = int(DocumentKind::StockOut), ret = int(DocumentKind::Return);
+    QTest::newRow("first of the date") << in << QStringList{} << QStringList{} << "" << "I20240315000";
+    QTest::newRow("the next one") << in << QStringList{"I20240315000"} << QStringList{} << "" << "I20240315001";
+    QTest::newRow("largest plus one, past a gap") << in << QStringList{"I20240315000", "I20240315007"} << QStringList{} << ""
+                                                  << "I20240315008";
+    QTest::newRow("another date starts again") << in << QStringList{} << QStringList{"I20240316004"} << "" << "I20240315000";
+    QTest::newRow("code prefix") << in << QStringList{} << QStringList{} << "BJ" << "I20240315BJ000";
+    QTest::newRow("sequence read whatever the prefix") << in << QStringList{"I20240315012"} << QStringList{} << "BJ"
+                                                       << "I20240315BJ013";
+    QTest::newRow("stock-out") << out << QStringList{"C20240315000"} << QStringList{} << "" << "C20240315001";
+    QTest::newRow("return") << ret << QStringList{} << QStringList{} << "" << "O20240315000";
+    QTest::newRow("a tail that is no sequence is passed over") << out << QStringList{"C2024031500X", "C20240315002"}
+                                                               << QStringList{} << "" << "C20240315003";
+    QTest::newRow("998 gives the last") << in << QStringList{"I20240315998"} << QStringList{} << "" << "I20240315999";
+    QTest::newRow("999 used: none left") << in << QStringList{"I20240315999"} << QStringList{} << "" << "";
+}
+
+void TestDocumentNumbers::nextNumber()
+{
+    QFETCH(int, kind);
+    QFETCH(QStringList, existing);
+    QFETCH(QStringList, otherDay);
+    QFETCH(QString, prefix);
+    QFETCH(QString, expected);
+    TestHome home;
+    Database &db = home.db();
+    const DocumentTable &t = DocumentNumbers::table(DocumentKind(kind));
+    const auto store = [&](const QStringList &numbers, const QDate &date) {
+        for (const QString &n : numbers)
+            db.exec(QStringLiteral("insert into %1 (%2, %3) values (:n, :d)").arg(t.table, t.numberColumn, t.dateColumn),
+                    {{"n", n}, {"d", date}});
+    };
+    store(existing, Day);
+    store(otherDay, Day.addDays(1));
+    Transaction tx(db);
+    QCOMPARE(DocumentNumbers(db).next(DocumentKind(kind), Day, prefix), expected);
+}
+
+// The 1,001st document of a kind on a date is refused with a message, and nothing is written.
+void TestDocumentNumbers::fullDateRefusesTheSave()
+{
+    TestHome home;
+    Database &db = home.db();
+    addReferenceRows(db);
+    db.exec("insert into bgyprkzb (rkbh, rksj) values ('I20240315999', :d)", {{"d", Day}});
+    const QStringList before = contents(db);
+    const SaveResult r = stockIn(db, {{"A", 5, 2}});
+    QCOMPARE(r.kind, SaveResult::Refused);
+    QCOMPARE(r.message, QString("当日单据编号已满（999），请更改日期后再保存。"));
+    QCOMPARE(contents(db), before);
+    // Another date still takes documents.
+    QVERIFY(stockIn(db, {{"A", 5, 2}}, Day.addDays(1)).saved());
+}
+
+// The key refuses the number (another workstation took it): the whole save is rolled back and
+// run again, at most three times in all; after the third refusal nothing is written.
+void TestDocumentNumbers::keyRefusalRunsTheWholeSaveAgain_data()
+{
+    QTest::addColumn<int>("refusals");
+    QTest::addColumn<int>("expectedRuns");
+    QTest::addColumn<bool>("saved");
+    QTest::newRow("taken once") << 1 << 2 << true;
+    QTest::newRow("taken twice") << 2 << 3 << true;
+    QTest::newRow("taken three times") << 3 << 3 << false;
+}
+
+void TestDocumentNumbers::keyRefusalRunsTheWholeSaveAgain()
+{
+    QFETCH(int, refusals);
+    QFETCH(int, expectedRuns);
+    QFETCH(bool, saved);
+    TestHome home;
+    Database &db = home.db();
+    // A number of the 15th stored under another date: the number query of the 15th does not see
+    // it, so the key refuses what the query proposes until the row is gone.
+    db.exec("insert into sybmb (sybmbh, sybmmc) values ('X', 'x')");
+    db.exec("insert into bgypckzb (ckbh, cksj) values ('C20240315000', :d)", {{"d", Day.addDays(1)}});
+    int runs = 0;
+    const auto header = [&](const QString &number) {
+        ++runs;
+        db.exec("update sybmb set sybmmc = :r where sybmbh = 'X'", {{"r", QString::number(runs)}});
+        if (runs > refusals)  // as if the other workstation's document had never been there
+            db.exec("delete from bgypckzb where ckbh = :n", {{"n", number}});
+        db.exec("insert into bgypckzb (ckbh, cksj) values (:n, :d)", {{"n", number}, {"d", Day}});
+    };
+    const SaveResult r = DocumentSave::run(db, DocumentKind::StockOut, Day, header, [](const QString &) {});
+    QCOMPARE(runs, expectedRuns);
+    QCOMPARE(r.saved(), saved);
+    if (saved) {
+        QCOMPARE(r.number, QString("C20240315000"));
+        QCOMPARE(db.scalar("select cksj from bgypckzb where ckbh = 'C20240315000'").toDate(), Day);
+        QCOMPARE(db.scalar("select sybmmc from sybmb").toString(), QString::number(runs));
+    } else {
+        QCOMPARE(r.message, QString("保存失败。"));
+        QCOMPARE(db.scalar("select cksj from bgypckzb where ckbh = 'C20240315000'").toDate(), Day.addDays(1));
+        QCOMPARE(db.scalar("select sybmmc from sybmb").toString(), QString("x"));  // every run rolled back
+    }
+}
+
+// Two workstations save stock-outs of the same date at the same moment: every document gets its
+// own number and is stored whole, and the ledger still equals the documents.
+void TestDocumentNumbers::concurrentSavesGetDistinctNumbers()
+{
+    TestHome home;
+    Database &db = home.db();
+    addReferenceRows(db);
+    QVERIFY(stockIn(db, {{"A", 100, 1}, {"B", 100, 1}}).saved());
+    constexpr int PerSide = 8;
+    std::atomic<bool> go = false;
+    QStringList otherNumbers, otherErrors;
+    QThread *other = QThread::create([&] {
+        Database second;
+        DatabaseConfig config;
+        config.file = home.dataFile();
+        second.open(config);
+        while (!go)
+            QThread::yieldCurrentThread();
+        for (int i = 0; i < PerSide; ++i) {
+            const SaveResult r = stockOut(second, {{"A", 1, 1}, {"B", 2, 1}});
+            if (r.saved())
+                otherNumbers << r.number;
+            else
+                otherErrors << r.message + r.detail;
+        }
+    });
+    other->start();
+    QStringList numbers;
+    go = true;
+    for (int i = 0; i < PerSide; ++i) {
+        const SaveResult r = stockOut(db, {{"B", 1, 1}, {"A", 2, 1}});
+        QVERIFY2(r.saved(), qPrintable(r.message + r.detail));
+        numbers << r.number;
+    }
+    QVERIFY(other->wait(60000));
+    delete other;
+    QCOMPARE(otherErrors, QStringList());
+    numbers += otherNumbers;
+    QCOMPARE(QSet<QString>(numbers.begin(), numbers.end()).size(), 2 * PerSide);
+    for (const QString &n : numbers) {
+        QCOMPARE(db.scalar("select count(*) from bgypckzb where ckbh = :n and cksj = :d", {{"n", n}, {"d", Day}}).toInt(), 1);
+        QCOMPARE(db.scalar("select count(*) from bgypckmx where ckbh = :n", {{"n", n}}).toInt(), 2);
+    }
+    QStringList sorted = numbers;
+    sorted.sort();
+    QCOMPARE(sorted.first(), QString("C20240315000"));
+    QCOMPARE(sorted.last(), QString("C20240315%1").arg(2 * PerSide - 1, 3, 10, QLatin1Char('0')));
+    QCOMPARE(stockOf(db, "A"), 100.0 - 3 * PerSide);
+    QCOMPARE(stockOf(db, "B"), 100.0 - 3 * PerSide);
+    QCOMPARE(ledgerMismatch(db), QString());
+}
+
+QTEST_GUILESS_MAIN(TestDocumentNumbers)
+#include "test_documentnumbers.moc"
