@@ -24,8 +24,8 @@ public:
     // The next number of kind on date: the largest sequence of that date plus one, 000 for the
     // first. Runs inside the save's transaction, so the number and the document are written
     // together: on SQLite the save already holds the writer lock; on a server the kind's header
-    // table is locked first, so two workstations saving the same kind take turns and the second
-    // reads the first one's number. The key on the number stays the last guard. Gives an empty
+    // kind's lock is taken first, so two workstations saving the same kind take turns and the
+    // second reads the first one's number. The key on the number stays the last guard. Gives an empty
     // text when the date's 1,000 numbers are all used.
     QString next(DocumentKind kind, const QDate &date, const QString &prefix);
 
@@ -36,5 +36,7 @@ public:
     static QString fullMessage() { return QStringLiteral("当日单据编号已满（999），请更改日期后再保存。"); }
 
 private:
+    // The server's advisory lock of a kind is this plus the kind's letter.
+    static constexpr qint64 SerialisingLock = 0x4B4152560000;  // "KARV"
     Database &m_db;
 };
