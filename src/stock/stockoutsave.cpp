@@ -26,6 +26,10 @@ SaveResult StockOutSave::save(const StockOutDocument &d)
     const auto rest = [&](const QString &number) {
         QList<std::pair<QString, double>> movements;
         for (const DocumentLine &line : d.lines) {
+            // An item deleted meanwhile fails the save rather than leaving lines and a stock row
+            // for an item that no longer exists.
+            if (!m_db.hasRow(QStringLiteral("select bgypbh from bgypb where bgypbh = :b"), {{"b", line.item}}))
+                throw RecordGone();
             const double q = StockArithmetic::quantity(line.quantity), p = StockArithmetic::price(line.price);
             m_db.exec(QStringLiteral("insert into bgypckmx (ckbh, bgypbh, sl, dj, je, lysl, thsl) "
                                      "values (:n, :b, :q, :p, :a, :q, 0)"),
