@@ -13,7 +13,7 @@ public:
     // Item code → stock from the documents: the quantities of its stock-in lines minus the
     // current quantities of its stock-out lines (each return has already lowered those, so
     // returns need no term of their own). Only lines whose document header exists count. Every
-    // item with a line of either kind is listed, so an item only ever issued keeps its negative
+    // item with a line of either kind is listed, so an item only ever given out keeps its negative
     // stock. Values rounded by the one rule for stored results.
     QMap<QString, double> recomputed();
     // Item code → kcsl as bgypkcb holds it now.

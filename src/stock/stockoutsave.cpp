@@ -17,7 +17,7 @@ SaveResult StockOutSave::save(const StockOutDocument &d)
         return SaveResult::refused(SaveResult::failedMessage());
 
     const auto header = [&](const QString &number) {
-        // The person is both the receiver (lyrbh) and the user (syrbh) of what is issued.
+        // The person is both the receiver (lyrbh) and the user (syrbh) of what goes out.
         m_db.exec(QStringLiteral("insert into bgypckzb (ckbh, cksj, sydwbh, sybmbh, lyrbh, syrbh, czybh, bz, scdbh, sy) "
                                  "values (:n, :d, :u, :m, :p, :p, :o, :b, :s, :y)"),
                   {{"n", number}, {"d", d.date}, {"u", session().pubsydwbh}, {"m", d.department}, {"p", d.person},

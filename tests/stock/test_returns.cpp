@@ -20,24 +20,24 @@ private slots:
     void onlyTheShownDocumentIsReturnedAgainst();
 
 private:
-    // Stock-in of 20 A and 20 B, then C20240315000 issuing 10 A at 2.5 and 3 B at 1.
-    static void issue(Database &db);
+    // Stock-in of 20 A and 20 B, then C20240315000 giving out 10 A at 2.5 and 3 B at 1.
+    static void giveOut(Database &db);
 };
 
-void TestReturns::issue(Database &db)
+void TestReturns::giveOut(Database &db)
 {
     addReferenceRows(db);
     QVERIFY(stockIn(db, {{"A", 20, 2}, {"B", 20, 1}}, Day.addDays(-1)).saved());
     QVERIFY(stockOut(db, {{"A", 10, 2.5}, {"B", 3, 1}}).saved());
 }
 
-// 10 issued, 4 returned: the line keeps 6 at the same price, the stock is 4 higher and the return
+// 10 given out, 4 returned: the line keeps 6 at the same price, the stock is 4 higher and the return
 // line records the line as it stood. A second return sees 6 and may give back all of it.
 void TestReturns::partReturnedThenTheRest()
 {
     TestHome home;
     Database &db = home.db();
-    issue(db);
+    giveOut(db);
     ReturnSave returns(db);
     std::optional<StockOutForReturn> shown = returns.load(" C20240315000 ");
     QVERIFY(shown);
@@ -92,7 +92,7 @@ void TestReturns::allZeroWritesTheDocumentAndChangesNothing()
 {
     TestHome home;
     Database &db = home.db();
-    issue(db);
+    giveOut(db);
     const QStringList before = contents(db);
     const SaveResult r = ReturnSave(db).save({"C20240315000", Day, {}, {}, {}});
     QVERIFY2(r.saved(), qPrintable(r.message + r.detail));
@@ -108,7 +108,7 @@ void TestReturns::quantityMessage_data()
     QTest::addColumn<double>("quantity");
     QTest::addColumn<double>("current");
     QTest::addColumn<QString>("message");
-    QTest::newRow("part") << 4.0 << 10.0 << "";
+    QTest::newRow("some") << 4.0 << 10.0 << "";
     QTest::newRow("all") << 5.0 << 5.0 << "";
     QTest::newRow("nothing") << 0.0 << 5.0 << "";
     QTest::newRow("more than is out") << 7.0 << 5.0 << "退回数量不能大于当前数量！";
@@ -132,7 +132,7 @@ void TestReturns::overReturnIsRefusedInsideTheSave()
 {
     TestHome home;
     Database &db = home.db();
-    issue(db);
+    giveOut(db);
     const std::optional<StockOutForReturn> shown = ReturnSave(db).load("C20240315000");
     QCOMPARE(shown->lines.value(0, "sl").toDouble(), 10.0);
     {
@@ -162,7 +162,7 @@ void TestReturns::concurrentReturnsNeverGiveBackMoreThanIsOut()
 {
     TestHome home;
     Database &db = home.db();
-    issue(db);
+    giveOut(db);
     std::atomic<bool> go = false;
     SaveResult otherResult;
     QThread *other = QThread::create([&] {
@@ -194,7 +194,7 @@ void TestReturns::onlyTheShownDocumentIsReturnedAgainst()
 {
     TestHome home;
     Database &db = home.db();
-    issue(db);
+    giveOut(db);
     QVERIFY(stockOut(db, {{"A", 2, 2.5}}).saved());  // C20240315001
     ReturnSave returns(db);
     const std::optional<StockOutForReturn> shown = returns.load("C20240315000");

@@ -37,7 +37,7 @@ void TestStockSaves::saveEffects_data()
     QTest::newRow("stock-in, reference price keeps cents") << 3.0 << true << 2.0 << 2.5678 << 5.0 << 5.1356 << 2.57;
     QTest::newRow("stock-in, amount unrounded to cents") << 0.0 << true << 3.0 << 0.3333 << 3.0 << 0.9999 << 0.33;
     QTest::newRow("stock-out, existing row") << 10.0 << false << 4.0 << 2.5 << 6.0 << 10.0 << 7.0;
-    QTest::newRow("stock-out, confirmed over-issue") << 3.0 << false << 5.0 << 1.0 << -2.0 << 5.0 << 7.0;
+    QTest::newRow("stock-out of more than the stock, confirmed") << 3.0 << false << 5.0 << 1.0 << -2.0 << 5.0 << 7.0;
     QTest::newRow("stock-out, new stock row") << 0.0 << false << 5.0 << 0.0125 << -5.0 << 0.0625 << 1.0;
 }
 
