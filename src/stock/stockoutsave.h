@@ -1,5 +1,5 @@
 // Saving a stock-out document: header, lines and the stock lowered (below zero when the operator
-// confirmed issuing more than the stock).
+// confirmed giving out more than the stock).
 #pragma once
 #include "documentsave.h"
 
