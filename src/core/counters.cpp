@@ -26,10 +26,15 @@ int Counters::take(Counter counter, const std::function<bool(int)> &isTaken)
     const int n = v.toInt();
     if (!isExhausted(n))
         return n;
-    for (int m = 1; m <= Largest; ++m)
+    // Past the end the counter goes on counting (10000 + the last number given), so every later
+    // take goes on from there and skips the codes in use, wrapping round once through 1..9999.
+    const int start = n > Largest ? (n - Largest - 1) % Largest + 1 : 1;
+    for (int i = 0; i < Largest; ++i) {
+        const int m = (start - 1 + i) % Largest + 1;
         if (!isTaken(m)) {
-            m_db.exec(QStringLiteral("update lshb set %1 = :next").arg(c), {{"next", m + 1}});
+            m_db.exec(QStringLiteral("update lshb set %1 = :next").arg(c), {{"next", Largest + 1 + m}});
             return m;
         }
+    }
     return 0;
 }

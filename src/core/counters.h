@@ -13,8 +13,9 @@ public:
 
     // Takes the counter's current number and raises the counter in one statement, inside the
     // caller's transaction, so two workstations never get the same number. Codes have four digits:
-    // when the counter has passed 9999 it starts again at 1, skipping the numbers isTaken reports
-    // (whose codes exist already), so a long-lived store never runs out while codes are free.
+    // once the counter has passed 9999 it starts again at 1 and from then on every take skips the
+    // numbers isTaken reports (whose codes exist already), so a long-lived store never runs out
+    // while codes are free. Below 9999 a taken code is the caller's to catch, as it always was.
     // Only when all of 1..9999 are taken is the number exhausted: the caller commits (the counter
     // stays raised) and shows exhaustedMessage().
     int take(Counter counter, const std::function<bool(int)> &isTaken);

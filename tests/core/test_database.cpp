@@ -126,8 +126,9 @@ void TestDatabase::countersStartAgainAfter9999_data()
     QTest::addColumn<int>("counterAfter");
     QTest::newRow("below the end: taken codes are the caller's to catch") << 7 << QList<int>{7} << 7 << 8;
     QTest::newRow("the last number") << 9999 << QList<int>{} << 9999 << 10000;
-    QTest::newRow("passed the end: first free number") << 10000 << QList<int>{1, 2, 4} << 3 << 4;
-    QTest::newRow("long passed") << 10500 << QList<int>{} << 1 << 2;
+    QTest::newRow("passed the end: first free number") << 10000 << QList<int>{1, 2, 4} << 3 << 10003;
+    QTest::newRow("after the wrap: goes on from the last one, skipping") << 10003 << QList<int>{1, 2, 3, 4, 5} << 6 << 10006;
+    QTest::newRow("after the wrap: round past 9999 again") << 19998 << QList<int>{9999, 1} << 2 << 10002;
     QTest::newRow("every code taken") << 10000 << QList<int>{-1} << 0 << 10001;
 }
 

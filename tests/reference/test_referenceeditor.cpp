@@ -329,7 +329,12 @@ void TestReferenceEditor::counterPastTheEndTakesAFreeCode()
     const Result r = editor.save(sample(spec, {}, "李四", parent));
     QCOMPARE(r.kind, Result::Saved);
     QCOMPARE(r.code, QString("0002"));
-    QCOMPARE(db.scalar("select rylsh from lshb").toInt(), 3);
+    QCOMPARE(db.scalar("select rylsh from lshb").toInt(), 10002);
+    // The next one goes on from there, past codes already in use.
+    db.exec("insert into syrb (syrbh, syrmc, sybmbh, zt) values ('0003', '王五', 'D1', '0')");
+    const Result next = editor.save(sample(spec, {}, "赵六", parent));
+    QCOMPARE(next.kind, Result::Saved);
+    QCOMPARE(next.code, QString("0004"));
 }
 
 QTEST_GUILESS_MAIN(TestReferenceEditor)
