@@ -15,6 +15,9 @@ std::optional<OperatorRecord> check(Database &db, const QString &typedCode, cons
                           {{"czybh", typedCode}});
     if (!q.next())
         return std::nullopt;
+    // An operator with no password at all (NULL) never matched a typed one, not even an empty one.
+    if (q.isNull(q.record().indexOf("kl")))
+        return std::nullopt;
     const QString stored = q.value("kl").toString();
     const QString typed = typedPassword.trimmed();
     // A file of an old version still keeps plain passwords; accepting them lets the operator reach

@@ -64,6 +64,7 @@ void TestLogin::plainPasswordsOnlyOnOldFiles_data()
     QTest::newRow("version 4, case differs") << 4 << "abc" << "ABC" << false;
     QTest::newRow("version 4, Chinese") << 4 << "口令" << "口令" << true;
     QTest::newRow("version 4, empty stored, empty typed") << 4 << "" << "" << true;
+    QTest::newRow("version 4, no password (null), empty typed") << 4 << "NULL" << "" << false;
     QTest::newRow("version 0, right") << 0 << "8530" << "8530" << true;
     QTest::newRow("no version column, right") << -1 << "8530" << "8530" << true;
     QTest::newRow("current version, plain stored") << int(Schema::currentVersion) << "8530" << "8530" << false;
@@ -81,7 +82,8 @@ void TestLogin::plainPasswordsOnlyOnOldFiles()
     TestHome home;
     Database &db = home.db();
     const QString hash = db.scalar("select kl from czyb").toString();
-    db.exec("update czyb set kl = :kl", {{"kl", stored == "HASH" ? hash : stored}});
+    const QVariant kl = stored == "HASH" ? QVariant(hash) : stored == "NULL" ? QVariant() : QVariant(stored);
+    db.exec("update czyb set kl = :kl", {{"kl", kl}});
     if (version < 0)
         db.exec("alter table sysset drop column dbver");
     else
