@@ -16,6 +16,7 @@ TestHome::TestHome()
     DatabaseConfig config;
     config.file = dataFile();
     m_db.open(config);
+    m_db.useWriteAheadLog();  // as the program does once the file passed its checks
 }
 
 QString TestHome::dataFile() const

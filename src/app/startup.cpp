@@ -161,6 +161,7 @@ bool afterLogin(TFrmmain &main, Database &db)
         return false;
     }
     s.pubdbver = row.dbver;
+    db.useWriteAheadLog();
     if (s.pubdbver < Schema::currentVersion) {
         UpgradeWindow upgrade(db, s.pubdbver, &main);
         upgrade.exec();

@@ -78,15 +78,15 @@ void Database::open(const DatabaseConfig &config)
         db.close();
         throw e;
     }
-    if (sqlite) {
-        // A committed document survives a power cut.
+    // A committed document survives a power cut.
+    if (sqlite)
         probe.exec(QStringLiteral("pragma synchronous = full"));
-        // Readers never block the writer. Only our own data file is switched (the mode is kept in
-        // the file), never an empty or foreign one that the start-up checks will refuse; a file
-        // that cannot switch (read-only) keeps its journal and the checks report it.
-        if (probe.exec(QStringLiteral("select 1 from sqlite_master where type = 'table' and name = 'sysset'")) && probe.next())
-            probe.exec(QStringLiteral("pragma journal_mode = wal"));
-    }
+}
+
+void Database::useWriteAheadLog()
+{
+    if (m_config.kind != QLatin1String("postgresql"))
+        exec(QStringLiteral("pragma journal_mode = wal"));
 }
 
 void Database::close()

@@ -23,6 +23,9 @@ public:
     // file is not a database.
     void open(const DatabaseConfig &config);
     void close();
+    // Readers stop blocking the writer (SQLite's WAL; the mode is kept in the file). Only for a file
+    // the start-up checks accepted as ours: an empty, foreign or too-new file is never changed.
+    void useWriteAheadLog();
     bool isOpen() const;
     QString kind() const { return m_config.kind; }
     const DatabaseConfig &config() const { return m_config; }

@@ -60,6 +60,17 @@ void TestDatabase::fileRunsInWalWithFullSync()
     TestHome home;
     QCOMPARE(home.db().scalar("pragma journal_mode").toString(), QString("wal"));
     QCOMPARE(home.db().scalar("pragma synchronous").toInt(), 2);  // FULL
+
+    // Merely opening a file (foreign, empty or too new, before the checks) leaves its journal alone.
+    const QString foreign = home.path() + "/foreign.db";
+    {
+        Database other;
+        DatabaseConfig config;
+        config.file = foreign;
+        other.open(config);
+        other.exec("create table t (a)");
+        QCOMPARE(other.scalar("pragma journal_mode").toString(), QString("delete"));
+    }
 }
 
 // One connection holds the write lock while another reads and then writes. The second one must
