@@ -317,7 +317,12 @@ void TFrmtpxx::deletePicture()
     }
     if (!Messages::askOkCancel(this, QStringLiteral("您确定要删除吗？")))
         return;
-    pictures().remove(m_grid->currentValue("id").toLongLong());
+    try {
+        pictures().remove(m_grid->currentValue("id").toLongLong());
+    } catch (const RecordGone &) {
+        reportGone();
+        return;
+    }
     m_grid->setRows(pictures().list());
     if (m_grid->rows().isEmpty()) {
         m_picture->clear();

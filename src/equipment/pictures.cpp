@@ -34,5 +34,6 @@ void Pictures::replace(qint64 id, const QByteArray &bytes)
 
 void Pictures::remove(qint64 id)
 {
-    m_db.exec(QStringLiteral("delete from tpb where rowid = :id and lsh1 = :o and lx = :k"), {{"id", id}, {"o", m_owner}, {"k", m_kind}});
+    m_db.changeRow(QStringLiteral("delete from tpb where rowid = :id and lsh1 = :o and lx = :k"),
+                   {{"id", id}, {"o", m_owner}, {"k", m_kind}});
 }

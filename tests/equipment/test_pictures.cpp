@@ -267,6 +267,15 @@ void TestPictures::replacingAPictureDeletedMeanwhile()
     QTRY_COMPARE(log.texts().size(), 2);
     QCOMPARE(log.texts().last(), RecordGone::text());
     QTRY_COMPARE(w->grid()->rows().rowCount(), 1);
+
+    // Deleting one that went meanwhile says so too, instead of nothing.
+    log.answer = QMessageBox::Ok;
+    w->grid()->setCurrentRow(0);
+    m_home->db().exec("delete from tpb");
+    const int before = log.texts().size();
+    w->deletePicture();
+    QCOMPARE(log.texts().mid(before), QStringList({"您确定要删除吗？", RecordGone::text()}));
+    QCOMPARE(w->grid()->rows().rowCount(), 0);
 }
 
 QTEST_MAIN(TestPictures)
