@@ -12,6 +12,8 @@
 #include "reference/frmbgypxx.h"
 #include "reference/referencewindows.h"
 #include "reports/frmprintset.h"
+#include "stock/frmckdj.h"
+#include "stock/frmrkdj.h"
 #include "widgets/messages.h"
 #include <QAction>
 #include <QCloseEvent>
@@ -107,6 +109,8 @@ void TFrmmain::registerModules()
     m_modules.add(Commands::About, [] { return new AboutBox; });
     ReferenceWindows::registerAll(m_modules, m_db);
     m_modules.add(Commands::MaterialItems, [this] { return new TFrmbgypxx(m_db); });
+    m_modules.add(Commands::StockIn, [this] { return new Tfrmrkdj(m_db); });
+    m_modules.add(Commands::StockOut, [this] { return new Tfrmckdj(m_db); });
     m_modules.add(Commands::ReportSettings, [] { return new TFrmprintset(AppSettings::current().reportCatalogue()); });
     m_modules.add(HelpModule, [] { return new HelpViewer(AppSettings::current().helpFolder()); });
 }

@@ -364,6 +364,13 @@ void DataGrid::setFooter(const QString &field, Footer kind, const QString &text,
     updateFooter();
 }
 
+void DataGrid::setFooterBackground(const QColor &colour)
+{
+    QPalette palette = m_footer->palette();
+    palette.setColor(QPalette::Window, colour);
+    m_footer->setPalette(palette);
+}
+
 void DataGrid::updateFooter()
 {
     const int columns = m_model->columnCount();

@@ -98,6 +98,7 @@ public:
     // rounded by the shared money rule.
     enum class Footer { None, Count, Sum, Text };
     void setFooter(const QString &field, Footer kind, const QString &text = {}, int decimals = 2);
+    void setFooterBackground(const QColor &colour);
     QString footerText(int column) const { return m_footerTexts.value(column); }
 
     // Finds the next row (after the current one) with a cell containing text; -1 when none.

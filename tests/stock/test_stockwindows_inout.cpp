@@ -1,0 +1,465 @@
+// The stock-in and stock-out windows driven as a storekeeper drives them: by keyboard and scanner,
+// with the picker, the questions and the voucher going through recording stand-ins.
+#include "testsupport.h"
+#include "stockfixture.h"
+#include "core/commands.h"
+#include "stock/frmrkdj.h"
+#include "widgets/commandhost.h"
+#include "widgets/datagrid.h"
+#include "widgets/printservice.h"
+#include <QApplication>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QtTest>
+
+using namespace StockFixture;
+
+namespace {
+// The main window's side of the stock windows: commands, the picker and the print window.
+struct Host : CommandHost, ItemPickerService, PrintService {
+    QStringList enabled, invoked;
+    struct Opened {
+        QString ly;
+        ItemPickerCaller *caller;
+        bool hideZeroStock;
+    };
+    QList<Opened> opened;
+    QStringList closed;
+    struct Printed {
+        QString report;
+        RowSet rows;
+        QVariantMap variables;
+    };
+    QList<Printed> printed;
+
+    Host()
+    {
+        CommandHost::setInstance(this);
+        ItemPickerService::setInstance(this);
+        PrintService::setInstance(this);
+    }
+    ~Host()
+    {
+        CommandHost::release(this);
+        ItemPickerService::release(this);
+        PrintService::release(this);
+    }
+    bool isCommandEnabled(const QString &c) const override { return enabled.contains(c); }
+    void invokeCommand(const QString &c) override { invoked << c; }
+    void openPicker(const QString &ly, ItemPickerCaller *caller, bool hide) override { opened.append({ly, caller, hide}); }
+    void closePicker(const QString &ly) override { closed << ly; }
+    void print(QWidget *, const QString &report, const RowSet &rows, const QVariantMap &variables) override
+    {
+        printed.append({report, rows, variables});
+    }
+    // What the picker does with a chosen item: the code into the caller's field, then on to the quantity.
+    void choose(const QString &code)
+    {
+        ItemPickerCaller *caller = opened.last().caller;
+        caller->itemCodeField()->setText(code);
+        caller->itemCodeField()->setFocus();
+        caller->quantityField()->setFocus();
+    }
+};
+
+template <typename T>
+T *child(QWidget *w, const char *name)
+{
+    T *c = w->findChild<T *>(name);
+    if (!c)
+        qFatal("no control %s", name);
+    return c;
+}
+
+QLineEdit *field(QWidget *w, const char *name) { return child<QLineEdit>(w, name); }
+QPushButton *button(QWidget *w, const char *name) { return child<QPushButton>(w, name); }
+
+void enter(QWidget *w = nullptr)
+{
+    QTest::keyClick(w ? w : QApplication::focusWidget(), Qt::Key_Return);
+}
+
+// Types into the focused field as a keyboard or a scanner does, then Enter.
+void typeAndEnter(const QString &text)
+{
+    QWidget *focus = QApplication::focusWidget();
+    QVERIFY(focus);
+    QTest::keyClicks(focus, text);
+    enter(focus);
+}
+
+// A window that closed itself is deleted once the event loop runs again.
+bool gone(const QPointer<Tfrmrkdj> &w)
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return w.isNull();
+}
+
+void activate(QWidget *w)
+{
+    w->show();
+    w->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w));
+}
+}
+
+class TestStockWindowsInOut : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void scannedCodeWalksToTheQuantity_data();
+    void scannedCodeWalksToTheQuantity();
+    void stockInProposesTheLatestPrice_data();
+    void stockInProposesTheLatestPrice();
+    void unknownCodeOpensThePickerWhichHandsBack_data();
+    void unknownCodeOpensThePickerWhichHandsBack();
+    void sameItemReplacesItsLine();
+    void zeroQuantityIsRefused();
+    void amountIsTheUnroundedProduct();
+    void emptiedQuantityReadsZero();
+    void lineCommands();
+    void stockInSavePrintsAndCloses();
+    void stockInSaveChecks_data();
+    void stockInSaveChecks();
+    void addShortcutNeedsTheRight_data();
+    void addShortcutNeedsTheRight();
+    void closingClosesOwnPicker();
+
+private:
+    std::unique_ptr<TestHome> m_home;
+    std::unique_ptr<Host> m_host;
+    Database &db() { return m_home->db(); }
+    // The stock-in window shown and active, the focus in the code field.
+    QPointer<Tfrmrkdj> openStockIn();
+    // Looks an item up through the keyboard and puts it into the list.
+    void enterLine(QWidget *w, const QString &code, const QString &quantity, const QString &price = {});
+};
+
+void TestStockWindowsInOut::init()
+{
+    m_home = std::make_unique<TestHome>();
+    m_host = std::make_unique<Host>();
+    logIn();
+    session().pubtitle = "测试单位";
+    addReferenceRows(db());
+    db().exec("update bgypb set txm = '6901234', zjm = 'DYZ' where bgypbh = 'A'");
+    db().exec("insert into bgypb (bgypbh, bgypmc, bgypgg, jldwbh, dj, zt) values ('R', '旧货', '', '01', 1, '9')");
+}
+
+void TestStockWindowsInOut::cleanup()
+{
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (qobject_cast<DocumentEntryWindow *>(w))
+            delete w;
+    m_host.reset();
+    m_home.reset();
+}
+
+QPointer<Tfrmrkdj> TestStockWindowsInOut::openStockIn()
+{
+    auto *w = new Tfrmrkdj(db());
+    w->setAttribute(Qt::WA_DeleteOnClose);
+    activate(w);
+    field(w, "Edit3")->setFocus();
+    return w;
+}
+
+void TestStockWindowsInOut::enterLine(QWidget *w, const QString &code, const QString &quantity, const QString &price)
+{
+    field(w, "Edit3")->setFocus();
+    typeAndEnter(code);
+    typeAndEnter(quantity);
+    if (!price.isEmpty())
+        QTest::keyClicks(QApplication::focusWidget(), price);
+    enter();  // price -> 确定
+    enter();  // 确定 pressed
+}
+
+void TestStockWindowsInOut::scannedCodeWalksToTheQuantity_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::newRow("item code") << "A";
+    QTest::newRow("bar code") << "6901234";
+    QTest::newRow("mnemonic in small letters") << "dyz";
+}
+
+void TestStockWindowsInOut::scannedCodeWalksToTheQuantity()
+{
+    QFETCH(QString, typed);
+    MessageLog log;
+    QPointer<Tfrmrkdj> w = openStockIn();
+    typeAndEnter(typed);
+    QCOMPARE(field(w, "Edit3")->text(), QString("A"));
+    QCOMPARE(field(w, "Edit4")->text(), QString("打印纸A4"));
+    QCOMPARE(field(w, "Edit6")->text(), QString("包"));
+    QLineEdit *quantity = field(w, "Edit7");
+    QCOMPARE(QApplication::focusWidget(), quantity);
+    QCOMPARE(quantity->selectedText(), QString("0"));  // typing replaces the 0
+    typeAndEnter("12");
+    QCOMPARE(quantity->text(), QString("12"));
+    QCOMPARE(QApplication::focusWidget(), field(w, "Edit8"));
+    typeAndEnter("2.5");
+    QCOMPARE(QApplication::focusWidget(), button(w, "BitBtn4"));
+    enter();
+    QCOMPARE(w->lines().rowCount(), 1);
+    QCOMPARE(w->lines().text(0, "bgypbh"), QString("A"));
+    QCOMPARE(w->lines().value(0, "sl").toDouble(), 12.0);
+    QCOMPARE(w->lines().value(0, "je").toDouble(), 30.0);
+    QCOMPARE(QApplication::focusWidget(), field(w, "Edit3"));
+    for (const char *name : {"Edit3", "Edit4", "Edit5", "Edit6"})
+        QVERIFY2(field(w, name)->text().isEmpty(), name);
+    for (const char *name : {"Edit7", "Edit8", "Edit9"})
+        QCOMPARE(field(w, name)->text(), QString("0"));
+    QVERIFY(log.boxes.isEmpty());
+    QVERIFY(m_host->opened.isEmpty());
+}
+
+void TestStockWindowsInOut::stockInProposesTheLatestPrice_data()
+{
+    QTest::addColumn<QList<double>>("earlierPrices");  // one stock-in each, on consecutive days
+    QTest::addColumn<QString>("proposed");
+    QTest::newRow("never stocked in") << QList<double>{} << "0";
+    QTest::newRow("the latest document wins") << QList<double>{2.5, 1.25} << "1.25";
+    QTest::newRow("four decimals kept") << QList<double>{0.1234} << "0.1234";
+}
+
+void TestStockWindowsInOut::stockInProposesTheLatestPrice()
+{
+    QFETCH(QList<double>, earlierPrices);
+    QFETCH(QString, proposed);
+    for (int i = 0; i < earlierPrices.size(); ++i)
+        QVERIFY(stockIn(db(), {{"A", 1, earlierPrices[i]}}, Day.addDays(i)).saved());
+    QPointer<Tfrmrkdj> w = openStockIn();
+    typeAndEnter("A");
+    QCOMPARE(field(w, "Edit8")->text(), proposed);
+}
+
+void TestStockWindowsInOut::unknownCodeOpensThePickerWhichHandsBack_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::newRow("unknown code") << "ZZZ";
+    QTest::newRow("retired item") << "R";
+}
+
+void TestStockWindowsInOut::unknownCodeOpensThePickerWhichHandsBack()
+{
+    QFETCH(QString, typed);
+    MessageLog log;
+    QPointer<Tfrmrkdj> w = openStockIn();
+    typeAndEnter("B");  // a found item first: its fields must be cleared by the failed lookup
+    field(w, "Edit3")->setFocus();
+    typeAndEnter(typed);
+    QCOMPARE(m_host->opened.size(), 1);
+    QCOMPARE(m_host->opened[0].ly, QString("RKDJ"));
+    QCOMPARE(m_host->opened[0].hideZeroStock, false);
+    QCOMPARE(QApplication::focusWidget(), field(w, "Edit3"));
+    QVERIFY(field(w, "Edit4")->text().isEmpty());
+    QCOMPARE(field(w, "Edit8")->text(), QString("0"));
+    QVERIFY(log.boxes.isEmpty());  // no message: the picker is the answer
+
+    m_host->choose("C");
+    QCOMPARE(field(w, "Edit3")->text(), QString("C"));
+    QCOMPARE(field(w, "Edit4")->text(), QString("订书钉"));
+    QCOMPARE(QApplication::focusWidget(), field(w, "Edit7"));
+    QCOMPARE(field(w, "Edit7")->selectedText(), QString("0"));
+    QCOMPARE(m_host->opened.size(), 1);
+}
+
+void TestStockWindowsInOut::sameItemReplacesItsLine()
+{
+    QPointer<Tfrmrkdj> w = openStockIn();
+    enterLine(w, "A", "2", "1.5");
+    enterLine(w, "B", "1", "4");
+    field(w, "Edit3")->setFocus();
+    typeAndEnter("A");  // loads the line into the fields
+    QCOMPARE(field(w, "Edit7")->text(), QString("2"));
+    QCOMPARE(field(w, "Edit8")->text(), QString("1.5"));
+    QCOMPARE(field(w, "Edit9")->text(), QString("3"));
+    QCOMPARE(w->grid()->currentRow(), 0);
+    typeAndEnter("5");
+    enter();
+    enter();
+    QCOMPARE(w->lines().rowCount(), 2);
+    QCOMPARE(w->lines().value(0, "sl").toDouble(), 5.0);
+    QCOMPARE(w->lines().value(0, "je").toDouble(), 7.5);
+    QCOMPARE(w->grid()->footerText(0), QString("合计："));
+    QCOMPARE(w->grid()->footerText(1), QString("2"));
+    QCOMPARE(w->grid()->footerText(4), QString("6.00"));
+    QCOMPARE(w->grid()->footerText(6), QString("11.50"));
+}
+
+void TestStockWindowsInOut::zeroQuantityIsRefused()
+{
+    MessageLog log;
+    QPointer<Tfrmrkdj> w = openStockIn();
+    typeAndEnter("A");
+    enter();  // quantity stays 0
+    enter();  // price
+    enter();  // 确定
+    QCOMPARE(log.texts(), QStringList{"数量不能为0！"});
+    QCOMPARE(log.boxes[0].title, QString("提示信息"));
+    QCOMPARE(QApplication::focusWidget(), field(w, "Edit7"));
+    QCOMPARE(field(w, "Edit4")->text(), QString("打印纸A4"));  // the entry stays
+    QVERIFY(w->lines().isEmpty());
+}
+
+void TestStockWindowsInOut::amountIsTheUnroundedProduct()
+{
+    QPointer<Tfrmrkdj> w = openStockIn();
+    typeAndEnter("A");
+    typeAndEnter("3");
+    typeAndEnter("0.3333");  // leaving the price works the amount out
+    QCOMPARE(field(w, "Edit9")->text(), QString("0.9999"));
+    field(w, "Edit7")->setFocus();
+    typeAndEnter("1.567");  // the filter keeps two decimals
+    QCOMPARE(field(w, "Edit7")->text(), QString("1.56"));
+    QCOMPARE(field(w, "Edit9")->text(), QString("0.519948"));
+}
+
+void TestStockWindowsInOut::emptiedQuantityReadsZero()
+{
+    QPointer<Tfrmrkdj> w = openStockIn();
+    QLineEdit *quantity = field(w, "Edit7");
+    quantity->setFocus();
+    QTest::keyClicks(quantity, "12");
+    QTest::keyClick(quantity, Qt::Key_Backspace);
+    QTest::keyClick(quantity, Qt::Key_Backspace);
+    QCOMPARE(quantity->text(), QString("0"));
+    QTest::keyClicks(quantity, "7");
+    QCOMPARE(quantity->text(), QString("7"));
+}
+
+void TestStockWindowsInOut::lineCommands()
+{
+    MessageLog log;
+    QVERIFY(stockIn(db(), {{"A", 1, 2.5}}, Day).saved());
+    QVERIFY(stockIn(db(), {{"A", 1, 1.75}}, Day.addDays(1)).saved());
+    QPointer<Tfrmrkdj> w = openStockIn();
+    enterLine(w, "A", "2");
+    enterLine(w, "B", "1", "4");
+    w->grid()->setCurrentRow(0);
+    button(w, "BitBtn7")->click();
+    button(w, "BitBtn8")->click();
+    w->grid()->setCurrentRow(1);
+    button(w, "BitBtn7")->click();
+    QCOMPARE(log.texts(), (QStringList{"打印纸A4，历史最低价：1.75", "打印纸A4，历史最高价：2.5", "签字笔，历史最低价："}));
+
+    button(w, "BitBtn6")->click();  // 修改 the current line, B
+    QCOMPARE(field(w, "Edit3")->text(), QString("B"));
+    QCOMPARE(field(w, "Edit7")->text(), QString("1"));
+    QCOMPARE(field(w, "Edit8")->text(), QString("4"));
+    QCOMPARE(QApplication::focusWidget(), field(w, "Edit7"));
+
+    button(w, "BitBtn5")->click();  // 删除 without a question
+    QCOMPARE(w->lines().rowCount(), 1);
+    QCOMPARE(w->lines().text(0, "bgypbh"), QString("A"));
+    QCOMPARE(log.boxes.size(), 3);
+
+    field(w, "Edit1")->setText("F-1");
+    button(w, "BitBtn2")->click();  // 新建: the list empties, the header stays
+    QVERIFY(w->lines().isEmpty());
+    QCOMPARE(w->grid()->footerText(1), QString("0"));
+    QCOMPARE(field(w, "Edit1")->text(), QString("F-1"));
+    QCOMPARE(QApplication::focusWidget(), field(w, "Edit3"));
+    button(w, "BitBtn5")->click();  // nothing to delete
+    button(w, "BitBtn7")->click();
+    QCOMPARE(log.boxes.size(), 3);
+}
+
+void TestStockWindowsInOut::stockInSavePrintsAndCloses()
+{
+    MessageLog log;
+    QPointer<Tfrmrkdj> w = openStockIn();
+    child<QDateEdit>(w, "DateTimePicker1")->setDate(Day);
+    field(w, "Edit1")->setText("FP-001");
+    field(w, "Edit2")->setText("第一批");
+    enterLine(w, "A", "10", "2.35");
+    enterLine(w, "6901234", "2", "2.35");  // the same item through its bar code replaces the line
+    enterLine(w, "B", "3", "1.5");
+    button(w, "BitBtn1")->click();
+    QCOMPARE(log.texts(), QStringList{"保存成功。"});
+    QCOMPARE(m_host->printed.size(), 1);
+    const Host::Printed &p = m_host->printed[0];
+    QCOMPARE(p.report, QString("物料入库单"));
+    QCOMPARE(p.rows.rowCount(), 2);
+    QCOMPARE(p.rows.columns(), (QStringList{"bgypbh", "bgypmc", "bgypgg", "jldwmc", "sl", "dj", "je"}));
+    QCOMPARE(p.rows.value(0, "sl").toDouble(), 2.0);
+    const QVariantMap expected = {{"入库日期", "2024-03-15"}, {"供货商", "文具公司"}, {"发票编号", "FP-001"},
+                                  {"备注", "第一批"}, {"流水号", "I20240315000"}, {"单位名称", "测试单位"}};
+    QCOMPARE(p.variables, expected);
+    QVERIFY(gone(w));
+    QCOMPARE(stockOf(db(), "A"), 2.0);
+    QCOMPARE(stockOf(db(), "B"), 3.0);
+    QCOMPARE(db().scalar("select dj from bgypb where bgypbh = 'A'").toDouble(), 2.35);
+    QCOMPARE(db().scalar("select gysbh from bgyprkzb").toString(), QString("G1"));
+    QCOMPARE(ledgerMismatch(db()), QString());
+}
+
+void TestStockWindowsInOut::stockInSaveChecks_data()
+{
+    QTest::addColumn<bool>("withLine");
+    QTest::addColumn<bool>("withSupplier");
+    QTest::addColumn<QStringList>("messages");
+    QTest::addColumn<QString>("focus");
+    QTest::newRow("empty list: only the focus moves") << false << true << QStringList{} << "Edit3";
+    QTest::newRow("no supplier") << true << false << QStringList{"请先到信息设置－办公用品信息中增加供应商信息！"} << "gys1";
+}
+
+void TestStockWindowsInOut::stockInSaveChecks()
+{
+    QFETCH(bool, withLine);
+    QFETCH(bool, withSupplier);
+    QFETCH(QStringList, messages);
+    QFETCH(QString, focus);
+    MessageLog log;
+    if (!withSupplier)
+        db().exec("update gysb set zt = '9'");
+    const QStringList before = contents(db());
+    QPointer<Tfrmrkdj> w = openStockIn();
+    if (withLine)
+        enterLine(w, "A", "1", "1");
+    child<QDateEdit>(w, "DateTimePicker1")->setFocus();
+    button(w, "BitBtn1")->click();
+    QCOMPARE(log.texts(), messages);
+    QVERIFY(!gone(w));
+    QCOMPARE(QApplication::focusWidget()->objectName(), focus);
+    QVERIFY(m_host->printed.isEmpty());
+    QCOMPARE(contents(db()), before);
+}
+
+void TestStockWindowsInOut::addShortcutNeedsTheRight_data()
+{
+    QTest::addColumn<bool>("allowed");
+    QTest::newRow("allowed") << true;
+    QTest::newRow("denied") << false;
+}
+
+void TestStockWindowsInOut::addShortcutNeedsTheRight()
+{
+    QFETCH(bool, allowed);
+    MessageLog log;
+    if (allowed)
+        m_host->enabled << Commands::Suppliers;
+    QPointer<Tfrmrkdj> w = openStockIn();
+    button(w, "SpeedButton1")->click();
+    QCOMPARE(log.texts(), allowed ? QStringList{} : QStringList{"您无此权限！"});
+    QCOMPARE(m_host->invoked, allowed ? QStringList{Commands::Suppliers} : QStringList{});
+    QCOMPARE(gone(w), allowed);
+}
+
+void TestStockWindowsInOut::closingClosesOwnPicker()
+{
+    QPointer<Tfrmrkdj> w = openStockIn();
+    QTest::keyClick(field(w, "Edit3"), Qt::Key_Escape);
+    QVERIFY(gone(w));
+    QCOMPARE(m_host->closed, QStringList{"RKDJ"});
+}
+
+QTEST_MAIN(TestStockWindowsInOut)
+#include "test_stockwindows_inout.moc"
