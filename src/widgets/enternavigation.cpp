@@ -30,12 +30,19 @@ bool EnterNavigation::eventFilter(QObject *watched, QEvent *event)
         button->click();
         return true;
     }
-    if (focus->inherits("QAbstractItemView"))
-        return false;
+    // A grid keeps Enter, also while one of its cells is being typed into: the grid then takes
+    // the value.
+    for (QWidget *w = focus; w && w != window; w = w->parentWidget())
+        if (w->inherits("QAbstractItemView"))
+            return false;
     QWidget *next = focus->nextInFocusChain();
     while (next && next != focus && (!(next->focusPolicy() & Qt::TabFocus) || !next->isEnabled() || !next->isVisible()))
         next = next->nextInFocusChain();
-    if (next)
+    if (next) {
+        // As after a Tab key: the style then draws the focus frame, so the user sees that the next
+        // Enter presses the button now focused.
+        next->window()->setAttribute(Qt::WA_KeyboardFocusChange);
         next->setFocus(Qt::TabFocusReason);
+    }
     return true;
 }

@@ -1,5 +1,6 @@
 #include "moduleregistry.h"
 #include <QChildEvent>
+#include <QCloseEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 
@@ -16,6 +17,15 @@ public:
     }
 
 protected:
+    void closeEvent(QCloseEvent *event) override
+    {
+        // The area would hand a closing maximised frame's state on to the next window, even to
+        // the navigation panel, which has no button to restore it.
+        if (isMaximized())
+            showNormal();
+        QMdiSubWindow::closeEvent(event);
+    }
+
     void childEvent(QChildEvent *event) override
     {
         QMdiSubWindow::childEvent(event);
@@ -38,27 +48,33 @@ void ModuleRegistry::add(const QString &module, Factory factory)
 QWidget *ModuleRegistry::open(const QString &module)
 {
     QPointer<QWidget> &w = m_windows[module];
+    QMdiSubWindow *created = nullptr;
+    QSize client;
     if (!w) {
         const auto it = m_factories.constFind(module);
         if (it == m_factories.constEnd())
             return nullptr;
-        QWidget *created = (*it)();
-        created->setAttribute(Qt::WA_DeleteOnClose);
-        const QSize client = created->size();
-        QMdiSubWindow *sub = m_area->addSubWindow(new ModuleFrame(created));
-        if (created->property(SystemMenuOnly).toBool())
-            sub->setWindowFlags(Qt::SubWindow | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
-        sub->show();
-        // The window asked for its client size; give the frame room around it and centre it.
-        const QSize frame = sub->size() - created->size();
-        sub->resize(client + frame);
-        const QRect area = m_area->viewport()->rect();
-        sub->move(std::max(0, (area.width() - sub->width()) / 2), std::max(0, (area.height() - sub->height()) / 2));
-        w = created;
+        w = (*it)();
+        w->setAttribute(Qt::WA_DeleteOnClose);
+        client = w->size();
+        created = m_area->addSubWindow(new ModuleFrame(w));
+        if (w->property(SystemMenuOnly).toBool())
+            created->setWindowFlags(Qt::SubWindow | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     }
-    if (auto *sub = qobject_cast<QMdiSubWindow *>(w->parentWidget())) {
-        sub->showNormal();
+    auto *sub = qobject_cast<QMdiSubWindow *>(w->parentWidget());
+    if (sub) {
+        // Activating a window while another is maximised maximises it too; a module window opens
+        // (and comes forward) normal, at its own size and place.
+        sub->show();
         m_area->setActiveSubWindow(sub);
+        sub->showNormal();
+    }
+    if (created) {
+        // The window asked for its client size; give the frame room around it and centre it.
+        const QSize frame = created->size() - w->size();
+        created->resize(client + frame);
+        const QRect area = m_area->viewport()->rect();
+        created->move(std::max(0, (area.width() - created->width()) / 2), std::max(0, (area.height() - created->height()) / 2));
     }
     w->show();
     w->raise();

@@ -50,6 +50,7 @@ private slots:
     void quittingAModuleWindowClosesItsFrame_data();
     void quittingAModuleWindowClosesItsFrame();
     void upgradeWindowIsCentred();
+    void aMaximisedWindowKeepsItsStateToItself();
 
 private:
     std::unique_ptr<TestHome> m_home;
@@ -365,6 +366,33 @@ void TestMainWindow::quittingAModuleWindowClosesItsFrame()
     frame->close();
     QTRY_VERIFY(!frame);
     QVERIFY(area->subWindowList().isEmpty());
+}
+
+// Closing a maximised module window must not maximise the next one (the navigation panel has no
+// button to restore itself), and a window opened meanwhile gets its own size and place.
+void TestMainWindow::aMaximisedWindowKeepsItsStateToItself()
+{
+    Login::startSession(session(), operatorWith({}));
+    m_main->resize(1200, 800);
+    m_main->show();
+    QMdiArea *area = m_main->mdiArea();
+    QTRY_COMPARE(area->subWindowList().size(), 1);  // the navigation panel
+    QMdiSubWindow *navigation = area->subWindowList().first();
+    m_main->invokeCommand("物料信息");
+    QMdiSubWindow *items = area->activeSubWindow();
+    QVERIFY(items != navigation);
+    items->showMaximized();
+    m_main->invokeCommand("部门信息");
+    QMdiSubWindow *departments = area->activeSubWindow();
+    QVERIFY(!departments->isMaximized());
+    const QRect viewport = area->viewport()->rect();
+    QVERIFY(qAbs(departments->geometry().center().x() - viewport.center().x()) <= 1);
+    departments->close();
+    area->setActiveSubWindow(items);
+    items->showMaximized();
+    items->close();
+    QTRY_COMPARE(area->subWindowList().size(), 1);
+    QVERIFY(!navigation->isMaximized());
 }
 
 void TestMainWindow::upgradeWindowIsCentred()
