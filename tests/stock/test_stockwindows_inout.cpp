@@ -3,6 +3,7 @@
 #include "testsupport.h"
 #include "stockfixture.h"
 #include "core/commands.h"
+#include "stock/frmckdj.h"
 #include "stock/frmrkdj.h"
 #include "widgets/commandhost.h"
 #include "widgets/datagrid.h"
@@ -92,7 +93,8 @@ void typeAndEnter(const QString &text)
 }
 
 // A window that closed itself is deleted once the event loop runs again.
-bool gone(const QPointer<Tfrmrkdj> &w)
+template <typename Window>
+bool gone(const QPointer<Window> &w)
 {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     return w.isNull();
@@ -131,12 +133,22 @@ private slots:
     void addShortcutNeedsTheRight();
     void closingClosesOwnPicker();
 
+    void stockOutShortageQuestion_data();
+    void stockOutShortageQuestion();
+    void stockOutProposesLastIssuePrice_data();
+    void stockOutProposesLastIssuePrice();
+    void stockOutPickerHidesZeroStock();
+    void departmentChoosesPersons();
+    void lastIssueCommand();
+    void stockOutSavePrintsAndCloses();
+
 private:
     std::unique_ptr<TestHome> m_home;
     std::unique_ptr<Host> m_host;
     Database &db() { return m_home->db(); }
     // The stock-in window shown and active, the focus in the code field.
     QPointer<Tfrmrkdj> openStockIn();
+    QPointer<Tfrmckdj> openStockOut();
     // Looks an item up through the keyboard and puts it into the list.
     void enterLine(QWidget *w, const QString &code, const QString &quantity, const QString &price = {});
 };
@@ -150,13 +162,21 @@ void TestStockWindowsInOut::init()
     addReferenceRows(db());
     db().exec("update bgypb set txm = '6901234', zjm = 'DYZ' where bgypbh = 'A'");
     db().exec("insert into bgypb (bgypbh, bgypmc, bgypgg, jldwbh, dj, zt) values ('R', '旧货', '', '01', 1, '9')");
+    db().exec("insert into sybmb (sybmbh, sybmmc) values ('D2', '财务科')");
+    db().exec("insert into sybmb (sybmbh, sybmmc) values ('D3', '新部门')");
+    db().exec("insert into syrb (syrbh, syrmc, sybmbh) values ('P3', '王五', 'D2')");
+    db().exec("insert into syrb (syrbh, syrmc, sybmbh) values ('P2', '李四', 'D2')");
+    db().exec("insert into syrb (syrbh, syrmc, sybmbh, zt) values ('P1X', '离职', 'D2', '9')");
 }
 
 void TestStockWindowsInOut::cleanup()
 {
+    // Windows a test left open; their own pop-ups are top-level widgets too and go with them.
+    QList<QPointer<QWidget>> windows;
     for (QWidget *w : QApplication::topLevelWidgets())
         if (qobject_cast<DocumentEntryWindow *>(w))
-            delete w;
+            windows.append(w);
+    qDeleteAll(windows);
     m_host.reset();
     m_home.reset();
 }
@@ -164,6 +184,15 @@ void TestStockWindowsInOut::cleanup()
 QPointer<Tfrmrkdj> TestStockWindowsInOut::openStockIn()
 {
     auto *w = new Tfrmrkdj(db());
+    w->setAttribute(Qt::WA_DeleteOnClose);
+    activate(w);
+    field(w, "Edit3")->setFocus();
+    return w;
+}
+
+QPointer<Tfrmckdj> TestStockWindowsInOut::openStockOut()
+{
+    auto *w = new Tfrmckdj(db());
     w->setAttribute(Qt::WA_DeleteOnClose);
     activate(w);
     field(w, "Edit3")->setFocus();
@@ -459,6 +488,157 @@ void TestStockWindowsInOut::closingClosesOwnPicker()
     QTest::keyClick(field(w, "Edit3"), Qt::Key_Escape);
     QVERIFY(gone(w));
     QCOMPARE(m_host->closed, QStringList{"RKDJ"});
+}
+
+void TestStockWindowsInOut::stockOutShortageQuestion_data()
+{
+    QTest::addColumn<bool>("goOn");
+    QTest::newRow("yes: stock goes below zero") << true;
+    QTest::newRow("no: back to the quantity") << false;
+}
+
+void TestStockWindowsInOut::stockOutShortageQuestion()
+{
+    QFETCH(bool, goOn);
+    QVERIFY(stockIn(db(), {{"A", 3, 2}}).saved());
+    MessageLog log(goOn ? QMessageBox::Yes : QMessageBox::No);
+    QPointer<Tfrmckdj> w = openStockOut();
+    typeAndEnter("A");
+    QCOMPARE(field(w, "Edit8")->text(), QString("3"));
+    enterLine(w, "A", "5");
+    QCOMPARE(log.texts(), QStringList{"库存不足，是否继续出库？"});
+    QCOMPARE(log.boxes[0].icon, QMessageBox::Question);
+    QCOMPARE(log.boxes[0].buttons, QMessageBox::Yes | QMessageBox::No);
+    QCOMPARE(log.boxes[0].defaultButton, QMessageBox::No);
+    if (!goOn) {
+        QVERIFY(w->lines().isEmpty());
+        QCOMPARE(QApplication::focusWidget(), field(w, "Edit7"));
+        QCOMPARE(field(w, "Edit7")->text(), QString("5"));
+        return;
+    }
+    QCOMPARE(w->lines().rowCount(), 1);
+    QCOMPARE(field(w, "Edit8")->text(), QString("0"));  // the stock field empties with the entry
+    button(w, "BitBtn1")->click();
+    QCOMPARE(log.texts().last(), QString("保存成功。"));
+    QCOMPARE(stockOf(db(), "A"), -2.0);
+    QCOMPARE(ledgerMismatch(db()), QString());
+}
+
+void TestStockWindowsInOut::stockOutProposesLastIssuePrice_data()
+{
+    QTest::addColumn<QString>("issuedTo");  // department of an earlier issue of A; empty: none
+    QTest::addColumn<QString>("price");
+    QTest::addColumn<QString>("lastIssue");
+    QTest::newRow("never issued: the reference price") << "" << "1" << "";
+    QTest::newRow("issued to this department") << "D1" << "1.5" << "2";
+    QTest::newRow("issued to another department") << "D2" << "1" << "";
+}
+
+void TestStockWindowsInOut::stockOutProposesLastIssuePrice()
+{
+    QFETCH(QString, issuedTo);
+    QFETCH(QString, price);
+    QFETCH(QString, lastIssue);
+    if (!issuedTo.isEmpty()) {
+        const QString person = issuedTo == "D1" ? "P1" : "P2";
+        QVERIFY(StockOutSave(db()).save({Day, issuedTo, person, "", "", "", {{"A", 2, 1.5}}}).saved());
+    }
+    QPointer<Tfrmckdj> w = openStockOut();
+    QCOMPARE(child<QComboBox>(w, "bm1")->currentText(), QString("办公室"));
+    typeAndEnter("A");
+    QCOMPARE(field(w, "Edit9")->text(), price);
+    QCOMPARE(field(w, "Edit1")->text(), lastIssue);
+    QCOMPARE(field(w, "Edit8")->text(), issuedTo.isEmpty() ? QString("0") : QString("-2"));
+}
+
+void TestStockWindowsInOut::stockOutPickerHidesZeroStock()
+{
+    QVERIFY(stockIn(db(), {{"C", 4, 1}}).saved());
+    QPointer<Tfrmckdj> w = openStockOut();
+    button(w, "BitBtn9")->click();
+    QCOMPARE(m_host->opened.size(), 1);
+    QCOMPARE(m_host->opened[0].ly, QString("CKDJ"));
+    QCOMPARE(m_host->opened[0].hideZeroStock, true);
+    m_host->choose("C");
+    QCOMPARE(field(w, "Edit4")->text(), QString("订书钉"));
+    QCOMPARE(field(w, "Edit8")->text(), QString("4"));
+    QCOMPARE(QApplication::focusWidget(), field(w, "Edit7"));
+    QCOMPARE(field(w, "Edit7")->selectedText(), QString("0"));
+    w->close();
+    QCOMPARE(m_host->closed, QStringList{"CKDJ"});
+}
+
+void TestStockWindowsInOut::departmentChoosesPersons()
+{
+    MessageLog log;
+    QPointer<Tfrmckdj> w = openStockOut();
+    auto *departments = child<QComboBox>(w, "bm1");
+    auto *persons = child<QComboBox>(w, "ry1");
+    QCOMPARE(departments->count(), 3);
+    QCOMPARE(persons->currentText(), QString("张三"));
+    departments->setCurrentIndex(departments->findText("财务科"));
+    QCOMPARE(persons->count(), 2);  // the retired person is left out, the rest by code
+    QCOMPARE(persons->itemText(0), QString("李四"));
+    QCOMPARE(persons->currentText(), QString("李四"));
+    departments->setCurrentIndex(departments->findText("新部门"));
+    QCOMPARE(persons->count(), 0);
+    log.answer = QMessageBox::Yes;  // the shortage question
+    enterLine(w, "B", "1");
+    QCOMPARE(w->lines().rowCount(), 1);
+    log.boxes.clear();
+    const QStringList before = contents(db());
+    button(w, "BitBtn1")->click();
+    QCOMPARE(log.texts(), QStringList{"请先到信息设置－公用信息－人员信息中增加人员！"});
+    QCOMPARE(QApplication::focusWidget(), persons);
+    QCOMPARE(contents(db()), before);
+    QVERIFY(!gone(w));
+}
+
+void TestStockWindowsInOut::lastIssueCommand()
+{
+    MessageLog log(QMessageBox::Yes);
+    QVERIFY(StockOutSave(db()).save({Day, "D1", "P1", "", "", "", {{"A", 2.5, 1}}}).saved());
+    QVERIFY(StockOutSave(db()).save({Day.addDays(-3), "D1", "P1", "", "", "", {{"A", 9, 1}}}).saved());
+    QPointer<Tfrmckdj> w = openStockOut();
+    enterLine(w, "A", "1");
+    enterLine(w, "B", "1");
+    QCOMPARE(field(w, "Edit1")->text(), QString());  // B was never issued; the field keeps it after 确定
+    log.boxes.clear();
+    w->grid()->setCurrentRow(0);
+    button(w, "BitBtn7")->click();
+    w->grid()->setCurrentRow(1);
+    button(w, "BitBtn7")->click();
+    QCOMPARE(log.texts(), (QStringList{"办公室\n2024年03月15日\n打印纸A4\n领取：2.5", "未找到选择商品上次领用情况，请重新选择或输入！"}));
+}
+
+void TestStockWindowsInOut::stockOutSavePrintsAndCloses()
+{
+    QVERIFY(stockIn(db(), {{"A", 10, 2}, {"B", 10, 1}}).saved());
+    MessageLog log;
+    QPointer<Tfrmckdj> w = openStockOut();
+    child<QDateEdit>(w, "DateTimePicker1")->setDate(Day);
+    child<QComboBox>(w, "ComboBox1")->setEditText("日常办公");
+    child<QComboBox>(w, "ComboBox2")->setEditText("SC-9");
+    field(w, "Edit2")->setText("急用");
+    enterLine(w, "A", "4");
+    enterLine(w, "B", "2.5", "0.8");
+    button(w, "BitBtn1")->click();
+    QCOMPARE(log.texts(), QStringList{"保存成功。"});
+    QVERIFY(gone(w));
+    QCOMPARE(m_host->printed.size(), 1);
+    const Host::Printed &p = m_host->printed[0];
+    QCOMPARE(p.report, QString("物料出库单"));
+    QCOMPARE(p.rows.rowCount(), 2);
+    QCOMPARE(p.rows.value(0, "dj").toDouble(), 2.0);  // the reference price the stock-in left
+    QCOMPARE(p.rows.value(1, "je").toDouble(), 2.0);
+    const QVariantMap expected = {{"出库日期", "2024-03-15"}, {"领用部门", "办公室"}, {"领用人", "张三"},
+                                  {"领用原因", "日常办公"}, {"生产单编号", "SC-9"}, {"备注", "急用"},
+                                  {"流水号", "C20240315000"}, {"单位名称", "测试单位"}};
+    QCOMPARE(p.variables, expected);
+    QCOMPARE(db().scalar("select lyrbh || '/' || syrbh from bgypckzb").toString(), QString("P1/P1"));
+    QCOMPARE(stockOf(db(), "A"), 6.0);
+    QCOMPARE(stockOf(db(), "B"), 7.5);
+    QCOMPARE(ledgerMismatch(db()), QString());
 }
 
 QTEST_MAIN(TestStockWindowsInOut)
