@@ -41,6 +41,28 @@ std::optional<double> number(const QVariant &v)
     return ok ? std::optional<double>(d) : std::nullopt;
 }
 
+// A number as an engine writes one out ("12.50", "-3", "0.5"), never a code such as "0001" or
+// "1e3": SQLite types an expression column by its first value, so a text column may come
+// declared numeric, and its codes must stay text.
+std::optional<double> engineNumber(const QVariant &v)
+{
+    const QString t = v.toString();
+    qsizetype i = t.startsWith(QLatin1Char('-')) ? 1 : 0;
+    const qsizetype digits = i;
+    while (i < t.size() && t[i].isDigit() && t[i].unicode() < 128)
+        ++i;
+    if (i == digits || (t[digits] == QLatin1Char('0') && i - digits > 1))
+        return std::nullopt;
+    if (i < t.size() && t[i] == QLatin1Char('.')) {
+        const qsizetype fraction = ++i;
+        while (i < t.size() && t[i].isDigit() && t[i].unicode() < 128)
+            ++i;
+        if (i == fraction)
+            return std::nullopt;
+    }
+    return i == t.size() ? number(v) : std::nullopt;
+}
+
 template <typename Key, typename Less>
 QVector<int> stableOrder(const std::vector<Key> &keys, bool ascending, Less less)
 {
@@ -82,7 +104,7 @@ RowSet RowSet::fromQuery(QSqlQuery &query)
             QVariant v = query.value(i);
             if (!v.isNull() && !isNumberType(v.typeId())) {
                 if (declaredNumeric[i] && isText(v)) {
-                    if (const auto n = number(v))
+                    if (const auto n = engineNumber(v))
                         v = *n;
                     else
                         declaredNumeric[i] = false;  // not a number after all: the column is text

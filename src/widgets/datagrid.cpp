@@ -2,6 +2,7 @@
 #include "messages.h"
 #include "core/decimals.h"
 #include <QHeaderView>
+#include <QMouseEvent>
 #include <QInputDialog>
 #include <QPainter>
 #include <QScrollBar>
@@ -231,6 +232,7 @@ DataGrid::DataGrid(QWidget *parent)
     layout->addWidget(m_view);
     layout->addWidget(m_footer);
     setFocusProxy(m_view);
+    m_view->viewport()->installEventFilter(this);
 
     connect(m_view->horizontalHeader(), &QHeaderView::sectionClicked, this, &DataGrid::sortBy);
     connect(m_view->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this](const QModelIndex &current) {
@@ -268,6 +270,8 @@ void DataGrid::setColumns(const QList<GridColumnDef> &columns)
 void DataGrid::setRows(RowSet rows)
 {
     m_model->setRows(std::move(rows));
+    if (m_sorted && m_sortColumn >= 0 && m_sortColumn < m_model->columnCount())
+        m_model->sort(m_sortColumn, m_sortOrder);
     m_fittedWidths.resize(m_model->columnCount());
     for (int c = 0; c < m_model->columnCount(); ++c)
         if (m_model->columns()[c].width <= 0) {
@@ -319,15 +323,28 @@ void DataGrid::setSortMark(const QString &field, bool sortNow)
             m_sortOrder = Qt::AscendingOrder;
             m_view->horizontalHeader()->setSortIndicatorShown(true);
             m_view->horizontalHeader()->setSortIndicator(c, m_sortOrder);
+            m_sorted = sortNow;
             if (sortNow)
                 m_model->sort(c, m_sortOrder);
         }
+}
+
+bool DataGrid::eventFilter(QObject *watched, QEvent *event)
+{
+    // A click below the last row would clear the highlight while the current row stays: 修改 and
+    // 删除 would then act on a row the user no longer sees chosen. The click changes nothing.
+    if (watched == m_view->viewport()
+        && (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick)
+        && !m_view->indexAt(static_cast<QMouseEvent *>(event)->position().toPoint()).isValid())
+        return true;
+    return QWidget::eventFilter(watched, event);
 }
 
 void DataGrid::sortBy(int column)
 {
     m_sortOrder = column == m_sortColumn && m_sortOrder == Qt::AscendingOrder ? Qt::DescendingOrder : Qt::AscendingOrder;
     m_sortColumn = column;
+    m_sorted = true;
     m_view->horizontalHeader()->setSortIndicatorShown(true);
     m_view->horizontalHeader()->setSortIndicator(column, m_sortOrder);
     m_model->sort(column, m_sortOrder);

@@ -40,8 +40,6 @@ public:
     void setColumns(const QList<GridColumnDef> &columns);
     void setRows(RowSet rows);
     const RowSet &rows() const { return m_rows; }
-    // Changing rows through this reference bypasses the views: call setRows afterwards.
-    RowSet &rows() { return m_rows; }
     const QList<GridColumnDef> &columns() const { return m_columns; }
     // The row-set column shown in grid column `column`; -1 when the rows lack that field.
     int fieldIndex(int column) const { return m_fieldIndex.value(column, -1); }
@@ -82,7 +80,8 @@ public:
     explicit DataGrid(QWidget *parent = nullptr);
 
     void setColumns(const QList<GridColumnDef> &columns);
-    // New rows; the first row becomes current. The sort mark stays where it is, without sorting.
+    // New rows; the first row becomes current. Rows the user sorted (or that were sorted by the
+    // mark) come in that order again; a mark shown without sorting stays just a mark.
     void setRows(RowSet rows);
     const RowSet &rows() const { return m_model->rows(); }
     int currentRow() const;
@@ -116,6 +115,9 @@ signals:
     void currentRowChanged(int row);
     void footerChanged();  // the footer values were worked out anew
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void sortBy(int column);
     void announceCurrentRow();  // currentRowChanged, when the current row number differs from the last one told
@@ -128,6 +130,7 @@ private:
     int m_announcedRow = -1;
     int m_sortColumn = -1;
     Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
+    bool m_sorted = false;  // the rows stand in the order the mark shows
     struct FooterDef {
         Footer kind = Footer::None;
         QString text;

@@ -61,6 +61,8 @@ private slots:
     void footerWorkedOutOncePerDataChange();
     void colourRuleAskedOncePerRow();
     void selectionFollowsItsItemWhenSorted();
+    void codesInAnExpressionColumnStayText();
+    void reloadKeepsTheUsersOrderAndAClickBelowKeepsTheRow();
 };
 
 void TestDataGrid::sortingFooterAndFind()
@@ -254,6 +256,46 @@ void TestDataGrid::selectionFollowsItsItemWhenSorted()
     }
     QVERIFY(!moved.isEmpty());
     QCOMPARE(moved.last().first().toInt(), grid.currentRow());
+}
+
+// SQLite types an expression column by its first value: a number first must not turn the codes
+// after it into numbers.
+void TestDataGrid::codesInAnExpressionColumnStayText()
+{
+    QSqlDatabase db = QSqlDatabase::contains("rows") ? QSqlDatabase::database("rows") : QSqlDatabase::addDatabase("QSQLITE", "rows");
+    db.setDatabaseName(":memory:");
+    QVERIFY(db.open());
+    QSqlQuery q(db);
+    q.exec("drop table if exists c");
+    q.exec("create table c (n integer, t varchar(10))");
+    q.exec("insert into c values (1, null), (2, '0007'), (3, '10')");
+    QVERIFY(q.exec("select coalesce(t, 5) as code from c order by n"));
+    const RowSet rows = RowSet::fromQuery(q);
+    QCOMPARE(rows.value(1, "code"), QVariant(QString("0007")));
+    RowSet sorted = rows;
+    sorted.sort(0, true);
+    QCOMPARE(codes(sorted, "code"), QStringList({"0007", "10", "5"}));
+}
+
+void TestDataGrid::reloadKeepsTheUsersOrderAndAClickBelowKeepsTheRow()
+{
+    DataGrid grid;
+    grid.setColumns({{"编号", "bgypbh", {}}, {"名称", "bgypmc", {}}, {"数量", "sl", {}}});
+    grid.setSortMark("bgypbh", false);  // a mark alone does not sort a reload
+    grid.setRows(lines());
+    QCOMPARE(codes(grid.rows()), QStringList({"B2", "A1", "C3"}));
+    emit grid.view()->horizontalHeader()->sectionClicked(2);  // by quantity
+    grid.setRows(lines());
+    QCOMPARE(codes(grid.rows()), QStringList({"C3", "B2", "A1"}));  // still as the mark shows
+
+    grid.resize(500, 300);
+    grid.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&grid));
+    grid.setCurrentRow(1);
+    QWidget *viewport = grid.view()->viewport();
+    QTest::mouseClick(viewport, Qt::LeftButton, {}, QPoint(20, viewport->height() - 5));
+    QCOMPARE(grid.currentRow(), 1);
+    QCOMPARE(grid.view()->selectionModel()->selectedRows().size(), 1);
 }
 
 QTEST_MAIN(TestDataGrid)
