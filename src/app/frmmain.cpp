@@ -14,6 +14,7 @@
 #include "reports/frmprintset.h"
 #include "stock/frmckdj.h"
 #include "stock/frmrkdj.h"
+#include "stock/frmckth.h"
 #include "widgets/messages.h"
 #include <QAction>
 #include <QCloseEvent>
@@ -111,6 +112,7 @@ void TFrmmain::registerModules()
     m_modules.add(Commands::MaterialItems, [this] { return new TFrmbgypxx(m_db); });
     m_modules.add(Commands::StockIn, [this] { return new Tfrmrkdj(m_db); });
     m_modules.add(Commands::StockOut, [this] { return new Tfrmckdj(m_db); });
+    m_modules.add(Commands::StockReturn, [this] { return new Tfrmckth(m_db); });
     m_modules.add(Commands::ReportSettings, [] { return new TFrmprintset(AppSettings::current().reportCatalogue()); });
     m_modules.add(HelpModule, [] { return new HelpViewer(AppSettings::current().helpFolder()); });
 }

@@ -51,7 +51,7 @@ QString ReturnSave::quantityMessage(double quantity, double current)
 SaveResult ReturnSave::save(const ReturnDocument &d)
 {
     if (d.stockOut.trimmed().isEmpty())
-        return SaveResult::incomplete(QStringLiteral("请输入出库单编号！"), QStringLiteral("Edit1"));
+        return SaveResult::incomplete(missingNumberMessage(), QStringLiteral("Edit1"));
     const QString reason = d.reason.trimmed(), remark = d.remark.trimmed();
     if (!DocumentSave::textsFit({{reason, 255}, {remark, 255}}))
         return SaveResult::refused(SaveResult::failedMessage());
@@ -91,7 +91,7 @@ SaveResult ReturnSave::save(const ReturnDocument &d)
             refuse(notFoundMessage(), QStringLiteral("Edit1"));
         const QList<Line> lines = readLines();
         if (lines.isEmpty())
-            refuse(QStringLiteral("无数据可保存！"));
+            refuse(nothingToSaveMessage());
         // A quantity for an item the document no longer holds: a line was deleted meanwhile.
         for (auto it = d.returned.begin(); it != d.returned.end(); ++it)
             if (std::none_of(lines.begin(), lines.end(), [&](const Line &l) { return l.item == it.key(); }))

@@ -42,6 +42,8 @@ public:
     static QString notFoundMessage() { return QStringLiteral("该出库单编号不存在，请确认后重新输入！"); }
     static QString belowZeroMessage() { return QStringLiteral("退回数量不能小于0！"); }
     static QString aboveCurrentMessage() { return QStringLiteral("退回数量不能大于当前数量！"); }
+    static QString missingNumberMessage() { return QStringLiteral("请输入出库单编号！"); }
+    static QString nothingToSaveMessage() { return QStringLiteral("无数据可保存！"); }
 
 private:
     Database &m_db;

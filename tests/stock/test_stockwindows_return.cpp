@@ -1,0 +1,359 @@
+#include "stockfixture.h"
+#include "testsupport.h"
+#include "stock/frmckth.h"
+#include "stock/returnsave.h"
+#include "widgets/commandhost.h"
+#include "widgets/datagrid.h"
+#include "widgets/printservice.h"
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTableView>
+#include <QtTest>
+
+using namespace StockFixture;
+
+namespace {
+struct PrintRecorder : PrintService {
+    int calls = 0;
+    QString report;
+    RowSet rows;
+    QVariantMap variables;
+    void print(QWidget *, const QString &name, const RowSet &r, const QVariantMap &v) override
+    {
+        ++calls;
+        report = name;
+        rows = r;
+        variables = v;
+    }
+};
+
+struct HelpRecorder : HelpService {
+    QStringList shown;
+    void showHelp(const QString &caption) override { shown << caption; }
+};
+
+const QString StockOutNumber = QStringLiteral("C20240315000");
+constexpr int ReturnedColumn = 8;
+
+// A window closed with WA_DeleteOnClose is deleted once the event loop runs again.
+void deleteClosed()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+void typeText(QWidget *w, const QString &text)
+{
+    for (const QChar c : text)
+        QTest::sendKeyEvent(QTest::Click, w, Qt::Key_unknown, QString(c), Qt::NoModifier);
+}
+}
+
+class TestStockWindowsReturn : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void leavingTheNumberShowsTheDocument();
+    void unknownNumberKeepsTheShownDocument();
+    void returnQuantityChecks_data();
+    void returnQuantityChecks();
+    void quantityTypedInTheGridByKeyboard();
+    void saveWithoutDocument_data();
+    void saveWithoutDocument();
+    void saveWritesPrintsTheVoucherAndCloses();
+    void quantityStillBeingTypedCountsOnSave();
+    void rowsCannotBeAdded();
+    void escapeClosesAndHelpShowsTheDocument();
+
+private:
+    // The window over a data file holding C20240315000 (10 A at 2.5 and 3 B at 1, to 办公室 / 张三),
+    // of which 2 A were returned before, so the database's own thsl of A is 2.
+    Tfrmckth *open();
+    // Types the number into Edit1 and leaves the field with Enter, as the storekeeper does.
+    void enterNumber(const QString &number);
+    RowSetModel *model() const { return m_window->grid()->model(); }
+    double returned(int row) const { return m_window->grid()->rows().value(row, "thsl").toDouble(); }
+    template <typename T>
+    T *child(const char *name) const { return m_window->findChild<T *>(name); }
+
+    std::unique_ptr<TestHome> m_home;
+    QPointer<Tfrmckth> m_window;
+    PrintRecorder m_printer;
+    HelpRecorder m_help;
+};
+
+void TestStockWindowsReturn::init()
+{
+    session() = Session();
+    logIn();
+    session().pubtitle = "样例单位";
+    m_home = std::make_unique<TestHome>();
+    Database &db = m_home->db();
+    addReferenceRows(db);
+    QVERIFY(stockIn(db, {{"A", 20, 2}, {"B", 20, 1}}, Day.addDays(-1)).saved());
+    QVERIFY(stockOut(db, {{"A", 10, 2.5}, {"B", 3, 1}}).saved());
+    QVERIFY(ReturnSave(db).save({StockOutNumber, Day, {}, {}, {{"A", 2}}}).saved());
+    m_printer = PrintRecorder();
+    PrintService::setInstance(&m_printer);
+    HelpService::setInstance(&m_help);
+}
+
+void TestStockWindowsReturn::cleanup()
+{
+    delete m_window;
+    PrintService::release(&m_printer);
+    HelpService::release(&m_help);
+    m_help.shown.clear();
+    m_home.reset();
+}
+
+Tfrmckth *TestStockWindowsReturn::open()
+{
+    m_window = new Tfrmckth(m_home->db());
+    m_window->setAttribute(Qt::WA_DeleteOnClose);
+    m_window->show();
+    m_window->activateWindow();
+    [[maybe_unused]] const bool active = QTest::qWaitForWindowActive(m_window);
+    return m_window;
+}
+
+void TestStockWindowsReturn::enterNumber(const QString &number)
+{
+    auto *edit = child<QLineEdit>("Edit1");
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClicks(edit, number);
+    QTest::keyClick(edit, Qt::Key_Return);
+}
+
+void TestStockWindowsReturn::leavingTheNumberShowsTheDocument()
+{
+    MessageLog log;
+    open();
+    QCOMPARE(m_window->windowTitle(), QString("物料出库退回登记"));
+    QCOMPARE(model()->rowCount(), 0);
+    QCOMPARE(child<QDateEdit>("DateTimePicker2")->date(), QDate::currentDate());
+    QVERIFY(!child<QDateEdit>("DateTimePicker1")->isEnabled());
+
+    enterNumber(" " + StockOutNumber + " ");
+    QCOMPARE(log.texts(), QStringList());
+    QCOMPARE(QApplication::focusWidget(), child<QComboBox>("ComboBox3"));  // Enter went on to the reason
+    QCOMPARE(child<QDateEdit>("DateTimePicker1")->date(), Day);
+    QStringList header;
+    for (const char *name : {"Edit3", "Edit4", "Edit5", "Edit6", "Edit2"})
+        header << child<QLineEdit>(name)->text();
+    QCOMPARE(header, QStringList({"办公室", "张三", "领用", "S-1", "备注"}));
+
+    QCOMPARE(model()->rowCount(), 2);
+    QStringList titles;
+    for (int c = 0; c < model()->columnCount(); ++c)
+        titles << model()->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+    QCOMPARE(titles, QStringList({"编号", "名称", "规格", "单位", "领用数量", "当前数量", "单价", "金额", "退回数量"}));
+    // A: issued 10, 2 came back before: 8 are out now, and nothing is being returned yet.
+    QCOMPARE(model()->displayText(0, 0), QString("A"));
+    QCOMPARE(model()->displayText(0, 4), QString("10"));
+    QCOMPARE(model()->displayText(0, 5), QString("8"));
+    QCOMPARE(model()->displayText(0, 7), QString("20"));
+    QCOMPARE(returned(0), 0.0);
+    for (int c = 0; c < model()->columnCount(); ++c)
+        QCOMPARE(bool(model()->flags(model()->index(0, c)) & Qt::ItemIsEditable), c == ReturnedColumn);
+    DataGrid *grid = m_window->grid();
+    QCOMPARE(grid->currentRow(), 0);
+    QCOMPARE(grid->view()->currentIndex().column(), ReturnedColumn);  // typing goes to the return quantity
+    QCOMPARE(QStringList({grid->footerText(0), grid->footerText(1), grid->footerText(4), grid->footerText(5),
+                          grid->footerText(7), grid->footerText(8)}),
+             QStringList({"合计：", "2", "13.00", "11.00", "23.00", "0.00"}));
+}
+
+// The message, the focus back in the field, and the document shown before stays the one a save uses.
+void TestStockWindowsReturn::unknownNumberKeepsTheShownDocument()
+{
+    MessageLog log;
+    open();
+    enterNumber(StockOutNumber);
+    QVERIFY(model()->setData(model()->index(1, ReturnedColumn), 1.0, Qt::EditRole));
+    enterNumber("C20990101000");
+    QCOMPARE(log.texts(), QStringList({"该出库单编号不存在，请确认后重新输入！"}));
+    QCoreApplication::processEvents();
+    QCOMPARE(QApplication::focusWidget(), child<QLineEdit>("Edit1"));
+    QCOMPARE(m_window->shown()->number, StockOutNumber);
+    QCOMPARE(returned(1), 1.0);
+
+    QPointer<Tfrmckth> window = m_window;
+    child<QDateEdit>("DateTimePicker2")->setDate(Day);
+    m_window->save();
+    QCOMPARE(log.texts().last(), QString("保存成功。"));
+    deleteClosed();
+    QVERIFY(!window);
+    QCOMPARE(m_home->db().scalar("select ckbh from ckthzb where thdbh = 'O20240315001'").toString(), StockOutNumber);
+    QCOMPARE(m_printer.variables.value("出库单编号").toString(), StockOutNumber);
+    QCOMPARE(stockOf(m_home->db(), "B"), 18.0);
+}
+
+void TestStockWindowsReturn::returnQuantityChecks_data()
+{
+    QTest::addColumn<QVariant>("typed");
+    QTest::addColumn<double>("kept");
+    QTest::addColumn<QString>("message");
+    // Row A holds 3 from an earlier edit; 8 of it are out.
+    QTest::newRow("part") << QVariant(4.0) << 4.0 << "";
+    QTest::newRow("all that is out") << QVariant(8.0) << 8.0 << "";
+    QTest::newRow("nothing") << QVariant(0.0) << 0.0 << "";
+    QTest::newRow("two decimals") << QVariant(0.25) << 0.25 << "";
+    QTest::newRow("below zero keeps the quantity") << QVariant(-1.0) << 3.0 << "退回数量不能小于0！";
+    QTest::newRow("above current sets 0") << QVariant(9.0) << 0.0 << "退回数量不能大于当前数量！";
+    QTest::newRow("a hundredth above sets 0") << QVariant(8.01) << 0.0 << "退回数量不能大于当前数量！";
+    QTest::newRow("no number keeps the quantity") << QVariant("x") << 3.0 << "退回数量输入错误！";
+}
+
+void TestStockWindowsReturn::returnQuantityChecks()
+{
+    QFETCH(QVariant, typed);
+    QFETCH(double, kept);
+    QFETCH(QString, message);
+    MessageLog log;
+    open();
+    enterNumber(StockOutNumber);
+    const QModelIndex a = model()->index(0, ReturnedColumn);
+    QVERIFY(model()->setData(a, 3.0, Qt::EditRole));
+    model()->setData(a, typed, Qt::EditRole);
+    QCOMPARE(returned(0), kept);
+    QCOMPARE(log.texts(), message.isEmpty() ? QStringList() : QStringList({message}));
+    QCOMPARE(m_window->grid()->footerText(ReturnedColumn), QString::number(kept, 'f', 2));
+}
+
+// What a storekeeper does: type in the grid, Enter keeps the value and goes to the next line, where
+// a quantity above what is out shows its message and leaves 0.
+void TestStockWindowsReturn::quantityTypedInTheGridByKeyboard()
+{
+    MessageLog log;
+    open();
+    enterNumber(StockOutNumber);
+    QTableView *view = m_window->grid()->view();
+    view->setFocus();
+    QTest::keyClick(view, Qt::Key_4);  // opens the cell's editor with the 4
+    QWidget *editor = QApplication::focusWidget();
+    QVERIFY(editor && editor != view);
+    QTest::keyClick(editor, Qt::Key_Return);
+    QCoreApplication::processEvents();  // the grid takes the value once the editor has seen the Enter
+    QCOMPARE(returned(0), 4.0);
+    QCOMPARE(view->currentIndex().row(), 1);
+    QCOMPARE(QApplication::focusWidget(), view);  // Enter stayed in the grid
+    QTest::keyClick(view, Qt::Key_7);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QCoreApplication::processEvents();
+    QCOMPARE(log.texts(), QStringList({"退回数量不能大于当前数量！"}));
+    QCOMPARE(returned(1), 0.0);
+    QCOMPARE(returned(0), 4.0);
+}
+
+void TestStockWindowsReturn::saveWithoutDocument_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("no number") << "  " << "请输入出库单编号！";
+    QTest::newRow("number not loaded") << StockOutNumber << "无数据可保存！";
+}
+
+void TestStockWindowsReturn::saveWithoutDocument()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, message);
+    MessageLog log;
+    open();
+    child<QComboBox>("ComboBox3")->setFocus();
+    child<QLineEdit>("Edit1")->setText(typed);  // set, not typed: the field is never left
+    const QStringList before = contents(m_home->db());
+    QTest::mouseClick(child<QPushButton>("BitBtn1"), Qt::LeftButton);
+    QCOMPARE(log.texts(), QStringList({message}));
+    QVERIFY(m_window && m_window->isVisible());
+    QCOMPARE(contents(m_home->db()), before);
+    QCOMPARE(m_printer.calls, 0);
+}
+
+void TestStockWindowsReturn::saveWritesPrintsTheVoucherAndCloses()
+{
+    MessageLog log;
+    open();
+    enterNumber(StockOutNumber);
+    typeText(child<QComboBox>("ComboBox3")->lineEdit(), " 多领 ");
+    child<QDateEdit>("DateTimePicker2")->setDate(Day.addDays(1));
+    typeText(child<QLineEdit>("Edit7"), "退回备注");
+    QVERIFY(model()->setData(model()->index(0, ReturnedColumn), 4.0, Qt::EditRole));
+    QTest::mouseClick(child<QPushButton>("BitBtn1"), Qt::LeftButton);
+
+    QCOMPARE(log.texts(), QStringList({"保存成功。"}));
+    deleteClosed();
+    QVERIFY(!m_window);  // closed and freed after printing
+    QCOMPARE(m_printer.calls, 1);
+    QCOMPARE(m_printer.report, QString("物料退回单"));
+    const QVariantMap expected = {{"退回日期", "2024-03-16"}, {"出库单编号", StockOutNumber}, {"退回原因", " 多领 "},
+                                  {"备注", "备注"},           {"流水号", "O20240316000"},     {"单位名称", "样例单位"}};
+    QCOMPARE(m_printer.variables, expected);
+    QCOMPARE(m_printer.rows.rowCount(), 2);
+    QCOMPARE(m_printer.rows.value(0, "thsl").toDouble(), 4.0);
+    QCOMPARE(m_printer.rows.value(0, "sl").toDouble(), 8.0);  // the line as it stood before this return
+
+    Database &db = m_home->db();
+    QSqlQuery h = db.exec("select ckbh, thsj, thyy, bz from ckthzb where thdbh = 'O20240316000'");
+    QVERIFY(h.next());
+    QCOMPARE(QStringList({h.value(0).toString(), h.value(1).toDate().toString(Qt::ISODate), h.value(2).toString(), h.value(3).toString()}),
+             QStringList({StockOutNumber, "2024-03-16", "多领", "退回备注"}));
+    QCOMPARE(db.scalar("select sl from bgypckmx where ckbh = :c and bgypbh = 'A'", {{"c", StockOutNumber}}).toDouble(), 4.0);
+    QCOMPARE(stockOf(db, "A"), 20.0 - 10 + 2 + 4);
+    QCOMPARE(ledgerMismatch(db), QString());
+}
+
+// 保存 clicked while the cell's editor is still open: the value typed is the one saved.
+void TestStockWindowsReturn::quantityStillBeingTypedCountsOnSave()
+{
+    MessageLog log;
+    open();
+    enterNumber(StockOutNumber);
+    QTableView *view = m_window->grid()->view();
+    view->setCurrentIndex(model()->index(1, ReturnedColumn));
+    view->setFocus();
+    QTest::keyClick(view, Qt::Key_2);
+    QVERIFY(QApplication::focusWidget() != view);
+    QTest::mouseClick(child<QPushButton>("BitBtn1"), Qt::LeftButton);
+    QCOMPARE(log.texts(), QStringList({"保存成功。"}));
+    QCOMPARE(m_printer.rows.value(1, "thsl").toDouble(), 2.0);
+    QCOMPARE(stockOf(m_home->db(), "B"), 19.0);
+}
+
+void TestStockWindowsReturn::rowsCannotBeAdded()
+{
+    MessageLog log;
+    open();
+    enterNumber(StockOutNumber);
+    QTableView *view = m_window->grid()->view();
+    view->setFocus();
+    m_window->grid()->setCurrentRow(1);
+    for (const Qt::Key key : {Qt::Key_Down, Qt::Key_Down, Qt::Key_Insert, Qt::Key_PageDown})
+        QTest::keyClick(view, key);
+    QCOMPARE(model()->rowCount(), 2);
+    QCOMPARE(m_window->grid()->currentRow(), 1);
+    QCOMPARE(log.texts(), QStringList());
+}
+
+void TestStockWindowsReturn::escapeClosesAndHelpShowsTheDocument()
+{
+    MessageLog log;
+    open();
+    QTest::mouseClick(child<QPushButton>("BitBtn15"), Qt::LeftButton);
+    QCOMPARE(m_help.shown, QStringList({"物料出库退回登记"}));
+    enterNumber(StockOutNumber);
+    QVERIFY(model()->setData(model()->index(0, ReturnedColumn), 1.0, Qt::EditRole));
+    const QStringList before = contents(m_home->db());
+    QTest::keyClick(child<QComboBox>("ComboBox3"), Qt::Key_Escape);
+    deleteClosed();
+    QVERIFY(!m_window);  // unsaved quantities are dropped without a question
+    QCOMPARE(log.texts(), QStringList());
+    QCOMPARE(contents(m_home->db()), before);
+}
+
+QTEST_MAIN(TestStockWindowsReturn)
+#include "test_stockwindows_return.moc"
