@@ -74,7 +74,8 @@ TFrmbgypxx::TFrmbgypxx(Database &db, QWidget *parent)
 
 void TFrmbgypxx::reload()
 {
-    m_browser->grid()->setRows(MaterialItems(m_db).list(m_browser->tree()->selectedCode()));
+    // Also runs from the item window's "saved" signal, outside any handler's guard.
+    guarded(this, [this] { m_browser->grid()->setRows(MaterialItems(m_db).list(m_browser->tree()->selectedCode())); });
 }
 
 void TFrmbgypxx::addItem()

@@ -34,6 +34,9 @@ SaveResult DocumentSave::run(Database &db, DocumentKind kind, const QDate &date,
             return saved;
         } catch (const Refusal &refusal) {
             return refusal.result;
+        } catch (const RecordGone &) {
+            // An item (or line) deleted at another workstation meanwhile: nothing was saved.
+            return SaveResult::refused(RecordGone::text());
         } catch (const DbError &error) {
             // Only the header's key refusing the number means another workstation took it
             // meanwhile; the transaction is already rolled back, so the next attempt starts clean.

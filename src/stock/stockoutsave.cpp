@@ -28,7 +28,9 @@ SaveResult StockOutSave::save(const StockOutDocument &d)
         for (const DocumentLine &line : d.lines) {
             // An item deleted meanwhile fails the save rather than leaving lines and a stock row
             // for an item that no longer exists.
-            if (!m_db.hasRow(QStringLiteral("select bgypbh from bgypb where bgypbh = :b"), {{"b", line.item}}))
+            // On a server the row is held until the end, so a delete of the item waits for this save.
+            const QString hold = m_db.kind() == QLatin1String("postgresql") ? QStringLiteral(" for share") : QString();
+            if (!m_db.hasRow(QStringLiteral("select bgypbh from bgypb where bgypbh = :b") + hold, {{"b", line.item}}))
                 throw RecordGone();
             const double q = StockArithmetic::quantity(line.quantity), p = StockArithmetic::price(line.price);
             m_db.exec(QStringLiteral("insert into bgypckmx (ckbh, bgypbh, sl, dj, je, lysl, thsl) "

@@ -113,9 +113,9 @@ void TestStockSaves::checksBeforeWriting_data()
     QTest::newRow("one item twice") << true << "G1" << "" << "" << QList<DocumentLine>{{"A", 1, 1}, {"A", 2, 1}} << "保存失败。"
                                     << "";
     QTest::newRow("stock-in of an item deleted meanwhile") << true << "G1" << "" << "" << QList<DocumentLine>{{"A", 1, 1}, {"Z", 1, 1}}
-                                                           << "保存失败。" << "";
+                                                           << "该记录已不存在，请重新查询。" << "";
     QTest::newRow("stock-out of an item deleted meanwhile") << false << "D1" << "P1" << "" << QList<DocumentLine>{{"A", 1, 1}, {"Z", 1, 1}}
-                                                            << "保存失败。" << "";
+                                                            << "该记录已不存在，请重新查询。" << "";
     QTest::newRow("invoice wider than its column") << true << "G1" << "" << QString(26, QChar(0x7EB8)) << one << "保存失败。" << "";
     QTest::newRow("invoice that fits") << true << "G1" << "" << QString(25, QChar(0x7EB8)) << one << "保存成功。" << "";
     QTest::newRow("reason wider than its column") << false << "D1" << "P1" << QString(128, QChar(0x7EB8)) << one << "保存失败。"
