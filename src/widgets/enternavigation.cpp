@@ -35,8 +35,17 @@ bool EnterNavigation::eventFilter(QObject *watched, QEvent *event)
     for (QWidget *w = focus; w && w != window; w = w->parentWidget())
         if (w->inherits("QAbstractItemView"))
             return false;
+    // A combo box or a date field hands its focus to the field inside it: neither it nor its inner
+    // parts are "next" to that field.
+    const auto takesFocusAway = [focus](QWidget *w) {
+        QWidget *target = w;
+        while (target->focusProxy())
+            target = target->focusProxy();
+        return target != focus && !w->isAncestorOf(focus) && (w->focusPolicy() & Qt::TabFocus) && w->isEnabled()
+            && w->isVisible();
+    };
     QWidget *next = focus->nextInFocusChain();
-    while (next && next != focus && (!(next->focusPolicy() & Qt::TabFocus) || !next->isEnabled() || !next->isVisible()))
+    while (next && next != focus && !takesFocusAway(next))
         next = next->nextInFocusChain();
     if (next) {
         // As after a Tab key: the style then draws the focus frame, so the user sees that the next

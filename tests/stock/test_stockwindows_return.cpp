@@ -140,7 +140,17 @@ void TestStockWindowsReturn::leavingTheNumberShowsTheDocument()
 
     enterNumber(" " + StockOutNumber + " ");
     QCOMPARE(log.texts(), QStringList());
-    QCOMPARE(QApplication::focusWidget(), child<QComboBox>("ComboBox3"));  // Enter went on to the reason
+    // Enter walks on through the reason, the date and the remark into the grid.
+    QStringList walk;
+    for (int i = 0; i < 3; ++i) {
+        QWidget *focus = QApplication::focusWidget();
+        while (focus && focus->objectName().isEmpty())  // the inner field of a combo box or a date
+            focus = focus->parentWidget();
+        walk << (focus ? focus->objectName() : QString());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    }
+    walk << QApplication::focusWidget()->parentWidget()->objectName();  // the grid's view
+    QCOMPARE(walk, QStringList({"ComboBox3", "DateTimePicker2", "Edit7", "DBGridEh1"}));
     QCOMPARE(child<QDateEdit>("DateTimePicker1")->date(), Day);
     QStringList header;
     for (const char *name : {"Edit3", "Edit4", "Edit5", "Edit6", "Edit2"})
