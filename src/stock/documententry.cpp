@@ -65,13 +65,13 @@ DocumentEntryWindow::DocumentEntryWindow(Database &db, const Setup &setup, QWidg
     m_grid->setObjectName("DBGridEh1");
     const auto number = [](const QVariant &v) { return v.isNull() ? QString() : numberText(v.toDouble()); };
     const Qt::Alignment right = Qt::AlignRight | Qt::AlignVCenter;
-    m_grid->setColumns({{QStringLiteral("编号"), "bgypbh", {}, {}, 110},
-                        {QStringLiteral("名称"), "bgypmc", {}, {}, 180},
-                        {QStringLiteral("规格"), "bgypgg", {}, {}, 110},
-                        {QStringLiteral("单位"), "jldwmc", {}, {}, 60},
-                        {QStringLiteral("数量"), "sl", number, right, 90},
-                        {QStringLiteral("单价"), "dj", number, right, 90},
-                        {QStringLiteral("金额"), "je", number, right, 110}});
+    m_grid->setColumns({{QStringLiteral("编号"), "bgypbh", {}, {}, 100},
+                        {QStringLiteral("名称"), "bgypmc", {}, {}, 170},
+                        {QStringLiteral("规格"), "bgypgg", {}, {}, 100},
+                        {QStringLiteral("单位"), "jldwmc", {}, {}, 50},
+                        {QStringLiteral("数量"), "sl", number, right, 80},
+                        {QStringLiteral("单价"), "dj", number, right, 80},
+                        {QStringLiteral("金额"), "je", number, right, 100}});
     m_grid->setFooter("bgypbh", DataGrid::Footer::Text, QStringLiteral("合计："));
     m_grid->setFooter("bgypmc", DataGrid::Footer::Count);
     m_grid->setFooter("sl", DataGrid::Footer::Sum);
@@ -82,6 +82,7 @@ DocumentEntryWindow::DocumentEntryWindow(Database &db, const Setup &setup, QWidg
     (new QVBoxLayout(linesBox))->addWidget(m_grid);
     auto *commandBox = new QGroupBox(QStringLiteral("命令"));
     m_commands = new QVBoxLayout(commandBox);
+    m_commands->setAlignment(Qt::AlignTop);
     auto *middle = new QHBoxLayout;
     middle->addWidget(linesBox, 1);
     middle->addWidget(commandBox);

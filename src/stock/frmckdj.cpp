@@ -86,8 +86,7 @@ Tfrmckdj::Tfrmckdj(Database &db, QWidget *parent)
         m_departmentList->fill(StockChoices::departments(m_db), "sybmmc", "sybmbh");
         fillPersons();
     });
-    resize(900, 620);
-    m_codeEdit->setFocus();
+    resize(960, 620);
 }
 
 void Tfrmckdj::fillPersons()

@@ -52,8 +52,7 @@ Tfrmrkdj::Tfrmrkdj(Database &db, QWidget *parent)
     setHeaderFocusOrder({m_dateEdit, m_supplierList, m_invoiceEdit, m_remarkEdit});
 
     guarded(this, [this] { m_supplierList->fill(StockChoices::suppliers(m_db), "gysmc", "gysbh"); });
-    resize(900, 600);
-    m_codeEdit->setFocus();
+    resize(960, 600);
 }
 
 void Tfrmrkdj::codeEmptied()
