@@ -1,4 +1,5 @@
 #include "documententry.h"
+#include "saveresultbox.h"
 #include "core/decimals.h"
 #include "widgets/commandhost.h"
 #include "widgets/datagrid.h"
@@ -407,8 +408,7 @@ void DocumentEntryWindow::save()
     if (!result.focus.isEmpty())
         if (auto *w = findChild<QWidget *>(result.focus))
             w->setFocus();
-    if (!result.message.isEmpty())
-        Messages::info(this, result.message);
+    SaveResultBox::show(this, result);
     if (!result.saved())
         return;
     if (PrintService *printing = PrintService::instance())

@@ -129,6 +129,7 @@ private slots:
     void stockInSavePrintsAndCloses();
     void stockInSaveChecks_data();
     void stockInSaveChecks();
+    void engineFailureShowsTheEnginesWords();
     void addShortcutNeedsTheRight_data();
     void addShortcutNeedsTheRight();
     void closingClosesOwnPicker();
@@ -458,6 +459,23 @@ void TestStockWindowsInOut::stockInSaveChecks()
     QCOMPARE(log.texts(), messages);
     QVERIFY(!gone(w));
     QCOMPARE(QApplication::focusWidget()->objectName(), focus);
+    QVERIFY(m_host->printed.isEmpty());
+    QCOMPARE(contents(db()), before);
+}
+
+// A full disk is told apart from a refused document: the general error box with the engine's words.
+void TestStockWindowsInOut::engineFailureShowsTheEnginesWords()
+{
+    MessageLog log;
+    db().exec("create trigger full_disk before insert on bgyprkmx begin select raise(abort, 'database or disk is full'); end");
+    const QStringList before = contents(db());
+    QPointer<Tfrmrkdj> w = openStockIn();
+    enterLine(w, "A", "1", "1");
+    button(w, "BitBtn1")->click();
+    QCOMPARE(log.boxes.size(), 1);
+    QCOMPARE(log.boxes[0].icon, QMessageBox::Critical);
+    QCOMPARE(log.boxes[0].text, QString("保存失败。\ndatabase or disk is full"));
+    QVERIFY(!gone(w));
     QVERIFY(m_host->printed.isEmpty());
     QCOMPARE(contents(db()), before);
 }
