@@ -248,6 +248,7 @@ void Tfrmckth::buildGrid()
                         {QStringLiteral("金额"), "je", {}, number, 90},
                         {QStringLiteral("退回数量"), ReturnedField, {}, number, 80}});
     QTableView *view = m_grid->view();
+    view->setTabKeyNavigation(false);  // Tab leaves the grid for 保存: there is one column to type into
     view->setItemDelegateForColumn(4, new ColumnColours(QColor(255, 240, 220), {}, view));  // 领用数量: tinted
     view->setItemDelegateForColumn(5, new ColumnColours(QColor(166, 202, 240), {}, view));  // 当前数量: sky blue
     view->setItemDelegateForColumn(ReturnedColumn, new ReturnQuantityColumn(view));

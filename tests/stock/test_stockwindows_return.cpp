@@ -258,6 +258,8 @@ void TestStockWindowsReturn::quantityTypedInTheGridByKeyboard()
     QCOMPARE(log.texts(), QStringList({"退回数量不能大于当前数量！"}));
     QCOMPARE(returned(1), 0.0);
     QCOMPARE(returned(0), 4.0);
+    QTest::keyClick(view, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), child<QPushButton>("BitBtn1"));  // and Enter there saves
 }
 
 void TestStockWindowsReturn::saveWithoutDocument_data()
