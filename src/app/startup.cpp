@@ -30,6 +30,18 @@ QString unusableHome(const QString &home, const QString &reason)
     return QStringLiteral("程序目录无法使用：%1\n%2").arg(QDir::toNativeSeparators(home), reason);
 }
 
+// The engine's reason, said first in words a storekeeper can act on where the engine's own are
+// technical English; the engine's words follow for whoever supports them.
+QString readableReason(const DbError &e)
+{
+    const QString code = e.nativeCode();
+    if (code == QLatin1String("26"))  // SQLITE_NOTADB
+        return QStringLiteral("这不是本软件的数据文件，或文件已损坏（%1）").arg(e.message());
+    if (code == QLatin1String("11"))  // SQLITE_CORRUPT
+        return QStringLiteral("数据文件已损坏，请用备份恢复（%1）").arg(e.message());
+    return e.message();
+}
+
 // The reason the configured data file cannot be used, or empty; opens db when it can.
 QString openDataFile(Database &db, const DatabaseConfig &config, const QString &initialPassword)
 {
@@ -46,7 +58,7 @@ QString openDataFile(Database &db, const DatabaseConfig &config, const QString &
         db.open(config);
         return StartupChecks::contentProblem(db);
     } catch (const DbError &e) {
-        return e.message();
+        return readableReason(e);
     }
 }
 }

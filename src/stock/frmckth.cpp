@@ -1,4 +1,5 @@
 #include "frmckth.h"
+#include "saveresultbox.h"
 #include "core/session.h"
 #include "widgets/commandhost.h"
 #include "widgets/datagrid.h"
@@ -362,8 +363,7 @@ void Tfrmckth::save()
         document.returned.insert(lines.text(r, "bgypbh"), lines.value(r, ReturnedField).toDouble());
 
     const SaveResult result = m_returns.save(document);
-    if (!result.message.isEmpty())
-        Messages::info(this, result.message);
+    SaveResultBox::show(this, result);
     if (!result.focus.isEmpty())
         if (auto *w = findChild<QWidget *>(result.focus))
             w->setFocus();

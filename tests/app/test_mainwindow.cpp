@@ -305,7 +305,7 @@ void TestMainWindow::connectionFailures()
     Database db;
     QVERIFY(!Startup::connect(db, nullptr));
     // The message's second line names the file and the engine's reason.
-    QCOMPARE(log.texts(), QStringList({"数据库连接错误！\n" + home.path() + "/data/karv.db：file is not a database"}));
+    QCOMPARE(log.texts(), QStringList({"数据库连接错误！\n" + home.path() + "/data/karv.db：这不是本软件的数据文件，或文件已损坏（file is not a database）"}));
 }
 
 void TestMainWindow::referenceCommandsOpenTheirWindows()

@@ -120,7 +120,7 @@ void TestStartup::damagedFilesEndWithAMessage_data()
     QTest::newRow("empty file") << Damage([](const QString &h) { writeFile(dataFileIn(h), {}); })
                                 << connection + "数据文件是空的，其中没有任何表$";
     QTest::newRow("not a database") << Damage([](const QString &h) { writeFile(dataFileIn(h), QByteArray(4096, 'x')); })
-                                    << connection + "file is not a database$";
+                                    << connection + "这不是本软件的数据文件，或文件已损坏（file is not a database）$";
     QTest::newRow("another program's database")
         << Damage([](const QString &h) {
                Database db;
