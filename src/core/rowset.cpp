@@ -1,4 +1,5 @@
 #include "rowset.h"
+#include <QCollator>
 #include <QSqlField>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -246,12 +247,33 @@ QVector<int> RowSet::sortedOrder(int column, bool ascending) const
         QString text;
     };
     std::vector<Key> keys(m_rowCount);
+    bool chinese = false;
     for (int r = 0; r < m_rowCount; ++r) {
         const QVariant &v = at(r, column);
         keys[r] = {v.isNull(), v.isNull() ? QString() : v.toString()};
+        if (!chinese)
+            for (const QChar c : keys[r].text)
+                if (c.unicode() > 0x7f) {
+                    chinese = true;
+                    break;
+                }
     }
-    return stableOrder(keys, ascending, [](const Key &a, const Key &b) {
-        return a.null != b.null ? a.null : QString::compare(a.text, b.text) < 0;
+    if (!chinese)  // codes and other plain texts: in character order, as typed
+        return stableOrder(keys, ascending, [](const Key &a, const Key &b) {
+            return a.null != b.null ? a.null : QString::compare(a.text, b.text) < 0;
+        });
+    // Names are looked for in pinyin order (笔记本, 打印纸, 胶水, 墨盒), as in a dictionary.
+    QCollator collator(QLocale(QLocale::Chinese, QLocale::China));
+    struct CollatedKey {
+        bool null;
+        QCollatorSortKey key;
+    };
+    std::vector<CollatedKey> collated;
+    collated.reserve(keys.size());
+    for (const Key &k : keys)
+        collated.push_back({k.null, collator.sortKey(k.text)});
+    return stableOrder(collated, ascending, [](const CollatedKey &a, const CollatedKey &b) {
+        return a.null != b.null ? a.null : (!a.null && a.key.compare(b.key) < 0);
     });
 }
 

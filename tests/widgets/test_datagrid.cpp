@@ -62,6 +62,7 @@ private slots:
     void colourRuleAskedOncePerRow();
     void selectionFollowsItsItemWhenSorted();
     void codesInAnExpressionColumnStayText();
+    void namesSortInPinyinOrder();
     void reloadKeepsTheUsersOrderAndAClickBelowKeepsTheRow();
 };
 
@@ -275,6 +276,18 @@ void TestDataGrid::codesInAnExpressionColumnStayText()
     RowSet sorted = rows;
     sorted.sort(0, true);
     QCOMPARE(codes(sorted, "code"), QStringList({"0007", "10", "5"}));
+}
+
+void TestDataGrid::namesSortInPinyinOrder()
+{
+    RowSet rows(QStringList{"bgypmc"});
+    for (const char *name : {"铅笔", "墨盒", "打印纸A4", "笔记本", "胶水"})
+        rows.append({QString::fromUtf8(name)});
+    rows.append({QVariant()});
+    rows.sort(0, true);
+    QCOMPARE(codes(rows, "bgypmc"), QStringList({"", "笔记本", "打印纸A4", "胶水", "墨盒", "铅笔"}));
+    rows.sort(0, false);
+    QCOMPARE(codes(rows, "bgypmc"), QStringList({"铅笔", "墨盒", "胶水", "打印纸A4", "笔记本", ""}));
 }
 
 void TestDataGrid::reloadKeepsTheUsersOrderAndAClickBelowKeepsTheRow()
