@@ -75,21 +75,30 @@ void createPrivate(const QString &path, const QString &existsMessage, const std:
     if (info.exists())
         throw DbError(existsMessage + QDir::toNativeSeparators(info.absoluteFilePath()));
     makePrivateFolder(info.absolutePath());
+    // Built beside its place and renamed into it when complete: a start interrupted half-way leaves
+    // no empty or half-filled file that later starts would refuse.
+    const QString building = path + QStringLiteral(".new");
+    QFile::remove(building);
+    QFile::remove(building + QStringLiteral("-journal"));
     {
         // Create the empty file first so that its mode (and the journal's, which SQLite copies) is 0600.
-        QFile f(path);
+        QFile f(building);
         if (!f.open(QIODevice::NewOnly | QIODevice::WriteOnly))
             throw DbError(QStringLiteral("无法建立文件：%1").arg(f.errorString()));
         f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     }
     try {
-        Database db;
-        DatabaseConfig config;
-        config.file = path;
-        db.open(config);
-        fill(db);
+        {
+            Database db;
+            DatabaseConfig config;
+            config.file = building;
+            db.open(config);
+            fill(db);
+        }
+        if (!QFile::rename(building, path))  // never over a file that appeared meanwhile
+            throw DbError(existsMessage + QDir::toNativeSeparators(info.absoluteFilePath()));
     } catch (...) {
-        QFile::remove(path);
+        QFile::remove(building);
         throw;
     }
 }

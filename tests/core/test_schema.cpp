@@ -4,6 +4,7 @@
 #include "core/passwords.h"
 #include "core/schema.h"
 #include "core/titleprefix.h"
+#include <QDir>
 #include <QFile>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -123,6 +124,17 @@ void TestSchema::dataFileIsPrivateAndNeverOverwritten()
     QVERIFY_THROWS_EXCEPTION(DbError, DataFile::create(home.dataFile(), "x"));
     QCOMPARE(QFileInfo(home.dataFile()).size(), size);
     QCOMPARE(home.db().scalar("select count(*) from czyb").toInt(), 1);
+
+    // What an interrupted creation left behind is no obstacle, and is gone afterwards.
+    const QString other = home.path() + "/other/karv.db";
+    QDir().mkpath(home.path() + "/other");
+    QFile leftover(other + ".new");
+    QVERIFY(leftover.open(QIODevice::WriteOnly));
+    leftover.write("half a file");
+    leftover.close();
+    DataFile::create(other, "x");
+    QVERIFY(!QFile::exists(other + ".new"));
+    QVERIFY(QFileInfo(other).size() > 0);
 }
 
 void TestSchema::countersCountUpAndStopAtTenThousand_data()
