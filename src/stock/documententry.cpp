@@ -149,7 +149,7 @@ DocumentEntryWindow::DocumentEntryWindow(Database &db, const Setup &setup, QWidg
     connectGuarded(m_saveButton, &QPushButton::clicked, this, [this] { save(); });
     connectGuarded(m_newButton, &QPushButton::clicked, this, [this] { newDocument(); });
     connect(m_quitButton, &QPushButton::clicked, this, &QWidget::close);
-    connect(m_helpButton, &QPushButton::clicked, this, [this] {
+    connectGuarded(m_helpButton, &QPushButton::clicked, this, [this] {
         if (HelpService *help = HelpService::instance())
             help->showHelp(windowTitle());
     });
@@ -267,11 +267,29 @@ void DocumentEntryWindow::updateAmount()
     m_amountEdit->setText(numberText(amount));
 }
 
+int DocumentEntryWindow::currentLine() const
+{
+    // The grid may show the lines in another order (a title click sorts it): go by the item.
+    return m_grid->currentRow() < 0 ? -1 : lineOf(m_grid->currentValue("bgypbh").toString());
+}
+
+void DocumentEntryWindow::makeLineCurrent(int line)
+{
+    if (line < 0 || line >= m_lines.rowCount())
+        return;
+    const QString code = m_lines.text(line, "bgypbh");
+    const RowSet &shown = m_grid->rows();
+    for (int r = 0; r < shown.rowCount(); ++r)
+        if (shown.text(r, "bgypbh") == code) {
+            m_grid->setCurrentRow(r);
+            return;
+        }
+}
+
 void DocumentEntryWindow::showLines(int current)
 {
     m_grid->setRows(m_lines);
-    if (current >= 0)
-        m_grid->setCurrentRow(current);
+    makeLineCurrent(current);
 }
 
 void DocumentEntryWindow::lookUpItem()
@@ -286,7 +304,7 @@ void DocumentEntryWindow::lookUpItem()
         return;
     }
     if (const int row = lineOf(text); row >= 0) {
-        m_grid->setCurrentRow(row);
+        makeLineCurrent(row);
         m_nameEdit->setText(m_lines.text(row, "bgypmc"));
         m_specEdit->setText(m_lines.text(row, "bgypgg"));
         m_unitEdit->setText(m_lines.text(row, "jldwmc"));
@@ -360,21 +378,23 @@ void DocumentEntryWindow::acceptEntry()
 
 void DocumentEntryWindow::deleteLine()
 {
-    const int row = m_grid->currentRow();
-    if (row < 0 || row >= m_lines.rowCount())
+    const int shownRow = m_grid->currentRow();
+    const int row = currentLine();
+    if (row < 0)
         return;
     RowSet kept(LineColumns);
     for (int r = 0; r < m_lines.rowCount(); ++r)
         if (r != row)
             kept.append(m_lines.row(r));
     m_lines = kept;
-    showLines(std::min(row, m_lines.rowCount() - 1));
+    showLines(-1);
+    m_grid->setCurrentRow(std::min(shownRow, m_lines.rowCount() - 1));  // the line below moves up
 }
 
 void DocumentEntryWindow::modifyLine()
 {
-    const int row = m_grid->currentRow();
-    if (row < 0 || row >= m_lines.rowCount())
+    const int row = currentLine();
+    if (row < 0)
         return;
     m_codeEdit->setText(m_lines.text(row, "bgypbh"));
     m_hasLookedUp = false;  // the same code loads the line again
@@ -401,6 +421,8 @@ void DocumentEntryWindow::openPicker()
 
 void DocumentEntryWindow::save()
 {
+    if (m_saved)
+        return;
     QList<DocumentLine> lines;
     for (int r = 0; r < m_lines.rowCount(); ++r)
         lines.append({m_lines.text(r, "bgypbh"), m_lines.value(r, "sl").toDouble(), m_lines.value(r, "dj").toDouble()});
@@ -411,8 +433,16 @@ void DocumentEntryWindow::save()
     SaveResultBox::show(this, result);
     if (!result.saved())
         return;
-    if (PrintService *printing = PrintService::instance())
-        printing->print(this, voucherName(), m_lines, voucherVariables(result.number));
+    // Stored: whatever printing does, this window never stores the document a second time.
+    m_saved = true;
+    m_saveButton->setEnabled(false);
+    try {
+        if (PrintService *printing = PrintService::instance())
+            printing->print(this, voucherName(), m_lines, voucherVariables(result.number));
+    } catch (...) {
+        close();
+        throw;
+    }
     close();
 }
 

@@ -87,11 +87,15 @@ protected:
     QLineEdit *m_quantityEdit, *m_priceEdit, *m_amountEdit;
 
 protected:
+    // The line (in entry order, as lines() holds them) of the grid's current row, or -1: the grid
+    // may show them sorted otherwise.
+    int currentLine() const;
     void closeEvent(QCloseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     int lineOf(const QString &code) const;
+    void makeLineCurrent(int line);  // the grid's row showing line (in entry order) becomes current
     void clearItem();
     void updateAmount();
     void showLines(int current);
@@ -104,4 +108,5 @@ private:
     QList<QPushButton *> m_commandButtons;
     QString m_lookedUp;  // the code text the last lookup ran for; a new lookup needs a new text
     bool m_hasLookedUp = false;
+    bool m_saved = false;  // the document is stored: 保存 does nothing more
 };

@@ -77,8 +77,8 @@ Tfrmckdj::Tfrmckdj(Database &db, QWidget *parent)
 
     connectGuarded(addCommandButton("BitBtn7", QStringLiteral("上次情况")), &QPushButton::clicked, this,
                    [this] { showLastIssue(); });
-    connect(addDepartment, &QPushButton::clicked, this, [this] { runInstead(Commands::Departments); });
-    connect(addPerson, &QPushButton::clicked, this, [this] { runInstead(Commands::Persons); });
+    connectGuarded(addDepartment, &QPushButton::clicked, this, [this] { runInstead(Commands::Departments); });
+    connectGuarded(addPerson, &QPushButton::clicked, this, [this] { runInstead(Commands::Persons); });
     connectGuarded(m_departmentList, &QComboBox::currentIndexChanged, this, [this] { fillPersons(); });
     setHeaderFocusOrder({m_dateEdit, m_departmentList, m_personList, m_reasonCombo, m_orderCombo, m_remarkEdit});
 
@@ -151,8 +151,8 @@ void Tfrmckdj::entryAccepted()
 
 void Tfrmckdj::showLastIssue()
 {
-    const int row = grid()->currentRow();
-    if (row < 0 || row >= lines().rowCount())
+    const int row = currentLine();
+    if (row < 0)
         return;
     const std::optional<LastIssue> last = m_lookup.lastIssue(lines().text(row, "bgypbh"), m_departmentList->currentCode());
     Messages::info(this, last ? ItemLookup::lastIssueMessage(m_departmentList->currentText(), *last, lines().text(row, "bgypmc"))

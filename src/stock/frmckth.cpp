@@ -227,7 +227,7 @@ Tfrmckth::Tfrmckth(Database &db, QWidget *parent)
 
     connectGuarded(m_saveButton, &QPushButton::clicked, this, [this] { save(); });
     connect(m_quitButton, &QPushButton::clicked, this, &QWidget::close);
-    connect(m_helpButton, &QPushButton::clicked, this, [this] {
+    connectGuarded(m_helpButton, &QPushButton::clicked, this, [this] {
         if (HelpService *h = HelpService::instance())
             h->showHelp(windowTitle());
     });
@@ -323,9 +323,12 @@ bool Tfrmckth::acceptQuantity(int row, const QString &text, QString &message)
     const double quantity = text.trimmed().toDouble(&ok);
     if (!ok) {
         message = QStringLiteral("退回数量输入错误！");
+        m_quantityRefused = true;
         return false;
     }
     message = ReturnSave::quantityMessage(quantity, m_grid->rows().value(row, "sl").toDouble());
+    if (!message.isEmpty())
+        m_quantityRefused = true;  // (the grid asks again for the 0 set below: that keeps it)
     if (message == ReturnSave::aboveCurrentMessage()) {
         // Too much comes back: the line returns nothing until a possible quantity is typed.
         RowSetModel *model = m_grid->model();
@@ -337,12 +340,18 @@ bool Tfrmckth::acceptQuantity(int row, const QString &text, QString &message)
 
 void Tfrmckth::save()
 {
+    if (m_saved)
+        return;
     // A quantity still being typed counts, whichever way 保存 was reached.
     QTableView *view = m_grid->view();
     if (QWidget *editor = view->indexWidget(view->currentIndex())) {
         QAbstractItemDelegate *delegate = view->itemDelegateForIndex(view->currentIndex());
+        m_quantityRefused = false;
         emit delegate->commitData(editor);
         emit delegate->closeEditor(editor);
+        // The user saw the quantity refused (or set to 0): let them look at the grid before saving.
+        if (m_quantityRefused)
+            return;
     }
     if (m_stockOutEdit->text().trimmed().isEmpty()) {
         Messages::info(this, ReturnSave::missingNumberMessage());
@@ -369,7 +378,15 @@ void Tfrmckth::save()
             w->setFocus();
     if (!result.saved())
         return;
-    printVoucher(result.number, document.date.toString(Qt::ISODate));
+    // Stored: whatever printing does, this window never stores the return a second time.
+    m_saved = true;
+    m_saveButton->setEnabled(false);
+    try {
+        printVoucher(result.number, document.date.toString(Qt::ISODate));
+    } catch (...) {
+        close();
+        throw;
+    }
     close();
 }
 

@@ -50,4 +50,6 @@ private:
         *m_stockOutRemarkEdit;   // Edit3, Edit4, Edit5, Edit6, Edit2
     DataGrid *m_grid;            // DBGridEh1
     QPushButton *m_saveButton, *m_quitButton, *m_helpButton;  // BitBtn1, BitBtn3, BitBtn15
+    bool m_saved = false;  // the return is stored: 保存 does nothing more
+    bool m_quantityRefused = false;  // the last quantity typed was refused
 };

@@ -48,7 +48,7 @@ Tfrmrkdj::Tfrmrkdj(Database &db, QWidget *parent)
                    [this] { showLowestPrice(); });
     connectGuarded(addCommandButton("BitBtn8", QStringLiteral("最高价")), &QPushButton::clicked, this,
                    [this] { showHighestPrice(); });
-    connect(addSupplier, &QPushButton::clicked, this, [this] { runInstead(Commands::Suppliers); });
+    connectGuarded(addSupplier, &QPushButton::clicked, this, [this] { runInstead(Commands::Suppliers); });
     setHeaderFocusOrder({m_dateEdit, m_supplierList, m_invoiceEdit, m_remarkEdit});
 
     guarded(this, [this] { m_supplierList->fill(StockChoices::suppliers(m_db), "gysmc", "gysbh"); });
@@ -70,8 +70,8 @@ void Tfrmrkdj::itemFound(const FoundItem &item)
 
 void Tfrmrkdj::showLowestPrice()
 {
-    const int row = grid()->currentRow();
-    if (row < 0 || row >= lines().rowCount())
+    const int row = currentLine();
+    if (row < 0)
         return;
     const QString item = lines().text(row, "bgypbh");
     Messages::info(this, PriceHistory::lowestMessage(lines().text(row, "bgypmc"), PriceHistory(m_db).lowest(item)));
@@ -79,8 +79,8 @@ void Tfrmrkdj::showLowestPrice()
 
 void Tfrmrkdj::showHighestPrice()
 {
-    const int row = grid()->currentRow();
-    if (row < 0 || row >= lines().rowCount())
+    const int row = currentLine();
+    if (row < 0)
         return;
     const QString item = lines().text(row, "bgypbh");
     Messages::info(this, PriceHistory::highestMessage(lines().text(row, "bgypmc"), PriceHistory(m_db).highest(item)));

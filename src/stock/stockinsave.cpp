@@ -1,4 +1,5 @@
 #include "stockinsave.h"
+#include <algorithm>
 #include "core/database.h"
 #include "core/decimals.h"
 #include "core/session.h"
@@ -29,11 +30,15 @@ SaveResult StockInSave::save(const StockInDocument &d)
                                      "values (:n, :b, :q, :p, :a, :q, 0)"),
                       {{"n", number}, {"b", line.item}, {"q", q}, {"p", p}, {"a", StockArithmetic::amount(q, p)}});
             movements.append({line.item, q});
-            // The reference price column keeps cents; an item deleted meanwhile fails the save
-            // rather than leaving lines for an item that no longer exists.
-            m_db.changeRow(QStringLiteral("update bgypb set dj = :p where bgypbh = :b"),
-                           {{"b", line.item}, {"p", Decimals::round(p, 2)}});
         }
+        // The reference price column keeps cents; an item deleted meanwhile fails the save rather
+        // than leaving lines for an item that no longer exists. In item order: on a server two
+        // saves then take the item rows in the same order and never wait for each other in a circle.
+        QList<DocumentLine> byItem = d.lines;
+        std::sort(byItem.begin(), byItem.end(), [](const DocumentLine &a, const DocumentLine &b) { return a.item < b.item; });
+        for (const DocumentLine &line : byItem)
+            m_db.changeRow(QStringLiteral("update bgypb set dj = :p where bgypbh = :b"),
+                           {{"b", line.item}, {"p", Decimals::round(StockArithmetic::price(line.price), 2)}});
         StockBalance::addAll(m_db, movements);
     };
     return DocumentSave::run(m_db, DocumentKind::StockIn, d.date, header, rest);

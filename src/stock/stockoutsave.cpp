@@ -1,4 +1,5 @@
 #include "stockoutsave.h"
+#include <algorithm>
 #include "core/database.h"
 #include "core/session.h"
 
@@ -24,14 +25,17 @@ SaveResult StockOutSave::save(const StockOutDocument &d)
                    {"o", session().pubczybh}, {"b", remark}, {"s", order}, {"y", reason}});
     };
     const auto rest = [&](const QString &number) {
-        QList<std::pair<QString, double>> movements;
-        for (const DocumentLine &line : d.lines) {
-            // An item deleted meanwhile fails the save rather than leaving lines and a stock row
-            // for an item that no longer exists.
-            // On a server the row is held until the end, so a delete of the item waits for this save.
-            const QString hold = m_db.kind() == QLatin1String("postgresql") ? QStringLiteral(" for share") : QString();
+        // An item deleted meanwhile fails the save rather than leaving lines and a stock row for
+        // an item that no longer exists. On a server the rows are held until the end, so a delete
+        // of the item waits for this save; in item order, so two saves never wait in a circle.
+        const QString hold = m_db.kind() == QLatin1String("postgresql") ? QStringLiteral(" for share") : QString();
+        QList<DocumentLine> byItem = d.lines;
+        std::sort(byItem.begin(), byItem.end(), [](const DocumentLine &a, const DocumentLine &b) { return a.item < b.item; });
+        for (const DocumentLine &line : byItem)
             if (!m_db.hasRow(QStringLiteral("select bgypbh from bgypb where bgypbh = :b") + hold, {{"b", line.item}}))
                 throw RecordGone();
+        QList<std::pair<QString, double>> movements;
+        for (const DocumentLine &line : d.lines) {
             const double q = StockArithmetic::quantity(line.quantity), p = StockArithmetic::price(line.price);
             m_db.exec(QStringLiteral("insert into bgypckmx (ckbh, bgypbh, sl, dj, je, lysl, thsl) "
                                      "values (:n, :b, :q, :p, :a, :q, 0)"),

@@ -250,7 +250,10 @@ DataGrid::DataGrid(QWidget *parent)
             updateFooter();  // not for a change of colours only
     });
     connect(m_model, &RowSetModel::modelReset, this, &DataGrid::updateFooter);
-    connect(m_model, &RowSetModel::editRefused, this, [this](const QString &message) { Messages::info(this, message); });
+    // Told once the edit is over: a modal box inside the commit would run the events that delete
+    // the cell's editor while the view is still using it.
+    connect(m_model, &RowSetModel::editRefused, this, [this](const QString &message) { Messages::info(this, message); },
+            Qt::QueuedConnection);
     auto *find = new QShortcut(QKeySequence::Find, this);
     find->setContext(Qt::WidgetWithChildrenShortcut);
     connect(find, &QShortcut::activated, this, &DataGrid::showFind);

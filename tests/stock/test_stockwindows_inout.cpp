@@ -14,6 +14,8 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QHeaderView>
+#include <QTableView>
 #include <QtTest>
 
 using namespace StockFixture;
@@ -35,6 +37,7 @@ struct Host : CommandHost, ItemPickerService, PrintService {
         QVariantMap variables;
     };
     QList<Printed> printed;
+    bool printFails = false;
 
     Host()
     {
@@ -54,6 +57,8 @@ struct Host : CommandHost, ItemPickerService, PrintService {
     void closePicker(const QString &ly) override { closed << ly; }
     void print(QWidget *, const QString &report, const RowSet &rows, const QVariantMap &variables) override
     {
+        if (printFails)
+            throw std::runtime_error("printer gone");
         printed.append({report, rows, variables});
     }
     // What the picker does with a chosen item: the code into the caller's field, then on to the quantity.
@@ -126,6 +131,8 @@ private slots:
     void amountIsTheUnroundedProduct();
     void emptiedQuantityReadsZero();
     void lineCommands();
+    void lineCommandsFollowTheSortedGrid();
+    void savedOnceWhateverPrintingDoes();
     void stockInSavePrintsAndCloses();
     void stockInSaveChecks_data();
     void stockInSaveChecks();
@@ -400,6 +407,42 @@ void TestStockWindowsInOut::lineCommands()
     button(w, "BitBtn5")->click();  // nothing to delete
     button(w, "BitBtn7")->click();
     QCOMPARE(log.boxes.size(), 3);
+}
+
+// A title click sorts the grid; 删除 and 修改 act on the line the user sees chosen.
+void TestStockWindowsInOut::lineCommandsFollowTheSortedGrid()
+{
+    MessageLog log;
+    QPointer<Tfrmrkdj> w = openStockIn();
+    enterLine(w, "A", "2", "1");
+    enterLine(w, "B", "9", "1");
+    QHeaderView *titles = w->grid()->view()->horizontalHeader();
+    int quantityColumn = -1;
+    for (int c = 0; c < w->grid()->model()->columns().size(); ++c)
+        if (w->grid()->model()->columns()[c].field == "sl")
+            quantityColumn = c;
+    QVERIFY(quantityColumn >= 0);
+    emit titles->sectionClicked(quantityColumn);
+    emit titles->sectionClicked(quantityColumn);  // descending: B first
+    w->grid()->setCurrentRow(0);
+    QCOMPARE(w->grid()->currentValue("bgypbh").toString(), QString("B"));
+    button(w, "BitBtn5")->click();  // 删除
+    QCOMPARE(w->lines().rowCount(), 1);
+    QCOMPARE(w->lines().text(0, "bgypbh"), QString("A"));
+    QCOMPARE(w->grid()->currentValue("bgypbh").toString(), QString("A"));
+}
+
+// Printing failing after the commit must not leave a window whose 保存 stores the document again.
+void TestStockWindowsInOut::savedOnceWhateverPrintingDoes()
+{
+    MessageLog log;
+    m_host->printFails = true;
+    QPointer<Tfrmrkdj> w = openStockIn();
+    enterLine(w, "A", "1", "1");
+    button(w, "BitBtn1")->click();
+    QVERIFY(gone(w));
+    QCOMPARE(db().scalar("select count(*) from bgyprkzb").toInt(), 1);
+    QCOMPARE(log.texts().first(), QString("保存成功。"));
 }
 
 void TestStockWindowsInOut::stockInSavePrintsAndCloses()

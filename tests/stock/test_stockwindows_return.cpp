@@ -65,6 +65,8 @@ private slots:
     void saveWithoutDocument();
     void saveWritesPrintsTheVoucherAndCloses();
     void quantityStillBeingTypedCountsOnSave();
+    void refusedQuantityStopsTheSave();
+    void refusalBoxRunsNoEventsInsideTheEdit();
     void rowsCannotBeAdded();
     void escapeClosesAndHelpShowsTheDocument();
 
@@ -231,6 +233,7 @@ void TestStockWindowsReturn::returnQuantityChecks()
     QVERIFY(model()->setData(a, 3.0, Qt::EditRole));
     model()->setData(a, typed, Qt::EditRole);
     QCOMPARE(returned(0), kept);
+    QCoreApplication::processEvents();  // the box comes once the edit is over
     QCOMPARE(log.texts(), message.isEmpty() ? QStringList() : QStringList({message}));
     QCOMPARE(m_window->grid()->footerText(ReturnedColumn), QString::number(kept, 'f', 2));
 }
@@ -254,8 +257,7 @@ void TestStockWindowsReturn::quantityTypedInTheGridByKeyboard()
     QCOMPARE(QApplication::focusWidget(), view);  // Enter stayed in the grid
     QTest::keyClick(view, Qt::Key_7);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-    QCoreApplication::processEvents();
-    QCOMPARE(log.texts(), QStringList({"退回数量不能大于当前数量！"}));
+    QTRY_COMPARE(log.texts(), QStringList({"退回数量不能大于当前数量！"}));
     QCOMPARE(returned(1), 0.0);
     QCOMPARE(returned(0), 4.0);
     QTest::keyClick(view, Qt::Key_Tab);
@@ -334,6 +336,48 @@ void TestStockWindowsReturn::quantityStillBeingTypedCountsOnSave()
     QCOMPARE(log.texts(), QStringList({"保存成功。"}));
     QCOMPARE(m_printer.rows.value(1, "thsl").toDouble(), 2.0);
     QCOMPARE(stockOf(m_home->db(), "B"), 19.0);
+}
+
+// A real box runs its own event loop. Shown inside the cell's commit, that loop deleted the editor
+// the view was still using, and the program crashed when the box closed.
+void TestStockWindowsReturn::refusalBoxRunsNoEventsInsideTheEdit()
+{
+    QStringList shown;
+    Messages::setResponder([&](const Messages::Box &box) {
+        shown << box.text;
+        QTest::qWait(50);  // as a modal box does
+        return QMessageBox::Ok;
+    });
+    open();
+    enterNumber(StockOutNumber);
+    QTableView *view = m_window->grid()->view();
+    view->setFocus();
+    QTest::keyClick(view, Qt::Key_9);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_9);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QTRY_COMPARE(shown, QStringList({"退回数量不能大于当前数量！"}));
+    QTest::qWait(50);
+    QCOMPARE(returned(0), 0.0);
+    Messages::setResponder({});
+}
+
+// A quantity refused as 保存 takes it is shown first; nothing is saved behind the message.
+void TestStockWindowsReturn::refusedQuantityStopsTheSave()
+{
+    MessageLog log;
+    open();
+    enterNumber(StockOutNumber);
+    const QStringList before = contents(m_home->db());
+    QTableView *view = m_window->grid()->view();
+    view->setCurrentIndex(model()->index(1, ReturnedColumn));
+    view->setFocus();
+    QTest::keyClick(view, Qt::Key_9);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_9);
+    child<QPushButton>("BitBtn1")->click();  // reached without leaving the cell (a click moves the focus first)
+    QTRY_COMPARE(log.texts().size(), 1);
+    QVERIFY(log.texts().first().endsWith("退回数量不能大于当前数量！"));
+    QVERIFY(m_window);
+    QCOMPARE(contents(m_home->db()), before);
 }
 
 void TestStockWindowsReturn::rowsCannotBeAdded()

@@ -119,7 +119,7 @@ void TestDataGrid::editableColumnValidates()
     QCOMPARE(grid.rows().text(0, "sl"), QString("4"));
     QVERIFY(!model->setData(model->index(0, 1), "9", Qt::EditRole));
     QCOMPARE(grid.rows().text(0, "sl"), QString("4"));
-    QCOMPARE(shown, QStringList({"退回数量不能大于出库数量！"}));
+    QTRY_COMPARE(shown, QStringList({"退回数量不能大于出库数量！"}));  // once the edit is over
     Messages::setResponder({});
 }
 
