@@ -26,6 +26,14 @@ ReportColumn money(const QString &title, const QString &field, double width, boo
     return c;
 }
 
+// A unit price as it was entered (up to 4 decimals), so quantity × price reads as the amount beside it.
+ReportColumn price(const QString &title, const QString &field, double width)
+{
+    ReportColumn c = column(title, field, width, QStringLiteral("none"));
+    c.align = QStringLiteral("right");
+    return c;
+}
+
 ReportColumn quantity(const QString &title, const QString &field, double width, bool sum = true)
 {
     ReportColumn c = column(title, field, width, sum ? QStringLiteral("sum") : QStringLiteral("none"));
@@ -96,14 +104,14 @@ QList<Report> all()
 
     add("物料入库单", "物料入库登记保存后打印的入库单",
         voucher("物料入库单", {"流水号", "入库日期", "供货商", "发票编号", "备注"},
-                itemColumns() + QList<ReportColumn>{quantity("数量", "sl", 1), money("单价", "dj", 1, false), money("金额", "je", 1.2)}));
+                itemColumns() + QList<ReportColumn>{quantity("数量", "sl", 1), price("单价", "dj", 1), money("金额", "je", 1.2)}));
     add("物料出库单", "物料出库登记保存后打印的出库单",
         voucher("物料出库单", {"流水号", "出库日期", "领用部门", "领用人", "领用原因", "生产单编号", "备注"},
-                itemColumns() + QList<ReportColumn>{quantity("数量", "sl", 1), money("单价", "dj", 1, false), money("金额", "je", 1.2)}));
+                itemColumns() + QList<ReportColumn>{quantity("数量", "sl", 1), price("单价", "dj", 1), money("金额", "je", 1.2)}));
     add("物料退回单", "物料出库退回登记保存后打印的退回单",
         voucher("物料退回单", {"流水号", "退回日期", "出库单编号", "退回原因", "备注"},
                 itemColumns() + QList<ReportColumn>{quantity("领用数量", "lysl", 1), quantity("当前数量", "sl", 1),
-                                                    money("单价", "dj", 1, false), quantity("退回数量", "thsl", 1)}));
+                                                    price("单价", "dj", 1), quantity("退回数量", "thsl", 1)}));
     add("物料信息表", "物料信息列表",
         layout("物料信息表", {"查询条件"},
                itemColumns() + QList<ReportColumn>{quantity("库存上限", "kcsx", 1, false), quantity("库存下限", "kcxx", 1, false),
@@ -123,7 +131,7 @@ QList<Report> all()
         layout("物料入库明细表", stockIn,
                {column("入库编号", "rkbh", 1.5), column("入库时间", "rksj", 1.2), column("名称", "bgypmc", 2),
                 column("规格", "bgypgg", 1.3), column("计量单位", "jldwmc", 0.9), quantity("数量", "sl", 0.9),
-                money("单价", "dj", 0.9, false), money("金额", "je", 1.1), column("供货商", "gysmc", 1.8),
+                price("单价", "dj", 0.9), money("金额", "je", 1.1), column("供货商", "gysmc", 1.8),
                 column("发票编号", "fpbh", 1.2), column("备注", "bz", 1.2)},
                true));
     add("物料入库商品汇总表", "物料入库查询：物料汇总",
@@ -142,7 +150,7 @@ QList<Report> all()
         layout("物料出库明细表", period,
                {column("出库编号", "ckbh", 1.5), column("出库时间", "cksj", 1.2), column("名称", "bgypmc", 2),
                 column("规格", "bgypgg", 1.3), column("计量单位", "jldwmc", 0.9), quantity("数量", "sl", 0.9),
-                money("单价", "dj", 0.9, false), money("金额", "je", 1.1), column("领用部门", "sybmmc", 1.3),
+                price("单价", "dj", 0.9), money("金额", "je", 1.1), column("领用部门", "sybmmc", 1.3),
                 column("领用人", "syrmc", 1), column("领用原因", "sy", 1.2), column("生产单编号", "scdbh", 1.2),
                 column("备注", "bz", 1.1)},
                true));

@@ -7,7 +7,7 @@ NumericEntryFilter::NumericEntryFilter(int decimals, QObject *parent)
 }
 
 // Cleans rather than refuses, so pasted text ends as a number too: only digits and the first
-// point stay; a lone point becomes "0.0"; a decimal past the limit drops the last character.
+// point stay; a lone point becomes "0.0"; decimals past the limit are dropped.
 QValidator::State NumericEntryFilter::validate(QString &input, int &pos) const
 {
     QString cleaned;
@@ -25,7 +25,8 @@ QValidator::State NumericEntryFilter::validate(QString &input, int &pos) const
         cleaned = QStringLiteral("0.0");
         pos = std::min(int(cleaned.size()), pos + 1);
     } else if (point && cleaned.size() - cleaned.indexOf('.') - 1 > m_decimals) {
-        cleaned.chop(1);
+        // Typed: the one key too many goes; pasted: every decimal past the limit.
+        cleaned.truncate(cleaned.indexOf('.') + 1 + m_decimals);
     }
     pos = std::min(pos, int(cleaned.size()));
     input = cleaned;

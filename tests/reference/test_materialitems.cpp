@@ -350,6 +350,7 @@ void TestMaterialItems::numericEntryFilter_data()
     QTest::newRow("lone point") << "." << "0.0";
     QTest::newRow("pasted text cleaned") << "a1.5b.2" << "1.52";
     QTest::newRow("emptied") << "" << "";
+    QTest::newRow("pasted with many decimals") << "1.56789" << "1.56";
 }
 
 void TestMaterialItems::numericEntryFilter()

@@ -176,6 +176,12 @@ void TestReports::definitionsRoundTrip()
         QCOMPARE(ReportDefinition::fromJson(json).toJson(), json);
         QVERIFY(!r.definition.isEmpty());
     }
+    // A voucher prints the unit price as entered (up to 4 decimals), so quantity × price reads as the amount.
+    for (const DefaultReports::Report &r : DefaultReports::all())
+        if (r.name == "物料入库单" || r.name == "物料出库单" || r.name == "物料退回单")
+            for (const ReportColumn &c : r.definition.table.columns)
+                if (c.field == "dj")
+                    QCOMPARE(c.decimals, -1);
     QVERIFY_THROWS_EXCEPTION(std::runtime_error, ReportDefinition::fromJson("{\"format\": \"other\"}"));
     QVERIFY_THROWS_EXCEPTION(std::runtime_error, ReportDefinition::fromJson("not json"));
     QVERIFY(ReportDefinition::fromJson(ReportDefinition().toJson()).isEmpty());
