@@ -213,11 +213,5 @@ void TFrmbgypxxadd::save()
 
 void TFrmbgypxxadd::openCommand(const QString &command)
 {
-    CommandHost *host = CommandHost::instance();
-    if (!host || !host->isCommandEnabled(command)) {
-        Messages::info(this, QStringLiteral("您无此权限！"));
-        return;
-    }
-    close();
-    host->invokeCommand(command);
+    CommandHost::runInstead(this, command);
 }

@@ -95,11 +95,8 @@ void TFrmbgypxxsele::choose()
 
 void TFrmbgypxxsele::addItem()
 {
-    CommandHost *host = CommandHost::instance();
-    if (!host || !host->isCommandEnabled(Commands::MaterialItems)) {
-        Messages::info(this, QStringLiteral("您无此权限！"));
+    if (!CommandHost::mayRun(this, Commands::MaterialItems))
         return;
-    }
     QWidget *mainWindow = window();
     const bool isNew = !TFrmbgypxxadd::existing();
     TFrmbgypxxadd *w = TFrmbgypxxadd::instance(m_db, mainWindow == this ? nullptr : mainWindow);

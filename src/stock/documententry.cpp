@@ -448,13 +448,7 @@ void DocumentEntryWindow::save()
 
 void DocumentEntryWindow::runInstead(const QString &command)
 {
-    CommandHost *host = CommandHost::instance();
-    if (!host || !host->isCommandEnabled(command)) {
-        Messages::info(this, QStringLiteral("您无此权限！"));
-        return;
-    }
-    close();
-    host->invokeCommand(command);
+    CommandHost::runInstead(this, command);
 }
 
 void DocumentEntryWindow::closeEvent(QCloseEvent *event)
