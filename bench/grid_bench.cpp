@@ -1,11 +1,11 @@
 // Measures the data grid at scale, with a data generator.
 //
-// Part 1: a 100,000-row result (text codes, Chinese names, numbers, and amounts that the driver hands
+// First case: a 100,000-row result (text codes, Chinese names, numbers, and amounts that the driver hands
 // over as text, as PostgreSQL NUMERIC does in high-precision mode): reading it into rows, opening it
 // in the grid (rows set, columns fitted, first paint), sorting by a number column and by a text
 // column, and scrolling to the end.
 //
-// Part 2: the item list "物料信息" over 10,000 items against a bare QTableView over the same SQL
+// Second case: the item list "物料信息" over 10,000 items against a bare QTableView over the same SQL
 // (QSqlQueryModel fetched to the end, behind a QSortFilterProxyModel so that it can sort): opening,
 // sorting by 编号, paging through the list, and the quick find per keystroke.
 //
