@@ -1,10 +1,18 @@
 #include "datagrid.h"
+#include "filedialogs.h"
 #include "messages.h"
+#include "core/appsettings.h"
 #include "core/decimals.h"
+#include <QAction>
+#include <QClipboard>
+#include <QDate>
+#include <QGuiApplication>
 #include <QHeaderView>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QInputDialog>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QShortcut>
 #include <QStyle>
@@ -257,6 +265,22 @@ DataGrid::DataGrid(QWidget *parent)
     auto *find = new QShortcut(QKeySequence::Find, this);
     find->setContext(Qt::WidgetWithChildrenShortcut);
     connect(find, &QShortcut::activated, this, &DataGrid::showFind);
+
+    // Lists go to the finance office as spreadsheets, or pasted into one.
+    m_exportAction = new QAction(QStringLiteral("导出Excel…"), this);
+    m_exportAction->setObjectName(QStringLiteral("exportExcel"));
+    connect(m_exportAction, &QAction::triggered, this, &DataGrid::exportExcel);
+    m_copyAction = new QAction(QStringLiteral("复制"), this);
+    m_copyAction->setObjectName(QStringLiteral("copyRows"));
+    connect(m_copyAction, &QAction::triggered, this, &DataGrid::copyRows);
+    m_view->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_view, &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {
+        QMenu menu(this);
+        menu.addAction(m_exportAction);
+        menu.addAction(m_copyAction);
+        m_copyAction->setEnabled(currentRow() >= 0);
+        menu.exec(m_view->viewport()->mapToGlobal(at));
+    });
 }
 
 void DataGrid::setColumns(const QList<GridColumnDef> &columns)
@@ -442,4 +466,134 @@ void DataGrid::showFind()
         Messages::info(this, QStringLiteral("没有找到“%1”。").arg(text));
     else
         setCurrentRow(row);
+}
+
+QList<int> DataGrid::shownColumns() const
+{
+    QList<int> shown;
+    for (int c = 0; c < m_model->columnCount(); ++c)
+        if (!m_view->isColumnHidden(c))
+            shown << c;
+    return shown;
+}
+
+namespace {
+// A date as this system stores it in text: 'YYYY-MM-DD'.
+QDate storedDate(const QString &text)
+{
+    if (text.size() != 10 || text[4] != '-' || text[7] != '-')
+        return {};
+    return QDate::fromString(text, Qt::ISODate);
+}
+}
+
+XlsxExport::Table DataGrid::exportTable() const
+{
+    XlsxExport::Table table;
+    const QList<int> columns = shownColumns();
+    const RowSet &rows = m_model->rows();
+    const int rowCount = m_model->rowCount();
+    enum class Kind { Text, Number, Date };
+    QList<Kind> kinds;
+    for (int c : columns) {
+        table.titles << m_model->columns()[c].title;
+        const int field = m_model->fieldIndex(c);
+        Kind kind = Kind::Text;
+        if (field >= 0 && rows.isNumeric(field)) {
+            kind = Kind::Number;
+        } else if (rowCount > 0) {
+            // Dates only when the whole column is dates: a mixed column stays text throughout.
+            bool anyDate = false;
+            bool allDates = true;
+            for (int r = 0; r < rowCount && allDates; ++r) {
+                const QString text = m_model->displayText(r, c);
+                if (text.isEmpty())
+                    continue;
+                anyDate = true;
+                allDates = storedDate(text).isValid();
+            }
+            if (anyDate && allDates)
+                kind = Kind::Date;
+        }
+        kinds << kind;
+    }
+    table.rows.reserve(rowCount);
+    for (int r = 0; r < rowCount; ++r) {
+        QVariantList values;
+        values.reserve(columns.size());
+        for (int i = 0; i < columns.size(); ++i) {
+            const int c = columns[i];
+            switch (kinds[i]) {
+            case Kind::Number: {
+                const QVariant &v = rows.at(r, m_model->fieldIndex(c));
+                values << (v.isNull() ? QVariant() : QVariant(v.toDouble()));
+                break;
+            }
+            case Kind::Date: {
+                const QString text = m_model->displayText(r, c);
+                values << (text.isEmpty() ? QVariant() : QVariant(storedDate(text)));
+                break;
+            }
+            case Kind::Text:
+                values << m_model->displayText(r, c);
+            }
+        }
+        table.rows << values;
+    }
+    if (!m_footers.isEmpty())
+        for (int i = 0; i < columns.size(); ++i) {
+            const QString text = footerText(columns[i]);
+            bool isNumber = false;
+            const double number = text.toDouble(&isNumber);
+            table.footer << (kinds[i] == Kind::Number && isNumber ? QVariant(number) : QVariant(text));
+        }
+    return table;
+}
+
+void DataGrid::exportExcel()
+{
+    // Named after the window the list stands in; characters a file name cannot hold are left out.
+    QString name = window()->windowTitle().trimmed();
+    name.remove(QRegularExpression(QStringLiteral("[\\\\/:*?\"<>|]")));
+    if (name.isEmpty())
+        name = QStringLiteral("导出");
+    const QString proposed = AppSettings::current().home() + '/' + name + QStringLiteral(".xlsx");
+    const QString path = FileDialogs::save(this, QStringLiteral("导出Excel"), proposed,
+                                           QStringLiteral("Excel 工作簿 (*.xlsx)"), QStringLiteral("xlsx"));
+    if (path.isEmpty())
+        return;
+    const QString error = XlsxExport::write(path, exportTable());
+    Messages::info(this, error.isEmpty() ? QStringLiteral("已导出到：%1").arg(path) : error);
+}
+
+QString DataGrid::selectedRowsText() const
+{
+    const QList<int> columns = shownColumns();
+    QList<int> selected;
+    for (const QModelIndex &i : m_view->selectionModel()->selectedRows())
+        selected << i.row();
+    if (selected.isEmpty() && currentRow() >= 0)
+        selected << currentRow();
+    std::sort(selected.begin(), selected.end());
+    // Tabs and line breaks inside a cell would split it in the sheet it is pasted into.
+    const auto cell = [](QString text) { return text.replace(QRegularExpression(QStringLiteral("[\t\r\n]+")), QStringLiteral(" ")); };
+    QStringList lines;
+    QStringList titles;
+    for (int c : columns)
+        titles << cell(m_model->columns()[c].title);
+    lines << titles.join('\t');
+    for (int r : selected) {
+        QStringList texts;
+        for (int c : columns)
+            texts << cell(m_model->displayText(r, c));
+        lines << texts.join('\t');
+    }
+    return lines.join('\n') + '\n';
+}
+
+void DataGrid::copyRows()
+{
+    if (currentRow() < 0 && m_view->selectionModel()->selectedRows().isEmpty())
+        return;
+    QGuiApplication::clipboard()->setText(selectedRowsText());
 }

@@ -1,8 +1,10 @@
 // The data-aware grid: titles, title-click sorting with a sort mark, a footer row aligned with
 // the columns, per-row colours, whole-row selection, a find dialog (Ctrl+F), a double-click
-// signal, and editable columns, each with a validation callback.
+// signal, editable columns, each with a validation callback, and a context menu that exports
+// the grid to an .xlsx file or copies the selected rows.
 #pragma once
 #include "core/rowset.h"
+#include "spreadsheet/xlsxexport.h"
 #include <QAbstractTableModel>
 #include <QHash>
 #include <QColor>
@@ -11,6 +13,7 @@
 #include <optional>
 #include <vector>
 
+class QAction;
 class QTableView;
 
 struct GridColumnDef {
@@ -107,6 +110,16 @@ public:
     // row marks, the frame and a vertical scroll bar: what a window needs to show them all.
     int fittedWidth() const;
 
+    // The shown columns as a spreadsheet table: numbers from the rows for number columns, the
+    // shown texts otherwise (as dates when every one is a date), the footer as the last row.
+    XlsxExport::Table exportTable() const;
+    // Asks for a file and writes the grid into it ("导出Excel…" in the grid's menu).
+    void exportExcel();
+    // The titles and the selected rows (the current row when none is selected), tab-separated,
+    // a line each: what "复制" puts on the clipboard.
+    QString selectedRowsText() const;
+    void copyRows();
+
     QTableView *view() const { return m_view; }
     RowSetModel *model() const { return m_model; }
 
@@ -123,8 +136,11 @@ private:
     void announceCurrentRow();  // currentRowChanged, when the current row number differs from the last one told
     void showFind();
     void updateFooter();
+    QList<int> shownColumns() const;
 
     QTableView *m_view;
+    QAction *m_exportAction;
+    QAction *m_copyAction;
     RowSetModel *m_model;
     QWidget *m_footer;
     int m_announcedRow = -1;

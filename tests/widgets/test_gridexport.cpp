@@ -1,0 +1,216 @@
+// Export from a grid to .xlsx, read back by an independent reader (openpyxl), and copying rows.
+#include "testsupport.h"
+#include "widgets/datagrid.h"
+#include "widgets/filedialogs.h"
+#include <QAction>
+#include <QClipboard>
+#include <QDir>
+#include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QDate>
+#include <QProcess>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <optional>
+
+namespace {
+const QString Python = QStringLiteral("/usr/bin/python3");
+
+// Prints every cell as {"t": Python type name, "v": text}, row by row, and each column's width.
+const char *ReaderScript = R"(
+import json, sys, openpyxl
+ws = openpyxl.load_workbook(sys.argv[1]).active
+rows = [[{"t": type(c.value).__name__, "v": "" if c.value is None else str(c.value)} for c in row] for row in ws.iter_rows()]
+widths = [ws.column_dimensions[openpyxl.utils.get_column_letter(i + 1)].width for i in range(ws.max_column)]
+print(json.dumps({"rows": rows, "widths": widths}))
+)";
+
+struct Sheet {
+    QJsonArray rows;
+    QJsonArray widths;
+    QJsonObject cell(int row, int column) const { return rows.at(row).toArray().at(column).toObject(); }
+};
+
+// Null when python3 or openpyxl is missing, so the caller can skip.
+std::optional<Sheet> readBack(const QString &path)
+{
+    QProcess reader;
+    reader.start(Python, {"-c", QString::fromUtf8(ReaderScript), path});
+    if (!reader.waitForFinished(60000) || reader.exitStatus() != QProcess::NormalExit)
+        return std::nullopt;
+    if (reader.exitCode() != 0) {
+        if (reader.readAllStandardError().contains("No module named"))
+            return std::nullopt;
+        return Sheet{};  // unreadable file: the checks below fail on it
+    }
+    const QJsonObject o = QJsonDocument::fromJson(reader.readAllStandardOutput()).object();
+    return Sheet{o["rows"].toArray(), o["widths"].toArray()};
+}
+
+bool readerAvailable()
+{
+    QProcess probe;
+    probe.start(Python, {"-c", "import openpyxl"});
+    return probe.waitForFinished(60000) && probe.exitStatus() == QProcess::NormalExit && probe.exitCode() == 0;
+}
+
+RowSet materials()
+{
+    RowSet rows(QStringList{"bh", "mc", "dj", "rq", "bz"});
+    rows.append({"0001", "螺丝刀（十字）", 12.5, "2024-03-05", "常用"});
+    rows.append({"0002", "打印纸", 7.0, "2024-11-20", QVariant()});
+    rows.append({"0010", "胶水", 0.25, QVariant(), "备注\t含制表符"});
+    return rows;
+}
+
+void fill(DataGrid &grid)
+{
+    grid.setColumns({{"编码", "bh"}, {"名称", "mc"}, {"单价", "dj"}, {"日期", "rq"}, {"备注", "bz"}});
+    grid.setRows(materials());
+    grid.setFooter("mc", DataGrid::Footer::Text, "合计");
+    grid.setFooter("dj", DataGrid::Footer::Sum);
+}
+}
+
+class TestGridExport : public QObject {
+    Q_OBJECT
+private slots:
+    void cleanup() { FileDialogs::setResponder({}); }
+    void menuExportWritesASheetOthersCanRead();
+    void exportReplacesAnOldFileAndLeavesNoPart();
+    void failedWriteTellsAndKeepsNothing();
+    void dateColumnsOnlyWhenAllDates_data();
+    void dateColumnsOnlyWhenAllDates();
+    void copyPutsTitlesAndCurrentRowOnClipboard();
+};
+
+void TestGridExport::menuExportWritesASheetOthersCanRead()
+{
+    if (!readerAvailable())
+        QSKIP("python3-openpyxl is not installed; nothing to read the file back with");
+    QTemporaryDir dir;
+    DataGrid grid;
+    grid.setWindowTitle("材料清单");
+    fill(grid);
+    const QString path = dir.filePath("材料.xlsx");
+    QString caption;
+    FileDialogs::setResponder([&](FileDialogs::Kind kind, const QString &c, const QString &proposed) {
+        caption = c;
+        return kind == FileDialogs::Kind::Save && proposed.endsWith("材料清单.xlsx") ? path : QString();
+    });
+    MessageLog log;
+    auto *action = grid.findChild<QAction *>("exportExcel");
+    QVERIFY(action);
+    QCOMPARE(action->text(), QString("导出Excel…"));
+    action->trigger();
+    QCOMPARE(log.texts(), QStringList{QString("已导出到：%1").arg(path)});
+
+    const std::optional<Sheet> sheet = readBack(path);
+    QVERIFY(sheet);
+    QCOMPARE(sheet->rows.size(), 5);  // titles, three rows, footer
+    QCOMPARE(sheet->cell(0, 1)["v"].toString(), QString("名称"));
+    QCOMPARE(sheet->cell(1, 0)["v"].toString(), QString("0001"));  // a code stays text, zeros kept
+    QCOMPARE(sheet->cell(1, 0)["t"].toString(), QString("str"));
+    QCOMPARE(sheet->cell(1, 1)["v"].toString(), QString("螺丝刀（十字）"));
+    QCOMPARE(sheet->cell(1, 2)["t"].toString(), QString("float"));
+    QCOMPARE(sheet->cell(1, 2)["v"].toString(), QString("12.5"));
+    QCOMPARE(sheet->cell(2, 3)["t"].toString(), QString("datetime"));
+    QCOMPARE(sheet->cell(2, 3)["v"].toString(), QString("2024-11-20 00:00:00"));
+    QCOMPARE(sheet->cell(3, 3)["t"].toString(), QString("NoneType"));
+    QCOMPARE(sheet->cell(4, 1)["v"].toString(), QString("合计"));
+    QCOMPARE(sheet->cell(4, 2)["t"].toString(), QString("float"));
+    QCOMPARE(sheet->cell(4, 2)["v"].toString().toDouble(), 19.75);
+    // Wide enough for seven Chinese characters, which take two widths each.
+    QVERIFY2(sheet->widths.at(1).toDouble() >= 14, qPrintable(QString::number(sheet->widths.at(1).toDouble())));
+}
+
+void TestGridExport::exportReplacesAnOldFileAndLeavesNoPart()
+{
+    if (!readerAvailable())
+        QSKIP("python3-openpyxl is not installed; nothing to read the file back with");
+    QTemporaryDir dir;
+    const QString path = dir.filePath("list.xlsx");
+    {
+        QFile old(path);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("an older export");
+    }
+    DataGrid grid;
+    fill(grid);
+    QCOMPARE(XlsxExport::write(path, grid.exportTable()), QString());
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"list.xlsx"});
+    const std::optional<Sheet> sheet = readBack(path);
+    QVERIFY(sheet);
+    QCOMPARE(sheet->cell(3, 1)["v"].toString(), QString("胶水"));
+}
+
+void TestGridExport::failedWriteTellsAndKeepsNothing()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("no-such-folder/list.xlsx");
+    DataGrid grid;
+    fill(grid);
+    FileDialogs::setResponder([&](FileDialogs::Kind, const QString &, const QString &) { return path; });
+    MessageLog log;
+    grid.exportExcel();
+    QCOMPARE(log.boxes.size(), 1);
+    QVERIFY2(log.texts().first().startsWith("无法写入文件"), qPrintable(log.texts().first()));
+    QVERIFY(!QFile::exists(path));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{});
+
+    // Cancelling the file dialog writes nothing and says nothing.
+    FileDialogs::setResponder([](FileDialogs::Kind, const QString &, const QString &) { return QString(); });
+    grid.exportExcel();
+    QCOMPARE(log.boxes.size(), 1);
+}
+
+void TestGridExport::dateColumnsOnlyWhenAllDates_data()
+{
+    QTest::addColumn<QVariantList>("values");
+    QTest::addColumn<int>("expectedType");
+    QTest::newRow("all dates, one empty") << QVariantList{"2024-01-31", QVariant(), "2023-12-01"} << int(QMetaType::QDate);
+    QTest::newRow("one not a date") << QVariantList{"2024-01-31", "待定", "2023-12-01"} << int(QMetaType::QString);
+    QTest::newRow("an impossible date") << QVariantList{"2024-02-30", "2024-01-31", "2023-12-01"} << int(QMetaType::QString);
+    QTest::newRow("all empty") << QVariantList{QVariant(), "", QVariant()} << int(QMetaType::QString);
+}
+
+void TestGridExport::dateColumnsOnlyWhenAllDates()
+{
+    QFETCH(QVariantList, values);
+    QFETCH(int, expectedType);
+    RowSet rows(QStringList{"rq"});
+    for (const QVariant &v : values)
+        rows.append({v});
+    DataGrid grid;
+    grid.setColumns({{"日期", "rq"}});
+    grid.setRows(rows);
+    const XlsxExport::Table table = grid.exportTable();
+    QCOMPARE(table.rows.size(), values.size());
+    QVERIFY(table.footer.isEmpty());
+    QCOMPARE(table.rows[0][0].typeId(), expectedType);
+    if (expectedType == QMetaType::QDate)
+        QCOMPARE(table.rows[0][0].toDate(), QDate(2024, 1, 31));
+}
+
+void TestGridExport::copyPutsTitlesAndCurrentRowOnClipboard()
+{
+    DataGrid grid;
+    fill(grid);
+    grid.view()->setColumnHidden(4, true);  // hidden columns are not copied
+    grid.setCurrentRow(2);
+    auto *action = grid.findChild<QAction *>("copyRows");
+    QVERIFY(action);
+    QCOMPARE(action->text(), QString("复制"));
+    action->trigger();
+    QCOMPARE(QGuiApplication::clipboard()->text(), QString("编码\t名称\t单价\t日期\n0010\t胶水\t0.25\t\n"));
+
+    grid.view()->setColumnHidden(4, false);  // a tab inside a cell would split it when pasted
+    grid.setCurrentRow(2);
+    QCOMPARE(grid.selectedRowsText().split('\n').value(1), QString("0010\t胶水\t0.25\t\t备注 含制表符"));
+}
+
+QTEST_MAIN(TestGridExport)
+#include "test_gridexport.moc"
