@@ -14,6 +14,7 @@ struct Options {
     QString home;
     bool init = false;
     bool version = false;
+    bool checkLedger = false;
     bool bad = false;
 };
 
@@ -28,6 +29,8 @@ Options parse(int argc, char **argv)
             o.init = true;
         else if (!std::strcmp(argv[i], "--version"))
             o.version = true;
+        else if (!std::strcmp(argv[i], "--check-ledger"))
+            o.checkLedger = true;
         else if (argv[i][0] == '-' && std::strcmp(argv[i], "-platform") && std::strcmp(argv[i], "--platform"))
             o.bad = true;
         else if (!std::strcmp(argv[i], "-platform") || !std::strcmp(argv[i], "--platform"))
@@ -41,16 +44,23 @@ int main(int argc, char **argv)
 {
     const Options options = parse(argc, argv);
     if (options.bad) {
-        QTextStream(stderr) << "usage: karvel [--home DIR] [--init] [--version]" << Qt::endl;
+        QTextStream(stderr) << "usage: karvel [--home DIR] [--init] [--version] [--check-ledger]" << Qt::endl;
         return 2;
     }
-    if (options.version || options.init) {
+    if (options.version || options.init || options.checkLedger) {
         QCoreApplication core(argc, argv);
         if (options.version) {
             QTextStream(stdout) << "Karvel " << KARVEL_VERSION << Qt::endl;
             return 0;
         }
-        return Startup::initHome(AppSettings::resolveHome(options.home, QCoreApplication::applicationDirPath()));
+        const QString home = AppSettings::resolveHome(options.home, QCoreApplication::applicationDirPath());
+        if (options.checkLedger) {
+            const Startup::CommandResult result = Startup::checkLedger(home);
+            QTextStream(stdout) << result.out;
+            QTextStream(stderr) << result.err;
+            return result.status;
+        }
+        return Startup::initHome(home);
     }
 
     QApplication app(argc, argv);

@@ -9,6 +9,8 @@
 #include "core/startupchecks.h"
 #include "core/supportcontact.h"
 #include "core/titleprefix.h"
+#include "core/decimals.h"
+#include "stock/stockledger.h"
 #include "reports/reportcatalogue.h"
 #include "help/artwork.h"
 #include "widgets/messages.h"
@@ -60,6 +62,28 @@ QString openDataFile(Database &db, const DatabaseConfig &config, const QString &
     } catch (const DbError &e) {
         return readableReason(e);
     }
+}
+
+// Why the program and the data file's versions do not fit together (the sysset row as read);
+// empty when they do. An older schema fits: the login upgrades it.
+QString versionProblem(const StartupChecks::SystemRow &row)
+{
+    switch (row.status) {
+    case StartupChecks::SystemRow::Ok:
+        break;
+    case StartupChecks::SystemRow::NoRow:
+        return connectionError(AppSettings::current().dataLocation(), StartupChecks::noSystemRowReason());
+    case StartupChecks::SystemRow::ProgramTooOld:
+        return QStringLiteral("您使用的软件版本太低，请升级！");
+    case StartupChecks::SystemRow::NoSchemaVersion:
+        return QStringLiteral("您使用的数据库版本太低，本软件无法升级，请与软件开发商联系升级数据库。\n电子邮件：%1")
+            .arg(SupportContact::email);
+    case StartupChecks::SystemRow::SchemaTooNew:
+        return QStringLiteral("数据文件来自更新版本的软件（数据库版本 %1，本软件只支持到 %2），"
+                              "本软件不能使用它，请升级软件！\n数据文件：%3")
+            .arg(row.dbver).arg(Schema::currentVersion).arg(AppSettings::current().dataLocation());
+    }
+    return {};
 }
 }
 
@@ -153,23 +177,8 @@ bool afterLogin(TFrmmain &main, Database &db)
     if (QScreen *screen = QGuiApplication::primaryScreen(); screen && screen->geometry().width() < 800)
         Messages::info(&main, QStringLiteral("您使用的电脑分辨率太低，将影响软件使用。推荐1024*768，请更改！"));
     StartupChecks::SystemRow row = StartupChecks::read(db);
-    switch (row.status) {
-    case StartupChecks::SystemRow::Ok:
-        break;
-    case StartupChecks::SystemRow::NoRow:
-        Messages::info(&main, connectionError(AppSettings::current().dataLocation(), StartupChecks::noSystemRowReason()));
-        return false;
-    case StartupChecks::SystemRow::ProgramTooOld:
-        Messages::info(&main, QStringLiteral("您使用的软件版本太低，请升级！"));
-        return false;
-    case StartupChecks::SystemRow::NoSchemaVersion:
-        Messages::info(&main, QStringLiteral("您使用的数据库版本太低，本软件无法升级，请与软件开发商联系升级数据库。\n电子邮件：%1")
-                                  .arg(SupportContact::email));
-        return false;
-    case StartupChecks::SystemRow::SchemaTooNew:
-        Messages::info(&main, QStringLiteral("数据文件来自更新版本的软件（数据库版本 %1，本软件只支持到 %2），"
-                                             "本软件不能使用它，请升级软件！\n数据文件：%3")
-                                  .arg(row.dbver).arg(Schema::currentVersion).arg(AppSettings::current().dataLocation()));
+    if (const QString problem = versionProblem(row); !problem.isEmpty()) {
+        Messages::info(&main, problem);
         return false;
     }
     s.pubdbver = row.dbver;
@@ -204,5 +213,62 @@ int initHome(const QString &home)
     }
     QTextStream(stdout) << QStringLiteral("已建立数据文件：") << settings.dataFile() << Qt::endl;
     return 0;
+}
+
+namespace {
+// The reason the data file's documents cannot be compared now, or empty; opens db when they can.
+// Only reads: the file is opened as it is and never created, switched to WAL or upgraded.
+QString openForLedgerCheck(Database &db, const DatabaseConfig &config)
+{
+    if (config.kind == QLatin1String("sqlite") && !QFileInfo(config.file).isFile())
+        return QStringLiteral("数据文件不存在");
+    try {
+        db.open(config);
+        if (QString problem = StartupChecks::contentProblem(db); !problem.isEmpty())
+            return problem;
+        const StartupChecks::SystemRow row = StartupChecks::read(db);
+        if (QString problem = versionProblem(row); !problem.isEmpty())
+            return problem;
+        // The documents of an older schema may not be laid out as this program reads them, and
+        // upgrading is the login's work, not a check's.
+        if (row.dbver < Schema::currentVersion)
+            return QStringLiteral("数据文件的数据库版本是 %1，本软件的是 %2；请先启动本软件升级数据文件，再核对库存")
+                .arg(row.dbver).arg(Schema::currentVersion);
+        return {};
+    } catch (const DbError &e) {
+        return readableReason(e);
+    }
+}
+}
+
+CommandResult checkLedger(const QString &home)
+{
+    AppSettings::setCurrent(home);
+    const DatabaseConfig config = AppSettings::current().databaseConfig();
+    Database db;
+    CommandResult result;
+    if (const QString problem = openForLedgerCheck(db, config); !problem.isEmpty()) {
+        result.status = LedgerUnreadable;
+        result.err = connectionError(AppSettings::describe(config), problem) + '\n';
+        return result;
+    }
+    LedgerComparison comparison;
+    try {
+        comparison = StockLedger(db).compare();
+    } catch (const DbError &e) {
+        result.status = LedgerUnreadable;
+        result.err = connectionError(AppSettings::describe(config), readableReason(e)) + '\n';
+        return result;
+    }
+    for (const LedgerDifference &d : comparison.differences)
+        result.out += QStringLiteral("%1\t%2\t%3\n").arg(d.item, Decimals::general(d.stored), Decimals::general(d.recomputed));
+    if (comparison.agrees()) {
+        result.out += QStringLiteral("库存一致：共 %1 个物料。\n").arg(comparison.compared);
+        result.status = LedgerAgrees;
+    } else {
+        result.out += QStringLiteral("库存不一致：%1 个物料。\n").arg(comparison.differences.size());
+        result.status = LedgerDiffers;
+    }
+    return result;
 }
 }

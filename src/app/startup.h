@@ -42,4 +42,17 @@ Outcome login(TFrmmain &main, Database &db, QWidget *splash);
 bool afterLogin(TFrmmain &main, Database &db);
 // --init: makes the data file in home; the exit code of the program.
 int initHome(const QString &home);
+
+// What a command-line action prints and the program's exit status.
+struct CommandResult {
+    int status = 0;
+    QString out;  // standard output
+    QString err;  // standard error
+};
+// Exit statuses of --check-ledger (2 stays the usage error).
+enum LedgerCheckStatus { LedgerAgrees = 0, LedgerDiffers = 1, LedgerUnreadable = 3 };
+// --check-ledger: compares the stored stock of the data file in home with its documents. Only
+// reads: a missing home or file, a file that is not ours or of another version is reported with
+// LedgerUnreadable and left exactly as it was (never created, never upgraded).
+CommandResult checkLedger(const QString &home);
 }

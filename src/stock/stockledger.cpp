@@ -32,6 +32,27 @@ QMap<QString, double> StockLedger::stored()
     return result;
 }
 
+LedgerComparison StockLedger::compare()
+{
+    const QMap<QString, double> stock = stored(), documents = recomputed();
+    QMap<QString, bool> items;  // ordered set of item codes
+    for (const QMap<QString, double> *side : {&stock, &documents})
+        for (auto it = side->keyBegin(); it != side->keyEnd(); ++it)
+            items.insert(*it, true);
+    QSqlQuery q = m_db.exec(QStringLiteral("select bgypbh from bgyprkmx union select bgypbh from bgypckmx"));
+    while (q.next())
+        items.insert(q.value(0).toString(), true);
+
+    LedgerComparison result;
+    for (auto it = items.keyBegin(); it != items.keyEnd(); ++it) {
+        ++result.compared;
+        const double have = Decimals::stored(stock.value(*it)), should = Decimals::stored(documents.value(*it));
+        if (have != should)
+            result.differences.append({*it, have, should});
+    }
+    return result;
+}
+
 void StockLedger::rebuild()
 {
     Transaction tx(m_db);

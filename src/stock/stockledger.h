@@ -1,10 +1,25 @@
 // The stock ledger bgypkcb is a cached balance of the documents: what it should hold is
 // recomputed from the stock-in and stock-out lines, and can be rebuilt from them.
 #pragma once
+#include <QList>
 #include <QMap>
 #include <QString>
 
 class Database;
+
+// One item whose stored stock is not what its documents add up to.
+struct LedgerDifference {
+    QString item;
+    double stored = 0;
+    double recomputed = 0;
+};
+
+// The ledger compared with the documents: how many items were compared and where they differ.
+struct LedgerComparison {
+    int compared = 0;
+    QList<LedgerDifference> differences;  // in item code order
+    bool agrees() const { return differences.isEmpty(); }
+};
 
 class StockLedger {
 public:
@@ -18,6 +33,10 @@ public:
     QMap<QString, double> recomputed();
     // Item code → kcsl as bgypkcb holds it now.
     QMap<QString, double> stored();
+    // Compares stored() with recomputed() for every item with a stock row or any document line (a
+    // line whose header is gone still names the item). A missing side counts as 0; both sides are
+    // rounded by the stored-result rule, so binary noise is never a difference. Reads only.
+    LedgerComparison compare();
     // Replaces bgypkcb with recomputed() in one transaction: a failure keeps the old ledger.
     void rebuild();
 

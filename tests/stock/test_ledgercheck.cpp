@@ -1,0 +1,174 @@
+// karvel --check-ledger: the stored stock against the documents, as the command prints it, and
+// files that cannot be checked reported without being touched.
+#include "testsupport.h"
+#include "stockfixture.h"
+#include "app/startup.h"
+#include "core/appsettings.h"
+#include "core/schema.h"
+#include "core/startupchecks.h"
+#include <QDir>
+#include <QFile>
+#include <QtTest>
+#include <functional>
+
+namespace {
+QByteArray bytesOf(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Prepares a home (which need not exist yet) before the check runs.
+using Prepare = std::function<void(const QString &home)>;
+
+QString dataFileIn(const QString &home)
+{
+    return home + "/data/karv.db";
+}
+
+void writeData(const QString &home, const QByteArray &bytes)
+{
+    QDir().mkpath(home + "/data");
+    QFile f(dataFileIn(home));
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw std::runtime_error("cannot write the data file");
+    f.write(bytes);
+}
+
+// A good data file of this program, then `statements` run on it and the connection closed.
+Prepare dataFileWith(const QStringList &statements)
+{
+    return [statements](const QString &home) {
+        DataFile::create(dataFileIn(home), "8530");
+        Database db;
+        DatabaseConfig config;
+        config.file = dataFileIn(home);
+        db.open(config);
+        for (const QString &s : statements)
+            db.exec(s);
+    };
+}
+}
+
+Q_DECLARE_METATYPE(Prepare)
+
+class TestLedgerCheck : public QObject {
+    Q_OBJECT
+private slots:
+    void reportsEveryDifference_data();
+    void reportsEveryDifference();
+    void unusableFileIsReportedAndLeftAlone_data();
+    void unusableFileIsReportedAndLeftAlone();
+};
+
+void TestLedgerCheck::reportsEveryDifference_data()
+{
+    QTest::addColumn<QStringList>("statements");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("out");
+
+    // Before each row: A 10 in and 3 out (stock 7), B 5 in (stock 5); C has no documents.
+    QTest::newRow("agreeing") << QStringList() << 0 << "库存一致：共 2 个物料。\n";
+    QTest::newRow("one row changed by hand")
+        << QStringList{"update bgypkcb set kcsl = 99.5 where bgypbh = 'A'"} << 1 << "A\t99.5\t7\n库存不一致：1 个物料。\n";
+    QTest::newRow("missing stock row of an item with lines")
+        << QStringList{"delete from bgypkcb where bgypbh = 'B'"} << 1 << "B\t0\t5\n库存不一致：1 个物料。\n";
+    QTest::newRow("two differences, in item order")
+        << QStringList{"delete from bgypkcb where bgypbh = 'B'", "update bgypkcb set kcsl = 1 where bgypbh = 'A'"}
+        << 1 << "A\t1\t7\nB\t0\t5\n库存不一致：2 个物料。\n";
+    const QStringList issuedOnly{"insert into bgypckzb (ckbh, cksj) values ('X1', '2024-03-16')",
+                                 "insert into bgypckmx (ckbh, bgypbh, sl, lysl, thsl) values ('X1', 'C', 2.25, 2.25, 0)"};
+    QTest::newRow("item only issued, no stock row") << issuedOnly << 1 << "C\t0\t-2.25\n库存不一致：1 个物料。\n";
+    QTest::newRow("item only issued keeps its negative stock")
+        << issuedOnly + QStringList{"insert into bgypkcb (bgypbh, kcsl) values ('C', -2.25)"} << 0
+        << "库存一致：共 3 个物料。\n";
+    QTest::newRow("stock row without documents")
+        << QStringList{"insert into bgypkcb (bgypbh, kcsl) values ('C', 4)"} << 1 << "C\t4\t0\n库存不一致：1 个物料。\n";
+    QTest::newRow("binary noise is no difference")
+        << QStringList{"update bgypkcb set kcsl = 7.0000000001 where bgypbh = 'A'"} << 0 << "库存一致：共 2 个物料。\n";
+    QTest::newRow("a difference in the sixth decimal counts")
+        << QStringList{"update bgypkcb set kcsl = 7.000001 where bgypbh = 'A'"} << 1
+        << "A\t7.000001\t7\n库存不一致：1 个物料。\n";
+    QTest::newRow("a line whose document is gone is compared as nothing")
+        << QStringList{"insert into bgyprkmx (rkbh, bgypbh, sl, rksl, thsl) values ('GONE', 'C', 4, 4, 0)"} << 0
+        << "库存一致：共 3 个物料。\n";
+}
+
+void TestLedgerCheck::reportsEveryDifference()
+{
+    QFETCH(QStringList, statements);
+    QFETCH(int, status);
+    QFETCH(QString, out);
+
+    TestHome home;
+    Database &db = home.db();
+    StockFixture::logIn();
+    StockFixture::addReferenceRows(db);
+    QVERIFY(StockFixture::stockIn(db, {{"A", 10, 1}, {"B", 5, 2}}).saved());
+    QVERIFY(StockFixture::stockOut(db, {{"A", 3, 1}}).saved());
+    QCOMPARE(StockFixture::ledgerMismatch(db), QString());
+    for (const QString &s : statements)
+        db.exec(s);
+    const QStringList before = StockFixture::contents(db);
+
+    const Startup::CommandResult result = Startup::checkLedger(home.path());
+    QCOMPARE(result.out, out);
+    QCOMPARE(result.err, QString());
+    QCOMPARE(result.status, status);
+    QCOMPARE(StockFixture::contents(db), before);  // a check never repairs
+}
+
+void TestLedgerCheck::unusableFileIsReportedAndLeftAlone_data()
+{
+    QTest::addColumn<Prepare>("prepare");
+    QTest::addColumn<QString>("reason");
+
+    QTest::newRow("no home") << Prepare([](const QString &) {}) << "数据文件不存在";
+    QTest::newRow("no data file") << Prepare([](const QString &home) { QDir().mkpath(home); }) << "数据文件不存在";
+    QTest::newRow("empty file") << Prepare([](const QString &home) { writeData(home, {}); }) << "数据文件是空的";
+    QTest::newRow("not a database")
+        << Prepare([](const QString &home) { writeData(home, QByteArray("库存 not a database at all ").repeated(40)); })
+        << "这不是本软件的数据文件";
+    QTest::newRow("another program's database") << Prepare([](const QString &home) {
+        QDir().mkpath(home + "/data");
+        Database db;
+        DatabaseConfig config;
+        config.file = dataFileIn(home);
+        db.open(config);
+        db.exec("create table t (a integer)");
+    }) << "缺少表 sysset";
+    QTest::newRow("no sysset row") << dataFileWith({"delete from sysset"}) << "sysset 中没有记录";
+    QTest::newRow("program too old")
+        << dataFileWith({QString("update sysset set bbh = %1").arg(StartupChecks::programVersion + 1)}) << "软件版本太低";
+    QTest::newRow("schema too new")
+        << dataFileWith({QString("update sysset set dbver = %1").arg(Schema::currentVersion + 1)}) << "更新版本的软件";
+    QTest::newRow("older schema is not upgraded")
+        << dataFileWith({QString("update sysset set dbver = %1").arg(Schema::currentVersion - 1)}) << "请先启动本软件升级数据文件";
+}
+
+void TestLedgerCheck::unusableFileIsReportedAndLeftAlone()
+{
+    QFETCH(Prepare, prepare);
+    QFETCH(QString, reason);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString home = dir.path() + "/home";
+    prepare(home);
+    const bool existed = QFileInfo::exists(home);
+    const QStringList filesBefore = QDir(home + "/data").entryList(QDir::Files);
+    const QByteArray bytesBefore = bytesOf(dataFileIn(home));
+
+    const Startup::CommandResult result = Startup::checkLedger(home);
+    QCOMPARE(result.status, 3);
+    QCOMPARE(result.out, QString());
+    QVERIFY2(result.err.startsWith("数据库连接错误！\n"), qPrintable(result.err));
+    QVERIFY2(result.err.contains(reason), qPrintable(result.err));
+
+    QCOMPARE(QFileInfo::exists(home), existed);
+    QCOMPARE(QDir(home + "/data").entryList(QDir::Files), filesBefore);
+    QCOMPARE(bytesOf(dataFileIn(home)), bytesBefore);
+}
+
+QTEST_MAIN(TestLedgerCheck)
+#include "test_ledgercheck.moc"
