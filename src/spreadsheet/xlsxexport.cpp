@@ -132,6 +132,10 @@ QString write(const QString &path, const Table &table)
     QTemporaryFile part(target.dir().filePath(target.fileName() + QStringLiteral(".XXXXXX.part")));
     if (!part.open())
         return failed + QStringLiteral("：") + part.errorString();
+    // A temporary file is private to its owner; the export is handed on, so it is readable as any
+    // other file the user saves.
+    part.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser
+                        | QFileDevice::ReadGroup | QFileDevice::ReadOther);
     // Asking the name first gives the file one on the disk before it is closed.
     const QByteArray partName = QFile::encodeName(part.fileName());
     part.close();

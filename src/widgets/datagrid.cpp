@@ -552,8 +552,11 @@ XlsxExport::Table DataGrid::exportTable() const
 
 void DataGrid::exportExcel()
 {
-    // Named after the window the list stands in; characters a file name cannot hold are left out.
-    QString name = window()->windowTitle().trimmed();
+    // Named after the window the list stands in (the innermost titled one: inside the main window
+    // that is the list's own window, not the program's); characters a file name cannot hold are left out.
+    QString name;
+    for (const QWidget *w = this; w && name.isEmpty(); w = w->parentWidget())
+        name = w->windowTitle().trimmed();
     name.remove(QRegularExpression(QStringLiteral("[\\\\/:*?\"<>|]")));
     if (name.isEmpty())
         name = QStringLiteral("导出");

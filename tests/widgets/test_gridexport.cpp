@@ -92,8 +92,12 @@ void TestGridExport::menuExportWritesASheetOthersCanRead()
     if (!readerAvailable())
         QSKIP("python3-openpyxl is not installed; nothing to read the file back with");
     QTemporaryDir dir;
-    DataGrid grid;
-    grid.setWindowTitle("材料清单");
+    // The file is named after the list's own window, not the main window around it.
+    QWidget mainWindow;
+    mainWindow.setWindowTitle("库房管理");
+    QWidget form(&mainWindow);
+    form.setWindowTitle("材料清单");
+    DataGrid grid(&form);
     fill(grid);
     const QString path = dir.filePath("材料.xlsx");
     QString caption;
@@ -142,6 +146,7 @@ void TestGridExport::exportReplacesAnOldFileAndLeavesNoPart()
     fill(grid);
     QCOMPARE(XlsxExport::write(path, grid.exportTable()), QString());
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"list.xlsx"});
+    QVERIFY(QFileInfo(path).permission(QFile::ReadOther));  // not left private like a temporary file
     const std::optional<Sheet> sheet = readBack(path);
     QVERIFY(sheet);
     QCOMPARE(sheet->cell(3, 1)["v"].toString(), QString("胶水"));
