@@ -44,12 +44,20 @@ QString readableReason(const DbError &e)
     return e.message();
 }
 
+// A database kind the program does not know, said; empty for a known one.
+QString kindProblem(const DatabaseConfig &config)
+{
+    if (config.kind == QLatin1String("sqlite") || config.kind == QLatin1String("postgresql"))
+        return {};
+    return QStringLiteral("karvel.ini 中的 database/kind 只能是 sqlite 或 postgresql，现在是“%1”").arg(config.kind);
+}
+
 // The reason the configured data file cannot be used, or empty; opens db when it can.
 QString openDataFile(Database &db, const DatabaseConfig &config, const QString &initialPassword)
 {
     const bool server = config.kind == QLatin1String("postgresql");
-    if (!server && config.kind != QLatin1String("sqlite"))
-        return QStringLiteral("karvel.ini 中的 database/kind 只能是 sqlite 或 postgresql，现在是“%1”").arg(config.kind);
+    if (QString problem = kindProblem(config); !problem.isEmpty())
+        return problem;
     try {
         if (!server) {
             if (QString problem = StartupChecks::writeProblem(config.file); !problem.isEmpty())
@@ -220,10 +228,14 @@ namespace {
 // Only reads: the file is opened as it is and never created, switched to WAL or upgraded.
 QString openForLedgerCheck(Database &db, const DatabaseConfig &config)
 {
+    if (QString problem = kindProblem(config); !problem.isEmpty())
+        return problem;
     if (config.kind == QLatin1String("sqlite") && !QFileInfo(config.file).isFile())
         return QStringLiteral("数据文件不存在");
     try {
-        db.open(config);
+        DatabaseConfig readOnly = config;
+        readOnly.readOnly = true;  // not even a log left by a crash is written back
+        db.open(readOnly);
         if (QString problem = StartupChecks::contentProblem(db); !problem.isEmpty())
             return problem;
         const StartupChecks::SystemRow row = StartupChecks::read(db);

@@ -59,7 +59,8 @@ void Database::open(const DatabaseConfig &config)
     if (sqlite) {
         db.setDatabaseName(config.file);
         // Several program instances may use the file: wait for a writer instead of failing at once.
-        db.setConnectOptions("QSQLITE_BUSY_TIMEOUT=5000");
+        db.setConnectOptions(config.readOnly ? QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=5000")
+                                             : QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
     } else {
         db.setHostName(config.host);
         db.setPort(config.port);
@@ -79,8 +80,10 @@ void Database::open(const DatabaseConfig &config)
         throw e;
     }
     // A committed document survives a power cut.
-    if (sqlite)
+    if (sqlite && !config.readOnly)
         probe.exec(QStringLiteral("pragma synchronous = full"));
+    if (sqlite && config.readOnly)
+        probe.exec(QStringLiteral("pragma query_only = 1"));
 }
 
 void Database::useWriteAheadLog()

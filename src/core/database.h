@@ -10,6 +10,7 @@ struct DatabaseConfig {
     QString file;             // SQLite: path of the data file
     QString host, name, user, password;
     int port = 5432;
+    bool readOnly = false;    // SQLite: opened only to read; the file is never written, not even a leftover log
 };
 
 class Database {

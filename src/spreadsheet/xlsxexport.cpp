@@ -1,4 +1,7 @@
 #include "xlsxexport.h"
+#include <cstring>
+#include <cstdio>
+#include <cerrno>
 #include <QDate>
 #include <QDir>
 #include <QFile>
@@ -146,10 +149,9 @@ QString write(const QString &path, const Table &table)
     const lxw_error closed = workbook_close(book);  // frees the book whatever happened
     if (written != LXW_NO_ERROR || closed != LXW_NO_ERROR)
         return failed + QStringLiteral("：%1。").arg(QString::fromUtf8(lxw_strerror(written ? written : closed)));
-    if (target.exists() && !QFile::remove(path))
-        return failed + QStringLiteral("：原有文件正在使用或不可修改。");
-    if (!part.rename(path))
-        return failed + QStringLiteral("：") + part.errorString();
+    // One step that replaces an old file: it is never gone without the new one in its place.
+    if (std::rename(partName.constData(), QFile::encodeName(path).constData()) != 0)
+        return failed + QStringLiteral("：") + QString::fromLocal8Bit(std::strerror(errno));
     part.setAutoRemove(false);
     return {};
 }

@@ -8,6 +8,7 @@
 #include "core/startupchecks.h"
 #include <QDir>
 #include <QFile>
+#include <QCryptographicHash>
 #include <QtTest>
 #include <functional>
 
@@ -59,6 +60,7 @@ private slots:
     void reportsEveryDifference();
     void unusableFileIsReportedAndLeftAlone_data();
     void unusableFileIsReportedAndLeftAlone();
+    void aLogLeftByACrashIsNotWrittenBack();
 };
 
 void TestLedgerCheck::reportsEveryDifference_data()
@@ -142,6 +144,12 @@ void TestLedgerCheck::unusableFileIsReportedAndLeftAlone_data()
         << dataFileWith({QString("update sysset set bbh = %1").arg(StartupChecks::programVersion + 1)}) << "软件版本太低";
     QTest::newRow("schema too new")
         << dataFileWith({QString("update sysset set dbver = %1").arg(Schema::currentVersion + 1)}) << "更新版本的软件";
+    QTest::newRow("unknown database kind") << Prepare([](const QString &home) {
+        QDir().mkpath(home);
+        QFile ini(home + "/karvel.ini");
+        if (ini.open(QIODevice::WriteOnly))
+            ini.write("[database]\nkind=SQLite\n");
+    }) << "database/kind";
     QTest::newRow("older schema is not upgraded")
         << dataFileWith({QString("update sysset set dbver = %1").arg(Schema::currentVersion - 1)}) << "请先启动本软件升级数据文件";
 }
@@ -168,6 +176,41 @@ void TestLedgerCheck::unusableFileIsReportedAndLeftAlone()
     QCOMPARE(QFileInfo::exists(home), existed);
     QCOMPARE(QDir(home + "/data").entryList(QDir::Files), filesBefore);
     QCOMPARE(bytesOf(dataFileIn(home)), bytesBefore);
+}
+
+// A program that died left committed documents in the write-ahead log: the check reads them but
+// writes nothing back into the data file.
+void TestLedgerCheck::aLogLeftByACrashIsNotWrittenBack()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString running = dir.path() + "/running", crashed = dir.path() + "/crashed";
+    dataFileWith({})(running);
+    QDir().mkpath(crashed + "/data");
+    {
+        Database db;
+        DatabaseConfig config;
+        config.file = dataFileIn(running);
+        db.open(config);
+        db.useWriteAheadLog();
+        db.exec("pragma wal_autocheckpoint = 0");
+        db.exec("insert into bgypkcb (bgypbh, kcsl) values ('A', 2)");
+        // What a crash leaves: the three files as they stand while the program still runs.
+        for (const QString &suffix : {"", "-wal", "-shm"})
+            QVERIFY(QFile::copy(dataFileIn(running) + suffix, dataFileIn(crashed) + suffix));
+    }
+    // The data file and its log stay as they were (the "-shm" index is scratch space every reader marks).
+    QStringList before;
+    for (const QString &suffix : {"", "-wal"})
+        before << QString::fromLatin1(QCryptographicHash::hash(bytesOf(dataFileIn(crashed) + suffix), QCryptographicHash::Sha256).toHex());
+
+    const Startup::CommandResult result = Startup::checkLedger(crashed);
+    QCOMPARE(result.status, 1);  // it saw the logged row: a stock row without documents
+    QCOMPARE(result.out, QString("A\t2\t0\n库存不一致：1 个物料。\n"));
+    QStringList after;
+    for (const QString &suffix : {"", "-wal"})
+        after << QString::fromLatin1(QCryptographicHash::hash(bytesOf(dataFileIn(crashed) + suffix), QCryptographicHash::Sha256).toHex());
+    QCOMPARE(after, before);
 }
 
 QTEST_MAIN(TestLedgerCheck)
