@@ -1,4 +1,5 @@
 #include "xlsxexport.h"
+#include <cmath>
 #include <cstring>
 #include <cstdio>
 #include <cerrno>
@@ -57,16 +58,24 @@ lxw_error writeCell(lxw_worksheet *sheet, lxw_row_t row, lxw_col_t col, const QV
 {
     if (v.isNull() || !v.isValid())
         return format ? worksheet_write_blank(sheet, row, col, format) : LXW_NO_ERROR;
-    if (isNumber(v))
+    if (isNumber(v)) {
+        // A sheet has no cell for "not a number"; such a value is left empty rather than spoil the file.
+        if (!std::isfinite(v.toDouble()))
+            return format ? worksheet_write_blank(sheet, row, col, format) : LXW_NO_ERROR;
         return worksheet_write_number(sheet, row, col, v.toDouble(), format);
-    if (v.typeId() == QMetaType::QDate && v.toDate().isValid()) {
+    }
+    if (v.typeId() == QMetaType::QDate && v.toDate().isValid() && v.toDate().year() >= 1900) {
         const QDate d = v.toDate();
         lxw_datetime dt = {d.year(), d.month(), d.day(), 0, 0, 0.0};
         return worksheet_write_datetime(sheet, row, col, &dt, dateFormat);
     }
-    const QString text = v.toString();
+    QString text = v.typeId() == QMetaType::QDate ? v.toDate().toString(Qt::ISODate) : v.toString();
     if (text.isEmpty())
         return format ? worksheet_write_blank(sheet, row, col, format) : LXW_NO_ERROR;
+    // A cell holds at most 32,767 characters; a longer note is cut rather than fail the whole export.
+    constexpr qsizetype longestCell = 32767;
+    if (text.size() > longestCell)
+        text.truncate(text[longestCell - 1].isHighSurrogate() ? longestCell - 1 : longestCell);
     return worksheet_write_string(sheet, row, col, text.toUtf8().constData(), format);
 }
 

@@ -499,7 +499,8 @@ XlsxExport::Table DataGrid::exportTable() const
         table.titles << m_model->columns()[c].title;
         const int field = m_model->fieldIndex(c);
         Kind kind = Kind::Text;
-        if (field >= 0 && rows.isNumeric(field)) {
+        // A column shown through its own words (a status for a code) exports what it shows.
+        if (field >= 0 && rows.isNumeric(field) && !m_model->columns()[c].display) {
             kind = Kind::Number;
         } else if (rowCount > 0) {
             // Dates only when the whole column is dates: a mixed column stays text throughout.

@@ -14,6 +14,7 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <cmath>
 #include <optional>
 
 namespace {
@@ -85,6 +86,7 @@ private slots:
     void dateColumnsOnlyWhenAllDates_data();
     void dateColumnsOnlyWhenAllDates();
     void copyPutsTitlesAndCurrentRowOnClipboard();
+    void awkwardValuesDoNotSpoilTheFile();
 };
 
 void TestGridExport::menuExportWritesASheetOthersCanRead()
@@ -198,6 +200,30 @@ void TestGridExport::dateColumnsOnlyWhenAllDates()
     QCOMPARE(table.rows[0][0].typeId(), expectedType);
     if (expectedType == QMetaType::QDate)
         QCOMPARE(table.rows[0][0].toDate(), QDate(2024, 1, 31));
+}
+
+// A very long note, a value that is not a number, and a code column shown through words: the file
+// is still written, and shows what the grid shows.
+void TestGridExport::awkwardValuesDoNotSpoilTheFile()
+{
+    if (!readerAvailable())
+        QSKIP("python3-openpyxl is not installed; nothing to read the file back with");
+    QTemporaryDir dir;
+    const QString path = dir.filePath("awkward.xlsx");
+    RowSet rows(QStringList{"zt", "je", "bz"});
+    rows.append({9, std::nan(""), QString(40000, QChar(0x5907))});
+    rows.append({0, 1.5, "短"});
+    DataGrid grid;
+    grid.setColumns({{"状态", "zt", [](const QVariant &v) { return v.toInt() == 9 ? QString("无效") : QString("有效"); }},
+                     {"金额", "je"}, {"备注", "bz"}});
+    grid.setRows(rows);
+    QCOMPARE(XlsxExport::write(path, grid.exportTable()), QString());
+    const std::optional<Sheet> sheet = readBack(path);
+    QVERIFY(sheet);
+    QCOMPARE(sheet->cell(1, 0)["v"].toString(), QString("无效"));
+    QCOMPARE(sheet->cell(1, 1)["v"].toString(), QString());
+    QCOMPARE(sheet->cell(1, 2)["v"].toString().size(), 32767);
+    QCOMPARE(sheet->cell(2, 1)["t"].toString(), QString("float"));
 }
 
 void TestGridExport::copyPutsTitlesAndCurrentRowOnClipboard()
