@@ -47,3 +47,21 @@ QStringList MessageLog::texts() const
         t << b.text;
     return t;
 }
+
+QString dataFileIn(const QString &home)
+{
+    return home + "/data/karv.db";
+}
+
+std::function<void(const QString &home)> dataFileWith(const QStringList &statements)
+{
+    return [statements](const QString &home) {
+        DataFile::create(dataFileIn(home), "8530");
+        Database db;
+        DatabaseConfig config;
+        config.file = dataFileIn(home);
+        db.open(config);
+        for (const QString &s : statements)
+            db.exec(s);
+    };
+}

@@ -3,6 +3,7 @@
 #include "core/database.h"
 #include "widgets/messages.h"
 #include <QTemporaryDir>
+#include <functional>
 #include <memory>
 
 // A program home in a temporary folder holding a new data file, opened.
@@ -27,3 +28,9 @@ public:
     QStringList texts() const;
     QMessageBox::StandardButton answer;
 };
+
+// The data file of a program home.
+QString dataFileIn(const QString &home);
+// Prepares a home for a start-up or a check: a good data file, then `statements` run on it and the
+// connection closed.
+std::function<void(const QString &home)> dataFileWith(const QStringList &statements);

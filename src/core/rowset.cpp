@@ -9,8 +9,7 @@
 #include <optional>
 #include <vector>
 
-namespace {
-bool isNumberType(int typeId)
+bool RowSet::isNumberType(int typeId)
 {
     switch (typeId) {
     case QMetaType::Int:
@@ -29,6 +28,7 @@ bool isNumberType(int typeId)
     }
 }
 
+namespace {
 bool isText(const QVariant &v)
 {
     return v.typeId() == QMetaType::QString;

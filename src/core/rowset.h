@@ -17,6 +17,8 @@ public:
     RowSet() = default;
     explicit RowSet(QStringList columns);
     static RowSet fromQuery(QSqlQuery &query);
+    // Whether a value of this type is a number (integers and floating point of any width).
+    static bool isNumberType(int typeId);
 
     const QStringList &columns() const { return m_columns; }
     int columnCount() const { return int(m_columns.size()); }

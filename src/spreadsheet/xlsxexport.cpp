@@ -1,4 +1,5 @@
 #include "xlsxexport.h"
+#include "core/rowset.h"
 #include <cmath>
 #include <cstring>
 #include <cstdio>
@@ -32,17 +33,7 @@ struct Formats {
 
 bool isNumber(const QVariant &v)
 {
-    switch (v.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return true;
-    default:
-        return false;
-    }
+    return RowSet::isNumberType(v.typeId());
 }
 
 // The text a value shows, for the width of its column.

@@ -23,31 +23,12 @@ namespace {
 // Damages (or prepares) the home before start-up runs.
 using Damage = std::function<void(const QString &home)>;
 
-QString dataFileIn(const QString &home)
-{
-    return home + "/data/karv.db";
-}
-
 void writeFile(const QString &path, const QByteArray &bytes)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile f(path);
     QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
     f.write(bytes);
-}
-
-// A good data file in home, then `statements` run on it.
-Damage dataFileWith(const QStringList &statements)
-{
-    return [statements](const QString &home) {
-        DataFile::create(dataFileIn(home), "8530");
-        Database db;
-        DatabaseConfig config;
-        config.file = dataFileIn(home);
-        db.open(config);
-        for (const QString &s : statements)
-            db.exec(s);
-    };
 }
 
 QByteArray contents(const QString &path)

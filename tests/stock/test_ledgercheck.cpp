@@ -22,11 +22,6 @@ QByteArray bytesOf(const QString &path)
 // Prepares a home (which need not exist yet) before the check runs.
 using Prepare = std::function<void(const QString &home)>;
 
-QString dataFileIn(const QString &home)
-{
-    return home + "/data/karv.db";
-}
-
 void writeData(const QString &home, const QByteArray &bytes)
 {
     QDir().mkpath(home + "/data");
@@ -36,19 +31,6 @@ void writeData(const QString &home, const QByteArray &bytes)
     f.write(bytes);
 }
 
-// A good data file of this program, then `statements` run on it and the connection closed.
-Prepare dataFileWith(const QStringList &statements)
-{
-    return [statements](const QString &home) {
-        DataFile::create(dataFileIn(home), "8530");
-        Database db;
-        DatabaseConfig config;
-        config.file = dataFileIn(home);
-        db.open(config);
-        for (const QString &s : statements)
-            db.exec(s);
-    };
-}
 }
 
 Q_DECLARE_METATYPE(Prepare)
