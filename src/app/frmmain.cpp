@@ -15,6 +15,11 @@
 #include "stock/frmckdj.h"
 #include "stock/frmrkdj.h"
 #include "stock/frmckth.h"
+#include "stock/frmbgypkc.h"
+#include "stock/frmrkcx.h"
+#include "stock/frmckcx.h"
+#include "stock/frmckthcx.h"
+#include "stock/frmbgypzhcx.h"
 #include "widgets/messages.h"
 #include <QAction>
 #include <QCloseEvent>
@@ -113,6 +118,11 @@ void TFrmmain::registerModules()
     m_modules.add(Commands::StockIn, [this] { return new Tfrmrkdj(m_db); });
     m_modules.add(Commands::StockOut, [this] { return new Tfrmckdj(m_db); });
     m_modules.add(Commands::StockReturn, [this] { return new Tfrmckth(m_db); });
+    m_modules.add(Commands::StockLedger, [this] { return new TFrmbgypkc(m_db); });
+    m_modules.add(Commands::StockInQuery, [this] { return new TFrmrkcx(m_db); });
+    m_modules.add(Commands::StockOutQuery, [this] { return new TFrmckcx(m_db); });
+    m_modules.add(Commands::ReturnQuery, [this] { return new TFrmckthcx(m_db); });
+    m_modules.add(Commands::ComprehensiveQuery, [this] { return new TFrmbgypzhcx(m_db); });
     m_modules.add(Commands::ReportSettings, [] { return new TFrmprintset(AppSettings::current().reportCatalogue()); });
     m_modules.add(HelpModule, [] { return new HelpViewer(AppSettings::current().helpFolder()); });
 }
