@@ -1,14 +1,9 @@
-// The stock-out query "物料出库查询".
+// The stock-out query "物料出库查询": stock-out lines by date, department, person, category and item, with deletion.
 #pragma once
-#include <QWidget>
+#include "documentquerywindow.h"
 
-class Database;
-
-class TFrmckcx : public QWidget {
+class TFrmckcx : public DocumentQueryWindow {
     Q_OBJECT
 public:
-    explicit TFrmckcx(Database &db, QWidget *parent = nullptr);
-
-private:
-    Database &m_db;
+    explicit TFrmckcx(Database &db, QWidget *parent = nullptr) : DocumentQueryWindow(db, DocumentKind::StockOut, parent) {}
 };

@@ -1,14 +1,9 @@
-// The return query "物料出库退回查询".
+// The return query "物料出库退回查询": the lines of the returns by date, category and item.
 #pragma once
-#include <QWidget>
+#include "documentquerywindow.h"
 
-class Database;
-
-class TFrmckthcx : public QWidget {
+class TFrmckthcx : public DocumentQueryWindow {
     Q_OBJECT
 public:
-    explicit TFrmckthcx(Database &db, QWidget *parent = nullptr);
-
-private:
-    Database &m_db;
+    explicit TFrmckthcx(Database &db, QWidget *parent = nullptr) : DocumentQueryWindow(db, DocumentKind::Return, parent) {}
 };

@@ -1,14 +1,9 @@
-// The stock-in query "物料入库查询".
+// The stock-in query "物料入库查询": stock-in lines by date, supplier, category and item, with deletion.
 #pragma once
-#include <QWidget>
+#include "documentquerywindow.h"
 
-class Database;
-
-class TFrmrkcx : public QWidget {
+class TFrmrkcx : public DocumentQueryWindow {
     Q_OBJECT
 public:
-    explicit TFrmrkcx(Database &db, QWidget *parent = nullptr);
-
-private:
-    Database &m_db;
+    explicit TFrmrkcx(Database &db, QWidget *parent = nullptr) : DocumentQueryWindow(db, DocumentKind::StockIn, parent) {}
 };

@@ -20,3 +20,21 @@ RowSet StockChoices::persons(Database &db, const QString &department)
                           {{"d", department}});
     return RowSet::fromQuery(q);
 }
+
+RowSet StockChoices::allPersons(Database &db)
+{
+    QSqlQuery q = db.exec(QStringLiteral("select syrbh, syrmc from syrb where zt <> '9' or zt is null order by sybmbh, syrbh"));
+    return RowSet::fromQuery(q);
+}
+
+RowSet StockChoices::categories(Database &db)
+{
+    QSqlQuery q = db.exec(QStringLiteral("select bgyplbbh, bgyplbmc from bgyplbb where zt <> '9' or zt is null order by bgyplbbh"));
+    return RowSet::fromQuery(q);
+}
+
+RowSet StockChoices::items(Database &db)
+{
+    QSqlQuery q = db.exec(QStringLiteral("select bgypbh, bgypmc from bgypb where zt <> '9' or zt is null order by bgyplbbh, bgypbh"));
+    return RowSet::fromQuery(q);
+}

@@ -1,0 +1,30 @@
+// Deleting a stored stock-in or stock-out document, or one of its lines, with the stock corrected
+// in the same transaction.
+#pragma once
+#include "documentnumbers.h"
+
+class Database;
+
+class DocumentDeletion {
+public:
+    explicit DocumentDeletion(Database &db) : m_db(db) {}
+
+    // Deletes the document's line of item and gives its stored quantity back (stock-out) or takes
+    // it away (stock-in). A stock-out line takes the return lines for that item with it: what was
+    // returned already sits in stock and in the line's lowered quantity, so nothing else moves.
+    // The header stays, even after its last line. Throws RecordGone when the line (or its
+    // document) no longer exists, DbError when the engine fails; either way nothing changed.
+    void deleteLine(DocumentKind kind, const QString &number, const QString &item);
+
+    // Deletes the document with all its lines and corrects the stock of each of its items by the
+    // lines' stored quantities. A stock-out document takes its returns (headers and lines) with
+    // it. Throws RecordGone when the document no longer exists; nothing changed on any throw.
+    void deleteDocument(DocumentKind kind, const QString &number);
+
+    static QString documentDeletedMessage() { return QStringLiteral("数据已删除！"); }
+    static QString lineDeletedMessage() { return QStringLiteral("数据已成功删除！"); }
+    static QString nothingChosenMessage() { return QStringLiteral("请选择待删除记录！"); }
+
+private:
+    Database &m_db;
+};
