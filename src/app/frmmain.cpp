@@ -16,6 +16,7 @@
 #include "stock/frmrkdj.h"
 #include "stock/frmckth.h"
 #include "stock/frmbgypkc.h"
+#include "stock/frmbgypkctx.h"
 #include "stock/frmrkcx.h"
 #include "stock/frmckcx.h"
 #include "stock/frmckthcx.h"
@@ -178,6 +179,12 @@ void TFrmmain::setStatus(const QString &operatorName, const QString &loginTime)
 {
     m_operatorPanel->setText(QStringLiteral("当前登录用户：") + operatorName);
     m_timePanel->setText(QStringLiteral("登陆时间：") + loginTime);
+}
+
+void TFrmmain::remindOfShortages()
+{
+    // A window of its own above this one, not an MDI child; it frees itself.
+    TFrmbgypkctx::remind(m_db, this);
 }
 
 void TFrmmain::showEvent(QShowEvent *event)

@@ -30,6 +30,8 @@ public:
     // the file is missing or not a picture.
     bool useBackgroundPicture(const QString &path);
     void setStatus(const QString &operatorName, const QString &loginTime);
+    // After each login: the stock alert, which shows itself a moment later only when an item is short.
+    void remindOfShortages();
 
     ModuleRegistry &modules() { return m_modules; }
     QMdiArea *mdiArea() const { return m_area; }

@@ -200,6 +200,7 @@ bool afterLogin(TFrmmain &main, Database &db)
     s.pubdb = row.db;
     main.setStatus(s.pubczyxm, QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
     main.setWindowTitle(s.pubtitle + main.windowTitle());
+    main.remindOfShortages();
     return true;
 }
 
