@@ -26,15 +26,17 @@ QString number(const QVariant &v)
 QList<GridColumnDef> columnsOf(LedgerView::Columns kind)
 {
     const Qt::Alignment left = Qt::AlignLeft | Qt::AlignVCenter, right = Qt::AlignRight | Qt::AlignVCenter;
-    QList<GridColumnDef> columns = {{QStringLiteral("编号"), "bgypbh", {}, left},
-                                    {QStringLiteral("名称"), "bgypmc", {}, left},
-                                    {QStringLiteral("规格"), "bgypgg", {}, left},
-                                    {QStringLiteral("计量单位"), "jldwmc", {}, Qt::AlignCenter},
-                                    {QStringLiteral("库存数量"), "kcsl", number, right},
-                                    {QStringLiteral("单价"), "dj", number, right},
-                                    {QStringLiteral("金额"), "je", number, right}};
+    // Fixed widths: a list that is read again (another category, another situation) keeps its layout.
+    QList<GridColumnDef> columns = {{QStringLiteral("编号"), "bgypbh", {}, left, 90},
+                                    {QStringLiteral("名称"), "bgypmc", {}, left, 150},
+                                    {QStringLiteral("规格"), "bgypgg", {}, left, 110},
+                                    {QStringLiteral("计量单位"), "jldwmc", {}, Qt::AlignCenter, 70},
+                                    {QStringLiteral("库存数量"), "kcsl", number, right, 80},
+                                    {QStringLiteral("单价"), "dj", number, right, 80},
+                                    {QStringLiteral("金额"), "je", number, right, 90}};
     if (kind == LedgerView::Columns::Ledger)
-        columns << GridColumnDef{QStringLiteral("条形码"), "txm", {}, left} << GridColumnDef{QStringLiteral("助记码"), "zjm", {}, left};
+        columns << GridColumnDef{QStringLiteral("条形码"), "txm", {}, left, 100}
+                << GridColumnDef{QStringLiteral("助记码"), "zjm", {}, left, 90};
     return columns;
 }
 
