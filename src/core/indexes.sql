@@ -30,3 +30,15 @@ create index if not exists zksmb_zcbh on zksmb (zcbh);
 create index if not exists tpb_owner on tpb (lsh1, lx);
 
 create index if not exists byxxgb_czybh on byxxgb (czybh);
+
+-- The movement sums per item (the comprehensive query, the ledger's recomputation) read every line
+-- in item order with its header's date: covering indexes let them do so without a table lookup
+-- per line. Created with the schema and by the upgrade to version 6.
+
+create index if not exists bgyprkmx_movement on bgyprkmx (bgypbh, rkbh, sl, je);
+
+create index if not exists bgypckmx_movement on bgypckmx (bgypbh, ckbh, sl, je);
+
+create index if not exists bgyprkzb_movement on bgyprkzb (rkbh, rksj);
+
+create index if not exists bgypckzb_movement on bgypckzb (ckbh, cksj);

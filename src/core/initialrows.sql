@@ -1,7 +1,7 @@
 -- Rows every new data file starts with. The first operator is added by the program, which hashes
 -- the initial password from the settings.
 
-insert into sysset (bbh, dbver, db) values (1, 5, 'sqlite');
+insert into sysset (bbh, dbver, db) values (1, 6, 'sqlite');
 
 insert into lshb (zclsh, rylsh, mxlblsh, mxlbxmlsh) values (1, 1, 1, 1);
 

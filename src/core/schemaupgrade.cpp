@@ -15,6 +15,11 @@ const QList<SchemaUpgrade::Step> &SchemaUpgrade::steps()
              "alter table zcb add gzdw varchar(100)"}},
         // 4 → 5: passwords become hashes, and the query indexes arrive (see hashPlainPasswords).
         {4, {}},
+        // 5 → 6: covering indexes for the movement sums per item (see indexes.sql).
+        {5, {"create index if not exists bgyprkmx_movement on bgyprkmx (bgypbh, rkbh, sl, je)",
+             "create index if not exists bgypckmx_movement on bgypckmx (bgypbh, ckbh, sl, je)",
+             "create index if not exists bgyprkzb_movement on bgyprkzb (rkbh, rksj)",
+             "create index if not exists bgypckzb_movement on bgypckzb (ckbh, cksj)"}},
     };
     return chain;
 }

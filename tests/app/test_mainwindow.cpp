@@ -7,6 +7,7 @@
 #include "core/appsettings.h"
 #include "core/login.h"
 #include "core/permissions.h"
+#include "core/schema.h"
 #include "core/session.h"
 #include "help/helpviewer.h"
 #include <QAction>
@@ -246,7 +247,7 @@ void TestMainWindow::afterLoginFillsCaptionAndStatus()
     QVERIFY(Startup::afterLogin(*m_main, m_home->db()));
     QCOMPARE(m_main->windowTitle(), QString("库房管理Karvel"));
     QCOMPARE(session().pubdb, QString("sqlite"));
-    QCOMPARE(session().pubdbver, 5);
+    QCOMPARE(session().pubdbver, Schema::currentVersion);
     QCOMPARE(m_main->findChild<QLabel *>("StatusPanel0")->text(), QString("当前登录用户：管理员"));
     QVERIFY(m_main->findChild<QLabel *>("StatusPanel1")->text().startsWith("登陆时间：20"));
     QCOMPARE(m_main->findChild<QLabel *>("StatusPanel2")->text(), QString("版本号：7.15"));
@@ -271,9 +272,10 @@ void TestMainWindow::upgradeWindowRunsTheChain()
     w.close();
     QVERIFY(w.isVisible());  // only the button leaves it
     w.findChild<QPushButton *>("Button1")->click();
-    QCOMPARE(w.findChild<QLabel *>("Label1")->text(), QString("正在升级数据库，请稍候..."));
+    // One dot more per step of the chain.
+    QCOMPARE(w.findChild<QLabel *>("Label1")->text(), QString("正在升级数据库，请稍候.") + QString(Schema::currentVersion - 3, '.'));
     QCOMPARE(log.texts(), QStringList({"数据库升级完毕！"}));
-    QCOMPARE(w.version(), 5);
+    QCOMPARE(w.version(), Schema::currentVersion);
     QVERIFY(db.hasTable("publxb"));
     QVERIFY(!w.isVisible());
 

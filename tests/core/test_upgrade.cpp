@@ -11,7 +11,8 @@ void makeVersion(Database &db, int version)
 {
     for (const char *index : {"bgyprkzb_rksj", "bgypckzb_cksj", "ckthzb_thsj", "ckthzb_ckbh", "bgyprkmx_bgypbh",
                               "bgypckmx_bgypbh", "ckthmx_bgypbh", "bgypb_bgyplbbh", "syrb_sybmbh", "mxlbb_lbbh",
-                              "mxlbxmb_mxlbbh", "zcb_cwbh", "zksmb_zcbh", "tpb_owner", "byxxgb_czybh"})
+                              "mxlbxmb_mxlbbh", "zcb_cwbh", "zksmb_zcbh", "tpb_owner", "byxxgb_czybh",
+                              "bgyprkmx_movement", "bgypckmx_movement", "bgyprkzb_movement", "bgypckzb_movement"})
         db.exec(QString("drop index %1").arg(index));
     db.exec("update czyb set kl = '8530'");
     if (version < 4) {
@@ -70,6 +71,7 @@ void TestUpgrade::chainFromOlderVersions()
     QVERIFY(hasVersion4Schema(db));
     QCOMPARE(StartupChecks::read(db).dbver, Schema::currentVersion);
     QVERIFY(db.hasRow("select 1 from sqlite_master where type = 'index' and name = 'bgypckzb_cksj'"));
+    QVERIFY(db.hasRow("select 1 from sqlite_master where type = 'index' and name = 'bgypckmx_movement'"));
     // The plain password became a hash and still logs in.
     QVERIFY(db.scalar("select kl from czyb").toString().startsWith("$argon2"));
     QVERIFY(Login::check(db, "0001", "8530").has_value());
