@@ -87,7 +87,7 @@ QueryColumn number(const QString &title, const QString &field, int decimals, int
 // The item columns every kind shows the same way.
 QList<QueryColumn> itemColumns()
 {
-    return {text(QStringLiteral("名称"), "bgypmc", 150), text(QStringLiteral("规格"), "bgypgg", 90),
+    return {text(QStringLiteral("名称"), "bgypmc", 130), text(QStringLiteral("规格"), "bgypgg", 90),
             text(QStringLiteral("计量单位"), "jldwmc", 70)};
 }
 
@@ -133,12 +133,12 @@ QueryDescription stockOutDescription()
     d.itemLabel = QStringLiteral("物料名称：");
     d.summaryTypes = {QStringLiteral("明细数据"), QStringLiteral("物料汇总"), QStringLiteral("部门汇总"),
                       QStringLiteral("人员汇总"), QStringLiteral("部门物料汇总"), QStringLiteral("人员物料汇总")};
-    d.columns = {text(QStringLiteral("出库编号"), "ckbh", 130), text(QStringLiteral("出库时间"), "cksj", 90)};
+    d.columns = {text(QStringLiteral("出库编号"), "ckbh", 120), text(QStringLiteral("出库时间"), "cksj", 90)};
     d.columns += itemColumns();
     d.columns += {number(QStringLiteral("数量"), "sl", 2, 70), number(QStringLiteral("单价"), "dj", 4, 80),
-                  number(QStringLiteral("金额"), "je", 2, 90), text(QStringLiteral("领用部门"), "sybmmc", 100),
-                  text(QStringLiteral("领用人"), "syrmc", 80), text(QStringLiteral("领用原因"), "sy", 110),
-                  text(QStringLiteral("生产单编号"), "scdbh", 90), text(QStringLiteral("备注"), "bz", 110)};
+                  number(QStringLiteral("金额"), "je", 2, 80), text(QStringLiteral("领用部门"), "sybmmc", 90),
+                  text(QStringLiteral("领用人"), "syrmc", 80), text(QStringLiteral("领用原因"), "sy", 90),
+                  text(QStringLiteral("生产单编号"), "scdbh", 90), text(QStringLiteral("备注"), "bz", 100)};
     d.shownColumns = {{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}, {2, 3, 4, 5, 7}, {5, 7, 8}, {5, 7, 9},
                       {2, 3, 4, 5, 7, 8}, {2, 3, 4, 5, 7, 9}};
     d.countField = QStringLiteral("cksj");
