@@ -10,8 +10,8 @@
 // The raw side runs the very SqlStatement text and values the logic builds (a QDate binds as its ISO
 // text, as Qt's SQLite driver does) and steps through every row reading every column. Where the
 // logic runs several statements (the recomputation, the save), the raw side runs the same statements
-// in the same order inside one transaction, each prepared once and reused per row, as a careful C
-// programmer would. The save case adds a 100-line stock-out dated 2024-06-15 on every run, both
+// in the same order inside one transaction, each prepared once and reused per row, as the logic
+// does too. The save case adds a 100-line stock-out dated 2024-06-15 on every run, both
 // sides: the store grows by 12 documents per benchmark run (documents dated 2024-06-15 are not in
 // any other case's period but the comprehensive query's year).
 #include "core/appsettings.h"
@@ -19,6 +19,8 @@
 #include "core/decimals.h"
 #include "core/session.h"
 #include "stock/documentnumbers.h"
+#include "stock/documentqueries.h"
+#include "stock/ledgerlist.h"
 #include "stock/movementstatement.h"
 #include "stock/stockledger.h"
 #include "stock/stockoutsave.h"
@@ -261,6 +263,20 @@ int main(int argc, char *argv[])
         MovementStatement movement(db);
         statementCase(QStringLiteral("comprehensive query 2024"), raw, movement.statement(yearStart, yearEnd),
                       [&] { sink += movement.run(yearStart, yearEnd).rowCount(); });
+
+        DocumentQueries stockOuts(db, DocumentKind::StockOut);
+        for (const auto &[name, summary] : {std::pair{QStringLiteral("stock-out query June 2024, 明细数据"), 0},
+                                             std::pair{QStringLiteral("stock-out query June 2024, 部门汇总"), 2}}) {
+            QueryFilter filter;
+            filter.from = QDate(2024, 6, 1);
+            filter.to = QDate(2024, 6, 30);
+            filter.summary = summary;
+            statementCase(name, raw, stockOuts.statement(filter), [&] { sink += stockOuts.run(filter).rowCount(); });
+        }
+
+        statementCase(QStringLiteral("ledger list, all items"), raw,
+                      LedgerList::statement(LedgerList::AllCategories, LedgerList::Situation::All),
+                      [&] { sink += LedgerList::stock(db, LedgerList::AllCategories, LedgerList::Situation::All).rowCount(); });
 
         report(QStringLiteral("recomputation"), [&] { StockLedger(db).rebuild(); }, [&] { rawRebuild(raw); });
 

@@ -114,19 +114,39 @@ QSqlDatabase Database::handle() const
 
 QSqlQuery Database::exec(const QString &sql, const QVariantMap &binds)
 {
-    QSqlQuery q(handle());
-    q.setForwardOnly(true);
-    if (!q.prepare(sql))
-        throw errorOf(q.lastError());
-    for (const QString &name : placeholders(sql)) {
+    return PreparedStatement(*this, sql).exec(binds);
+}
+
+PreparedStatement::PreparedStatement(Database &db, const QString &sql) : m_query(db.handle()), m_names(placeholders(sql))
+{
+    m_query.setForwardOnly(true);
+    if (!m_query.prepare(sql))
+        throw errorOf(m_query.lastError());
+}
+
+QSqlQuery &PreparedStatement::exec(const QVariantMap &binds)
+{
+    for (const QString &name : std::as_const(m_names)) {
         auto it = binds.find(name);
         if (it == binds.end())
             throw DbError(QStringLiteral("parameter :%1 has no value").arg(name));
-        q.bindValue(':' + name, it.value());
+        m_query.bindValue(':' + name, it.value());
     }
-    if (!q.exec())
-        throw errorOf(q.lastError());
-    return q;
+    if (!m_query.exec())
+        throw errorOf(m_query.lastError());
+    return m_query;
+}
+
+void PreparedStatement::changeRow(const QVariantMap &binds)
+{
+    if (change(binds) < 1)
+        throw RecordGone();
+}
+
+QVariant PreparedStatement::scalar(const QVariantMap &binds)
+{
+    QSqlQuery &q = exec(binds);
+    return q.next() ? q.value(0) : QVariant();
 }
 
 int Database::change(const QString &sql, const QVariantMap &binds)

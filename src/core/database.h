@@ -57,6 +57,23 @@ private:
     bool m_doomed = false;  // an inner guard ended without commit
 };
 
+// One statement prepared once and run many times, for loops over a document's lines: preparing a
+// short statement costs more than running it. Runs as Database::exec does (every ":name" bound,
+// DbError on failure); the query it returns is reused by the next run.
+class PreparedStatement {
+public:
+    PreparedStatement(Database &db, const QString &sql);
+    QSqlQuery &exec(const QVariantMap &binds = {});
+    int change(const QVariantMap &binds = {}) { return exec(binds).numRowsAffected(); }
+    void changeRow(const QVariantMap &binds = {});
+    QVariant scalar(const QVariantMap &binds = {});
+    bool hasRow(const QVariantMap &binds = {}) { return exec(binds).next(); }
+
+private:
+    QSqlQuery m_query;
+    QStringList m_names;
+};
+
 // Rolls back unless committed. Nested guards join the outer transaction: only the outermost
 // one talks to the engine, so a counter can be taken inside the caller's save. An inner guard
 // that ends without commit (its statement threw and someone caught it) dooms the whole

@@ -80,23 +80,24 @@ bool DocumentSave::textsFit(const QList<std::pair<QString, int>> &textsAndWidths
 namespace StockBalance {
 void add(Database &db, const QString &item, double delta)
 {
-    // Most saves move items that have a row; the insert that does nothing costs little and
-    // means a new row never races another save's insert into a refused key.
-    if (db.change(QStringLiteral("insert into bgypkcb (bgypbh, kcsl, sydwbh) values (:b, :k, :u) "
-                                 "on conflict (bgypbh) do nothing"),
-                  {{"b", item}, {"k", Decimals::stored(delta)}, {"u", session().pubsydwbh}})
-        == 1)
-        return;
-    const QString lock = db.kind() == QLatin1String("postgresql") ? QStringLiteral(" for update") : QString();
-    const double current = db.scalar(QStringLiteral("select kcsl from bgypkcb where bgypbh = :b") + lock, {{"b", item}}).toDouble();
-    db.changeRow(QStringLiteral("update bgypkcb set kcsl = :k where bgypbh = :b"),
-                 {{"b", item}, {"k", Decimals::stored(current + delta)}});
+    addAll(db, {{item, delta}});
 }
 
 void addAll(Database &db, QList<std::pair<QString, double>> deltas)
 {
     std::sort(deltas.begin(), deltas.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
-    for (const auto &[item, delta] : deltas)
-        add(db, item, delta);
+    // Most saves move items that have a row; the insert that does nothing costs little and
+    // means a new row never races another save's insert into a refused key.
+    PreparedStatement newRow(db, QStringLiteral("insert into bgypkcb (bgypbh, kcsl, sydwbh) values (:b, :k, :u) "
+                                                "on conflict (bgypbh) do nothing"));
+    const QString lock = db.kind() == QLatin1String("postgresql") ? QStringLiteral(" for update") : QString();
+    PreparedStatement current(db, QStringLiteral("select kcsl from bgypkcb where bgypbh = :b") + lock);
+    PreparedStatement update(db, QStringLiteral("update bgypkcb set kcsl = :k where bgypbh = :b"));
+    for (const auto &[item, delta] : deltas) {
+        if (newRow.change({{"b", item}, {"k", Decimals::stored(delta)}, {"u", session().pubsydwbh}}) == 1)
+            continue;
+        const double stock = current.scalar({{"b", item}}).toDouble();
+        update.changeRow({{"b", item}, {"k", Decimals::stored(stock + delta)}});
+    }
 }
 }

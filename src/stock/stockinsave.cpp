@@ -24,11 +24,11 @@ SaveResult StockInSave::save(const StockInDocument &d)
     };
     const auto rest = [&](const QString &number) {
         QList<std::pair<QString, double>> movements;
+        PreparedStatement insertLine(m_db, QStringLiteral("insert into bgyprkmx (rkbh, bgypbh, sl, dj, je, rksl, thsl) "
+                                                          "values (:n, :b, :q, :p, :a, :q, 0)"));
         for (const DocumentLine &line : d.lines) {
             const double q = StockArithmetic::quantity(line.quantity), p = StockArithmetic::price(line.price);
-            m_db.exec(QStringLiteral("insert into bgyprkmx (rkbh, bgypbh, sl, dj, je, rksl, thsl) "
-                                     "values (:n, :b, :q, :p, :a, :q, 0)"),
-                      {{"n", number}, {"b", line.item}, {"q", q}, {"p", p}, {"a", StockArithmetic::amount(q, p)}});
+            insertLine.exec({{"n", number}, {"b", line.item}, {"q", q}, {"p", p}, {"a", StockArithmetic::amount(q, p)}});
             movements.append({line.item, q});
         }
         // The reference price column keeps cents; an item deleted meanwhile fails the save rather
@@ -36,9 +36,9 @@ SaveResult StockInSave::save(const StockInDocument &d)
         // saves then take the item rows in the same order and never wait for each other in a circle.
         QList<DocumentLine> byItem = d.lines;
         std::sort(byItem.begin(), byItem.end(), [](const DocumentLine &a, const DocumentLine &b) { return a.item < b.item; });
+        PreparedStatement setPrice(m_db, QStringLiteral("update bgypb set dj = :p where bgypbh = :b"));
         for (const DocumentLine &line : byItem)
-            m_db.changeRow(QStringLiteral("update bgypb set dj = :p where bgypbh = :b"),
-                           {{"b", line.item}, {"p", Decimals::round(StockArithmetic::price(line.price), 2)}});
+            setPrice.changeRow({{"b", line.item}, {"p", Decimals::round(StockArithmetic::price(line.price), 2)}});
         StockBalance::addAll(m_db, movements);
     };
     return DocumentSave::run(m_db, DocumentKind::StockIn, d.date, header, rest);

@@ -31,15 +31,16 @@ SaveResult StockOutSave::save(const StockOutDocument &d)
         const QString hold = m_db.kind() == QLatin1String("postgresql") ? QStringLiteral(" for share") : QString();
         QList<DocumentLine> byItem = d.lines;
         std::sort(byItem.begin(), byItem.end(), [](const DocumentLine &a, const DocumentLine &b) { return a.item < b.item; });
+        PreparedStatement exists(m_db, QStringLiteral("select bgypbh from bgypb where bgypbh = :b") + hold);
         for (const DocumentLine &line : byItem)
-            if (!m_db.hasRow(QStringLiteral("select bgypbh from bgypb where bgypbh = :b") + hold, {{"b", line.item}}))
+            if (!exists.hasRow({{"b", line.item}}))
                 throw RecordGone();
         QList<std::pair<QString, double>> movements;
+        PreparedStatement insertLine(m_db, QStringLiteral("insert into bgypckmx (ckbh, bgypbh, sl, dj, je, lysl, thsl) "
+                                                          "values (:n, :b, :q, :p, :a, :q, 0)"));
         for (const DocumentLine &line : d.lines) {
             const double q = StockArithmetic::quantity(line.quantity), p = StockArithmetic::price(line.price);
-            m_db.exec(QStringLiteral("insert into bgypckmx (ckbh, bgypbh, sl, dj, je, lysl, thsl) "
-                                     "values (:n, :b, :q, :p, :a, :q, 0)"),
-                      {{"n", number}, {"b", line.item}, {"q", q}, {"p", p}, {"a", StockArithmetic::amount(q, p)}});
+            insertLine.exec({{"n", number}, {"b", line.item}, {"q", q}, {"p", p}, {"a", StockArithmetic::amount(q, p)}});
             movements.append({line.item, -q});
         }
         StockBalance::addAll(m_db, movements);

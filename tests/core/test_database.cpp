@@ -12,6 +12,7 @@ private slots:
     void fileRunsInWalWithFullSync();
     void readThenWriteWaitsForAnotherWriter();
     void changeRowReportsARowDeletedMeanwhile();
+    void preparedStatementRunsAgainWithNewValues();
     void countersStartAgainAfter9999_data();
     void countersStartAgainAfter9999();
 };
@@ -127,6 +128,26 @@ void TestDatabase::changeRowReportsARowDeletedMeanwhile()
     } catch (const RecordGone &e) {
         QCOMPARE(e.message(), QString("该记录已不存在，请重新查询。"));
     }
+}
+
+void TestDatabase::preparedStatementRunsAgainWithNewValues()
+{
+    TestHome home;
+    Database &db = home.db();
+    PreparedStatement insert(db, "insert into sybmb (sybmbh, sybmmc) values (:b, :m)");
+    for (const char *code : {"B1", "B2", "B3"})
+        insert.exec({{"b", code}, {"m", QString("部门") + code}});
+    // A select read only in part starts from its first row when run again.
+    PreparedStatement names(db, "select sybmmc from sybmb where sybmbh >= :b order by sybmbh");
+    QCOMPARE(names.scalar({{"b", "B2"}}).toString(), QString("部门B2"));
+    QCOMPARE(names.scalar({{"b", "B1"}}).toString(), QString("部门B1"));
+    QVERIFY(!names.hasRow({{"b", "B4"}}));
+    PreparedStatement rename(db, "update sybmb set sybmmc = :m where sybmbh = :b");
+    rename.changeRow({{"b", "B1"}, {"m", "x"}});
+    QVERIFY_THROWS_EXCEPTION(RecordGone, rename.changeRow({{"b", "B9"}, {"m", "x"}}));
+    QVERIFY_THROWS_EXCEPTION(DbError, insert.exec({{"b", "B4"}}));  // :m without a value
+    QVERIFY_THROWS_EXCEPTION(DbError, insert.exec({{"b", "B1"}, {"m", "again"}}));  // key taken
+    QCOMPARE(db.scalar("select count(*) from sybmb").toInt(), 3);
 }
 
 void TestDatabase::countersStartAgainAfter9999_data()
