@@ -21,6 +21,9 @@
 #include "stock/frmckcx.h"
 #include "stock/frmckthcx.h"
 #include "stock/frmbgypzhcx.h"
+#include "equipment/frmzcrl.h"
+#include "equipment/frmzccx.h"
+#include "equipment/frmdqjz.h"
 #include "widgets/messages.h"
 #include <QAction>
 #include <QCloseEvent>
@@ -61,6 +64,7 @@ TFrmmain::TFrmmain(Database &db, QWidget *parent)
 
     CommandHost::setInstance(this);
     HelpService::setInstance(this);
+    EquipmentEditor::setInstance(this);
     PrintService::setInstance(&m_printing);
     PictureService::setInstance(&m_pictures);
     ItemPickerService::setInstance(&m_picker);
@@ -70,6 +74,7 @@ TFrmmain::~TFrmmain()
 {
     CommandHost::release(this);
     HelpService::release(this);
+    EquipmentEditor::release(this);
     PrintService::release(&m_printing);
     PictureService::release(&m_pictures);
     ItemPickerService::release(&m_picker);
@@ -124,6 +129,9 @@ void TFrmmain::registerModules()
     m_modules.add(Commands::StockOutQuery, [this] { return new TFrmckcx(m_db); });
     m_modules.add(Commands::ReturnQuery, [this] { return new TFrmckthcx(m_db); });
     m_modules.add(Commands::ComprehensiveQuery, [this] { return new TFrmbgypzhcx(m_db); });
+    m_modules.add(Commands::EquipmentRegister, [this] { return new TFrmzcrl(m_db); });
+    m_modules.add(Commands::EquipmentQuery, [this] { return new TFrmzccx(m_db); });
+    m_modules.add(Commands::NetValues, [this] { return new TFrmdqjz(m_db); });
     m_modules.add(Commands::ReportSettings, [] { return new TFrmprintset(AppSettings::current().reportCatalogue()); });
     m_modules.add(HelpModule, [] { return new HelpViewer(AppSettings::current().helpFolder()); });
 }
@@ -161,6 +169,12 @@ void TFrmmain::showHelp(const QString &windowCaption)
     viewer->load(windowCaption + QStringLiteral(".rtf"));
     if (auto *sub = qobject_cast<QMdiSubWindow *>(viewer->parentWidget()))
         sub->setGeometry(width() - 600 - 20, 1, 600, std::max(200, height() - 90));
+}
+
+void TFrmmain::editEquipment(const QString &code)
+{
+    if (auto *registration = qobject_cast<TFrmzcrl *>(m_modules.open(Commands::EquipmentRegister)))
+        registration->loadForEdit(code);
 }
 
 void TFrmmain::disableCommands(const QStringList &names)

@@ -1,6 +1,7 @@
 // The main window: MDI frame with the menu of every module, status bar and background picture.
 #pragma once
 #include "widgets/commandhost.h"
+#include "widgets/equipmenteditor.h"
 #include "equipment/frmtpxx.h"
 #include "reference/frmbgypxxsele.h"
 #include "reports/reportprinting.h"
@@ -14,7 +15,7 @@ class QAction;
 class QLabel;
 class QMdiArea;
 
-class TFrmmain : public QMainWindow, public CommandHost, public HelpService {
+class TFrmmain : public QMainWindow, public CommandHost, public HelpService, public EquipmentEditor {
     Q_OBJECT
 public:
     explicit TFrmmain(Database &db, QWidget *parent = nullptr);
@@ -24,6 +25,7 @@ public:
     bool isCommandEnabled(const QString &name) const override;
     void invokeCommand(const QString &name) override;
     void showHelp(const QString &windowCaption) override;
+    void editEquipment(const QString &code) override;
 
     void disableCommands(const QStringList &names);
     // Replaces the built-in background with the operator's picture; false (built-in kept) when
