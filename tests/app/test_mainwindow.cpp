@@ -157,7 +157,7 @@ void TestMainWindow::moduleWindowsAreSingleInstance()
 
     // A command whose module is not built does nothing.
     MessageLog log;
-    m_main->invokeCommand("设备查询");
+    m_main->invokeCommand("数据备份");
     QCOMPARE(m_main->mdiArea()->subWindowList().size(), 2);
     QVERIFY(log.boxes.isEmpty());
 }
