@@ -1,6 +1,118 @@
 #include "frmdqjz.h"
+#include "core/appsettings.h"
+#include "equipment/netvalues.h"
+#include "spreadsheet/spreadsheetreader.h"
+#include "widgets/filedialogs.h"
+#include "widgets/guarded.h"
+#include "widgets/messages.h"
+#include <QCoreApplication>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+QPushButton *button(const char *name, const QString &text)
+{
+    auto *b = new QPushButton(text);
+    b->setObjectName(name);
+    b->setAutoDefault(false);
+    return b;
+}
+
+// Keeps the window painted while a long file is read, without letting the user start anything.
+void repaintNow()
+{
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+}
 
 TFrmdqjz::TFrmdqjz(Database &db, QWidget *parent) : QWidget(parent), m_db(db)
 {
+    setObjectName("Frmdqjz");
     setWindowTitle(QStringLiteral("读取净值"));
+
+    m_readButton = button("BitBtn1", QStringLiteral("选择读取文件"));
+    m_quitButton = button("BitBtn2", QStringLiteral("退出"));
+
+    auto *monitor = new QGroupBox(QStringLiteral("状态监控"));
+    monitor->setObjectName("GroupBox1");
+    m_log = new QPlainTextEdit;
+    m_log->setObjectName("Memo1");
+    m_log->setReadOnly(true);
+    m_progress = new QProgressBar;
+    m_progress->setObjectName("ProgressBar1");
+    m_progress->setVisible(false);
+    auto *monitorLayout = new QVBoxLayout(monitor);
+    monitorLayout->addWidget(m_log);
+    monitorLayout->addWidget(m_progress);
+
+    auto *note = new QLabel(QStringLiteral("说明：将财务提供的净值放入EXCEL，第一列为财务编号，第二列为净值。"));
+    note->setObjectName("Label1");
+    note->setStyleSheet(QStringLiteral("color: red"));
+    note->setWordWrap(true);
+
+    auto *top = new QHBoxLayout;
+    top->addWidget(m_readButton);
+    top->addStretch();
+    auto *bottom = new QHBoxLayout;
+    bottom->addWidget(note, 1);
+    bottom->addWidget(m_quitButton);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(top);
+    layout->addWidget(monitor, 1);
+    layout->addLayout(bottom);
+
+    connectGuarded(m_readButton, &QPushButton::clicked, this, [this] { readFile(); });
+    connect(m_quitButton, &QPushButton::clicked, this, &QWidget::close);
+    resize(560, 400);
+}
+
+void TFrmdqjz::showProgress(int done, int total)
+{
+    m_progress->setRange(0, total);
+    m_progress->setValue(done);
+    repaintNow();
+}
+
+void TFrmdqjz::readFile()
+{
+    const QString path = FileDialogs::open(this, QStringLiteral("选择读取文件"), AppSettings::current().home(),
+                                           QStringLiteral("EXCEL (*.xls *.xlsx *.csv)"));
+    if (path.isEmpty())
+        return;
+    if (!Messages::askOkCancel(this, QStringLiteral("您确定要更新净值吗？更新后将不能恢复。")))
+        return;
+
+    m_readButton->setEnabled(false);
+    m_progress->setRange(0, 0);  // reading the file itself gives no steps to count
+    m_progress->setVisible(true);
+    repaintNow();
+    struct Restore {
+        TFrmdqjz *window;
+        ~Restore()
+        {
+            window->m_progress->setVisible(false);
+            window->m_readButton->setEnabled(true);
+        }
+    } restore{this};
+
+    QList<NetValueRow> rows;
+    try {
+        rows = NetValues::rowsOf(Worksheet::read(path));
+        NetValues(m_db).write(rows, [this](int done, int total) { showProgress(done, total); });
+    } catch (const SpreadsheetError &e) {
+        Messages::info(this, e.message());
+        return;
+    } catch (const NetValueError &e) {
+        Messages::info(this, e.message());
+        return;
+    }
+    for (const QString &line : NetValues::logOf(rows))
+        m_log->appendPlainText(line);
+    Messages::info(this, QStringLiteral("数据读取完毕。"));
 }
