@@ -128,6 +128,16 @@ TFrmzcrl::TFrmzcrl(Database &db, QWidget *parent) : QWidget(parent), m_db(db), m
     escape->setContext(Qt::WidgetWithChildrenShortcut);
     connect(escape, &QShortcut::activated, this, &QWidget::close);
     m_grid->view()->installEventFilter(this);
+    // Focus in the order the inputs are filled in, then the buttons.
+    const QList<QWidget *> order{m_nameEdit,      m_specEdit,        m_categoryList,       m_subcategoryList,
+                                 m_unitList,      m_quantityEdit,    m_purchaseAmountEdit, m_currentValueEdit,
+                                 m_purchaseDateEdit, m_yearsEdit,    m_departmentList,     m_personList,
+                                 m_financeEdit,   m_locationCombo,   m_purchasedFromCombo, m_maintainedByCombo,
+                                 m_grid->view(),  m_conditionList,   m_remarkMemo,         m_saveButton,
+                                 m_newButton,     m_printButton,     m_picturesButton,     m_quitButton,
+                                 m_helpButton};
+    for (qsizetype i = 1; i < order.size(); ++i)
+        setTabOrder(order[i - 1], order[i]);
     EnterNavigation::install(this);
 
     guarded(this, [this] {
@@ -296,16 +306,6 @@ QWidget *TFrmzcrl::buildButtons()
     row->addStretch();
     for (QPushButton *b : {m_saveButton, m_newButton, m_printButton, m_picturesButton, m_quitButton})
         row->addWidget(b);
-    // Focus in the order the inputs are filled in, then the buttons.
-    const QList<QWidget *> order{m_nameEdit,      m_specEdit,        m_categoryList,       m_subcategoryList,
-                                 m_unitList,      m_quantityEdit,    m_purchaseAmountEdit, m_currentValueEdit,
-                                 m_purchaseDateEdit, m_yearsEdit,    m_departmentList,     m_personList,
-                                 m_financeEdit,   m_locationCombo,   m_purchasedFromCombo, m_maintainedByCombo,
-                                 m_grid->view(),  m_conditionList,   m_remarkMemo,         m_saveButton,
-                                 m_newButton,     m_printButton,     m_picturesButton,     m_quitButton,
-                                 m_helpButton};
-    for (qsizetype i = 1; i < order.size(); ++i)
-        setTabOrder(order[i - 1], order[i]);
     return bar;
 }
 
