@@ -32,6 +32,8 @@ QPushButton *button(const char *name, const QString &text)
     auto *b = new QPushButton(text);
     b->setObjectName(name);
     b->setAutoDefault(false);
+    // Room for the whole caption: "详细信息查看/修改" is longer than the style's button allows.
+    b->setMinimumWidth(b->fontMetrics().horizontalAdvance(text) + 28);
     return b;
 }
 
@@ -139,7 +141,7 @@ void TFrmzccx::buildControls()
     detail->addWidget(m_comparisonCombo);
     detail->addWidget(m_detailValueEdit, 1);
     conditions->addLayout(detail, 3, 2, 1, 3);
-    conditions->addWidget(m_queryButton, 3, 5);
+    conditions->addWidget(m_queryButton, 3, 5, Qt::AlignRight);
     for (int column : {1, 3, 5})
         conditions->setColumnStretch(column, 1);
     auto *conditionBox = new QGroupBox(QStringLiteral("查询条件"));
