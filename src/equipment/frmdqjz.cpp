@@ -88,28 +88,33 @@ void TFrmdqjz::readFile()
     if (!Messages::askOkCancel(this, QStringLiteral("您确定要更新净值吗？更新后将不能恢复。")))
         return;
 
-    m_readButton->setEnabled(false);
-    m_progress->setRange(0, 0);  // reading the file itself gives no steps to count
-    m_progress->setVisible(true);
-    repaintNow();
-    struct Restore {
-        TFrmdqjz *window;
-        ~Restore()
-        {
-            window->m_progress->setVisible(false);
-            window->m_readButton->setEnabled(true);
-        }
-    } restore{this};
-
     QList<NetValueRow> rows;
-    try {
-        rows = NetValues::rowsOf(Worksheet::read(path));
-        NetValues(m_db).write(rows, [this](int done, int total) { showProgress(done, total); });
-    } catch (const SpreadsheetError &e) {
-        Messages::info(this, e.message());
-        return;
-    } catch (const NetValueError &e) {
-        Messages::info(this, e.message());
+    QString refusal;
+    {
+        // The progress shows while the file is read and written, and is gone before any message.
+        m_readButton->setEnabled(false);
+        m_progress->setRange(0, 0);  // reading the file itself gives no steps to count
+        m_progress->setVisible(true);
+        repaintNow();
+        struct Restore {
+            TFrmdqjz *window;
+            ~Restore()
+            {
+                window->m_progress->setVisible(false);
+                window->m_readButton->setEnabled(true);
+            }
+        } restore{this};
+        try {
+            rows = NetValues::rowsOf(Worksheet::read(path));
+            NetValues(m_db).write(rows, [this](int done, int total) { showProgress(done, total); });
+        } catch (const SpreadsheetError &e) {
+            refusal = e.message();
+        } catch (const NetValueError &e) {
+            refusal = e.message();
+        }
+    }
+    if (!refusal.isEmpty()) {
+        Messages::info(this, refusal);
         return;
     }
     for (const QString &line : NetValues::logOf(rows))

@@ -4,6 +4,7 @@
 #include "spreadsheet/spreadsheetreader.h"
 #include "widgets/filedialogs.h"
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QtTest>
 
@@ -174,9 +175,17 @@ void TestNetValues::windowAsksThenReports()
     });
     TFrmdqjz window(m_home->db());
     QCOMPARE(window.windowTitle(), "读取净值");
+    QStringList progressShown;  // whether the progress bar is up as each box appears
     MessageLog messages(QMessageBox::Ok);
+    Messages::setResponder([&](const Messages::Box &box) {
+        messages.boxes.append(box);
+        progressShown << (window.findChild<QProgressBar *>("ProgressBar1")->isVisible() ? "shown" : "hidden");
+        return QMessageBox::Ok;
+    });
+    window.show();
     window.findChild<QPushButton *>("BitBtn1")->click();
     QCOMPARE(messages.texts(), (QStringList{"您确定要更新净值吗？更新后将不能恢复。", "数据读取完毕。"}));
+    QCOMPARE(progressShown, (QStringList{"hidden", "hidden"}));
     QCOMPARE(messages.boxes[0].icon, QMessageBox::Question);
     QCOMPARE(messages.boxes[0].buttons, QMessageBox::Ok | QMessageBox::Cancel);
     QCOMPARE(messages.boxes[0].defaultButton, QMessageBox::Cancel);
