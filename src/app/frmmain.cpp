@@ -24,6 +24,7 @@
 #include "equipment/frmzcrl.h"
 #include "equipment/frmzccx.h"
 #include "equipment/frmdqjz.h"
+#include "widgets/guarded.h"
 #include "widgets/messages.h"
 #include <QAction>
 #include <QCloseEvent>
@@ -87,7 +88,7 @@ void TFrmmain::buildMenu()
         if (e.top == e.command) {  // a top-level command ("退出系统")
             QAction *a = menuBar()->addAction(e.command);
             m_commands.insert(e.command, a);
-            connect(a, &QAction::triggered, this, [this, name = e.command] { runCommand(name); });
+            connect(a, &QAction::triggered, this, [this, name = e.command] { guarded(this, [&] { runCommand(name); }); });
             continue;
         }
         QMenu *&top = menus[e.top];
@@ -110,7 +111,7 @@ void TFrmmain::buildMenu()
         if (!e.command.isEmpty()) {
             a->setObjectName(e.command);
             m_commands.insert(e.command, a);
-            connect(a, &QAction::triggered, this, [this, name = e.command] { runCommand(name); });
+            connect(a, &QAction::triggered, this, [this, name = e.command] { guarded(this, [&] { runCommand(name); }); });
         }
     }
 }

@@ -69,7 +69,7 @@ DocumentQueryWindow::DocumentQueryWindow(Database &db, DocumentKind kind, QWidge
     setWindowTitle(m_description.caption);
     buildControls();
     buildGrid();
-    fillLists();
+    guarded(this, [this] { fillLists(); });
     EnterNavigation::install(this);
     resize(std::clamp(m_grid->fittedWidth() + 40, 800, 1300), 560);
 }
@@ -214,23 +214,35 @@ void DocumentQueryWindow::runQuery()
         return;
     }
     const QueryFilter f = currentFilter();
-    m_headings = {f.from.toString(Qt::ISODate), f.to.toString(Qt::ISODate),
-                  m_partyList ? m_partyList->currentText() : DocumentQueries::allText(), m_categoryList->currentText(), f.summary};
+    const Headings headings = {f.from.toString(Qt::ISODate), f.to.toString(Qt::ISODate),
+                               m_partyList ? m_partyList->currentText() : DocumentQueries::allText(),
+                               m_categoryList->currentText(), f.summary};
+    m_printButton->setEnabled(false);
+    m_deleteButton->setEnabled(false);
+    // A query that fails leaves the last result with its own headings and columns.
+    RowSet rows = m_queries.run(f);
+    m_headings = headings;
     m_lastFilter = f;
-    showRows(f.summary);
+    showRows(std::move(rows));
 }
 
-void DocumentQueryWindow::showRows(int summary)
+void DocumentQueryWindow::requery()
 {
     m_printButton->setEnabled(false);
     m_deleteButton->setEnabled(false);
+    showRows(m_queries.run(m_lastFilter));
+}
+
+void DocumentQueryWindow::showRows(RowSet rows)
+{
+    const int summary = m_lastFilter.summary;
     const QList<int> &shown = m_description.shownColumns.value(summary, m_description.shownColumns.first());
     for (int c = 0; c < m_description.columns.size(); ++c)
         m_grid->view()->setColumnHidden(c, !shown.contains(c));
-    m_grid->setRows(m_queries.run(m_lastFilter));
-    const bool rows = !m_grid->rows().isEmpty();
-    m_printButton->setEnabled(rows);
-    m_deleteButton->setEnabled(rows && summary == 0 && m_description.deletes);
+    m_grid->setRows(std::move(rows));
+    const bool any = !m_grid->rows().isEmpty();
+    m_printButton->setEnabled(any);
+    m_deleteButton->setEnabled(any && summary == 0 && m_description.deletes && session().mayDeleteStockDocuments());
 }
 
 void DocumentQueryWindow::showDeleteMenu()
@@ -244,7 +256,7 @@ void DocumentQueryWindow::showDeleteMenu()
 
 void DocumentQueryWindow::deleteDocument()
 {
-    if (!m_description.deletes || m_grid->currentRow() < 0 || m_headings.summary != 0)
+    if (!mayDelete())
         return;
     const QString number = m_grid->currentValue(m_description.numberField).toString();
     if (!Messages::askOkCancel(this, m_description.wholeDocumentQuestion(number)))
@@ -255,7 +267,7 @@ void DocumentQueryWindow::deleteDocument()
 
 void DocumentQueryWindow::deleteLine()
 {
-    if (!m_description.deletes || m_grid->currentRow() < 0 || m_headings.summary != 0)
+    if (!mayDelete())
         return;
     const QString number = m_grid->currentValue(m_description.numberField).toString();
     const QString item = m_grid->currentValue(QStringLiteral("bgypbh")).toString();
@@ -265,16 +277,29 @@ void DocumentQueryWindow::deleteLine()
                   DocumentDeletion::lineDeletedMessage());
 }
 
+bool DocumentQueryWindow::mayDelete() const
+{
+    return m_description.deletes && session().mayDeleteStockDocuments() && m_grid->currentRow() >= 0
+        && m_headings.summary == 0;
+}
+
 void DocumentQueryWindow::afterDeletion(const std::function<void()> &deletion, const QString &doneMessage)
 {
     try {
         deletion();
     } catch (const RecordGone &) {
-        showRows(m_lastFilter.summary);
+        requery();
         Messages::info(this, RecordGone::text());
         return;
     }
-    showRows(m_lastFilter.summary);
+    // The deletion is stored: say so even when reading the list again fails (that failure then
+    // reaches the error box on its own).
+    try {
+        requery();
+    } catch (...) {
+        Messages::info(this, doneMessage);
+        throw;
+    }
     Messages::info(this, doneMessage);
 }
 

@@ -36,9 +36,12 @@ private:
     void buildGrid();
     void fillLists();
     QueryFilter currentFilter() const;
-    void showRows(int summary);
+    // Shows rows of the last query run; the columns are those of its summary type.
+    void showRows(RowSet rows);
+    void requery();
     // Runs a deletion and what follows it: the rows again, then the message. A row deleted
     // meanwhile elsewhere is said so, and the rows are shown as they are now.
+    bool mayDelete() const;
     void afterDeletion(const std::function<void()> &deletion, const QString &doneMessage);
 
     Database &m_db;

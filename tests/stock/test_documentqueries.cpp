@@ -282,6 +282,13 @@ void TestDocumentQueries::deletingAStockOutTakesItsReturnsWithIt()
     QCOMPARE(countOf(db, "select count(*) from ckthzb"), QString(whole ? "0" : "1"));
     QCOMPARE(countOf(db, "select count(*) from ckthmx where thdbh not in (select thdbh from ckthzb)"), QString("0"));
     QCOMPARE(allRows(returns.run(day), {"bgypbh", "sl"}), whole ? QStringList() : QStringList({"B|0"}));
+    if (!whole) {
+        // The stock-out's last line goes: its return has nothing left and goes with it.
+        deletion.deleteLine(DocumentKind::StockOut, "C20240315000", "B");
+        QCOMPARE(countOf(db, "select count(*) from ckthzb"), QString("0"));
+        QCOMPARE(countOf(db, "select count(*) from bgypckzb"), QString("1"));
+        QVERIFY(StockLedger(db).compare().agrees());
+    }
 }
 
 void TestDocumentQueries::aLineOrDocumentAlreadyGoneChangesNothing_data()

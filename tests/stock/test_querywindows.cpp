@@ -117,6 +117,7 @@ private slots:
     void nothingToDelete();
     void deletedMeanwhileIsSaid();
     void failedDeletionChangesNothing();
+    void engineFailuresReachTheErrorBox();
     void printsWhatTheQueryShowed_data();
     void printsWhatTheQueryShowed();
     void helpAndQuit();
@@ -392,6 +393,32 @@ void TestQueryWindows::failedDeletionChangesNothing()
     QVERIFY(log.boxes.last().text.contains("disk full"));
     QCOMPARE(contents(db), before);
     QCOMPARE(w.grid()->rows().rowCount(), 4);
+}
+
+// A query that fails keeps the last result under its own columns; a window whose lists cannot be
+// read still opens, with the engine's words in the error box.
+void TestQueryWindows::engineFailuresReachTheErrorBox()
+{
+    TestHome home;
+    Database &db = home.db();
+    fillStore(db);
+    TFrmckcx w(db);
+    query(&w);
+    const QStringList titles = shownTitles(w.grid());
+    QCOMPARE(w.grid()->rows().rowCount(), 4);
+    db.exec("alter table syrb rename to syrb_gone");
+    MessageLog log(QMessageBox::Ok);
+    query(&w, 2);
+    QCOMPARE(log.boxes.size(), 1);
+    QCOMPARE(log.boxes.last().icon, QMessageBox::Critical);
+    QVERIFY(log.boxes.last().text.contains("syrb"));
+    QCOMPARE(w.grid()->rows().rowCount(), 4);
+    QCOMPARE(shownTitles(w.grid()), titles);
+    QVERIFY(!child<QPushButton>(&w, "BitBtn2")->isEnabled());
+
+    TFrmckcx broken(db);
+    QCOMPARE(log.boxes.size(), 2);
+    QVERIFY(log.boxes.last().text.contains("syrb"));
 }
 
 void TestQueryWindows::printsWhatTheQueryShowed_data()
