@@ -7,6 +7,9 @@ BackgroundArea::BackgroundArea(QWidget *parent)
     : QMdiArea(parent)
 {
     setObjectName("MdiArea");
+    // Closing a window brings back the one used before it, not the oldest one (the navigation
+    // panel), which would cover the window the user was working in.
+    setActivationOrder(QMdiArea::ActivationHistoryOrder);
 }
 
 bool BackgroundArea::usePicture(const QString &path)

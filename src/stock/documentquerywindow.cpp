@@ -1,5 +1,6 @@
 #include "documentquerywindow.h"
 #include "documentdeletion.h"
+#include "querycontrols.h"
 #include "stockchoices.h"
 #include "core/database.h"
 #include "core/decimals.h"
@@ -24,22 +25,8 @@
 #include <QVBoxLayout>
 
 namespace {
-QPushButton *button(const char *name, const QString &text)
-{
-    auto *b = new QPushButton(text);
-    b->setObjectName(name);
-    b->setAutoDefault(false);
-    return b;
-}
-
-QDateEdit *datePicker(const char *name)
-{
-    auto *d = new QDateEdit(QDate::currentDate());
-    d->setObjectName(name);
-    d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-    d->setCalendarPopup(true);
-    return d;
-}
+using QueryControls::button;
+using QueryControls::datePicker;
 
 CodeNameList *list(const QString &name)
 {

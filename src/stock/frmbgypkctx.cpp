@@ -54,6 +54,14 @@ TFrmbgypkctx::TFrmbgypkctx(Database &db, QWidget *mainWindow)
 
     connect(m_closeButton, &QPushButton::clicked, this, &QWidget::close);
     connectGuarded(m_helpButton, &QPushButton::clicked, this, [this] {
+        // The help opens inside the main window: an alert kept above everything would hide it.
+        setWindowFlag(Qt::WindowStaysOnTopHint, false);
+        show();
+        lower();
+        if (QWidget *main = parentWidget()) {
+            main->raise();
+            main->activateWindow();
+        }
         if (HelpService *h = HelpService::instance())
             h->showHelp(windowTitle());
     });

@@ -1,4 +1,5 @@
 #include "frmbgypzhcx.h"
+#include "querycontrols.h"
 #include "core/session.h"
 #include "widgets/datagrid.h"
 #include "widgets/enternavigation.h"
@@ -15,22 +16,8 @@
 namespace {
 const QString IsoDate = QStringLiteral("yyyy-MM-dd");
 
-QDateEdit *datePicker(const char *name)
-{
-    auto *d = new QDateEdit(QDate::currentDate());
-    d->setObjectName(name);
-    d->setDisplayFormat(QStringLiteral("yyyy'年'M'月'd'日'"));
-    d->setCalendarPopup(true);
-    return d;
-}
-
-QPushButton *button(const char *name, const QString &text)
-{
-    auto *b = new QPushButton(text);
-    b->setObjectName(name);
-    b->setAutoDefault(false);
-    return b;
-}
+using QueryControls::button;
+using QueryControls::datePicker;
 }
 
 TFrmbgypzhcx::TFrmbgypzhcx(Database &db, QWidget *parent) : QWidget(parent), m_statement(db)

@@ -52,6 +52,7 @@ private slots:
     void quittingAModuleWindowClosesItsFrame();
     void upgradeWindowIsCentred();
     void aMaximisedWindowKeepsItsStateToItself();
+    void closingAWindowBringsBackTheOneUsedBefore();
 
 private:
     std::unique_ptr<TestHome> m_home;
@@ -415,3 +416,22 @@ void TestMainWindow::upgradeWindowIsCentred()
 
 QTEST_MAIN(TestMainWindow)
 #include "test_mainwindow.moc"
+
+// The navigation panel, opened first, must not come forward over the window in use when another closes.
+void TestMainWindow::closingAWindowBringsBackTheOneUsedBefore()
+{
+    Login::startSession(session(), operatorWith({}));
+    m_main->show();
+    QMdiArea *area = m_main->mdiArea();
+    QTRY_COMPARE(area->subWindowList().size(), 1);  // the navigation panel
+    m_main->modules().add("部门信息", [] { return new QWidget; });
+    m_main->modules().add("单位信息", [] { return new QWidget; });
+    m_main->invokeCommand("部门信息");
+    QWidget *departments = m_main->modules().window("部门信息");
+    m_main->invokeCommand("单位信息");
+    QPointer<QWidget> units = m_main->modules().window("单位信息");
+    units->close();
+    QTRY_VERIFY(!units);
+    QCOMPARE(area->activeSubWindow()->widget(), departments);
+    QCOMPARE(area->subWindowList().size(), 2);
+}
