@@ -73,6 +73,7 @@ QPushButton *shortcutButton(const char *name)
     b->setToolTip(QStringLiteral("增加"));
     b->setFlat(true);
     b->setFocusPolicy(Qt::NoFocus);
+    b->setFixedWidth(b->fontMetrics().horizontalAdvance(b->text()) + 12);
     return b;
 }
 
@@ -100,8 +101,8 @@ TFrmzcrl::TFrmzcrl(Database &db, QWidget *parent) : QWidget(parent), m_db(db), m
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(buildBasicGroup());
     auto *middle = new QHBoxLayout;
-    middle->addWidget(buildDetailGroup(), 1);
-    middle->addWidget(buildConditionGroup(), 1);
+    middle->addWidget(buildDetailGroup(), 3);
+    middle->addWidget(buildConditionGroup(), 2);
     layout->addLayout(middle, 1);
     layout->addWidget(buildButtons());
 
@@ -251,8 +252,8 @@ QWidget *TFrmzcrl::buildDetailGroup()
     m_grid = new DataGrid;
     m_grid->setObjectName("DBGridEh1");
     m_grid->setToolTip(QStringLiteral("可在“信息设置”—“明细类别项目”中灵活设定指标项目。"));
-    m_grid->setColumns({{QStringLiteral("项目名称"), "lbxmmc", {}, Qt::AlignLeft | Qt::AlignVCenter, 140},
-                        {QStringLiteral("项目值"), "lbxmz", {}, Qt::AlignLeft | Qt::AlignVCenter, 180}});
+    m_grid->setColumns({{QStringLiteral("项目名称"), "lbxmmc", {}, Qt::AlignLeft | Qt::AlignVCenter, 110},
+                        {QStringLiteral("项目值"), "lbxmz", {}, Qt::AlignLeft | Qt::AlignVCenter, 150}});
     m_grid->setEditable("lbxmz", [](int, const QString &value, QString &message) {
         if (Gbk::fits(value.trimmed(), 255))
             return true;
@@ -273,8 +274,9 @@ QWidget *TFrmzcrl::buildDetailGroup()
     noteLayout->addWidget(m_noteMemo, 1);
     noteLayout->addWidget(m_detailItemsButton);
     auto *layout = new QHBoxLayout(box);
-    layout->addWidget(m_grid, 3);
-    layout->addWidget(noteBox, 2);
+    layout->addWidget(m_grid, 1);
+    noteBox->setFixedWidth(170);
+    layout->addWidget(noteBox);
     return box;
 }
 
