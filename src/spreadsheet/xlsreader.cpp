@@ -1,5 +1,6 @@
 // .xls workbooks through FreeXL.
 #include "spreadsheetformats.h"
+#include <QFile>
 #include <freexl.h>
 #include <memory>
 
@@ -13,7 +14,7 @@ struct FreeXlClose {
 void readXls(const QString &path, Worksheet &sheet)
 {
     const void *raw = nullptr;
-    const int opened = freexl_open(path.toLocal8Bit().constData(), &raw);
+    const int opened = freexl_open(QFile::encodeName(path).constData(), &raw);
     // FreeXL wants its handle closed even when opening failed.
     std::unique_ptr<const void, FreeXlClose> handle(raw);
     if (opened == FREEXL_BIFF_WORKBOOK_NOT_FOUND)

@@ -1,5 +1,6 @@
 // .xlsx workbooks: a zip archive of XML parts (libzip for the archive, QXmlStreamReader for the parts).
 #include "spreadsheetformats.h"
+#include <QFile>
 #include <QHash>
 #include <QStringList>
 #include <QXmlStreamReader>
@@ -22,7 +23,7 @@ public:
     explicit Archive(const QString &path) : m_path(path)
     {
         int error = 0;
-        m_zip.reset(zip_open(path.toLocal8Bit().constData(), ZIP_RDONLY, &error));
+        m_zip.reset(zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &error));
         if (!m_zip)
             throw damaged(path);
     }

@@ -18,6 +18,7 @@ private slots:
     void numberText();
     void badFilesNameTheFile_data();
     void badFilesNameTheFile();
+    void changedBytesNeverCrash();
 
 private:
     QTemporaryDir m_dir;
@@ -271,6 +272,30 @@ void TestSpreadsheetReader::badFilesNameTheFile()
     } catch (const SpreadsheetError &e) {
         QVERIFY2(e.message().contains(QDir::toNativeSeparators(path)), qPrintable(e.message()));
         QVERIFY2(e.message().contains(says), qPrintable(e.message()));
+    }
+}
+
+void TestSpreadsheetReader::changedBytesNeverCrash()
+{
+    // Files in the wild arrive cut short or garbled: every outcome is a sheet or a message.
+    for (const QString &name : {QStringLiteral("cells.xls"), QStringLiteral("cells.xlsx")}) {
+        QFile f(fixture(name));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray good = f.readAll();
+        int refused = 0;
+        for (qsizetype at = 0; at < good.size(); at += 23) {
+            QByteArray bytes = good;
+            for (qsizetype k = at; k < std::min(at + 4, bytes.size()); ++k)
+                bytes[k] = char(~bytes[k]);
+            const QString path = m_dir.filePath("changed." + QFileInfo(name).suffix());
+            writeFile(path, bytes);
+            try {
+                Worksheet::read(path);
+            } catch (const SpreadsheetError &) {
+                ++refused;
+            }
+        }
+        QVERIFY(refused > 0);
     }
 }
 
