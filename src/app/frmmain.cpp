@@ -157,6 +157,10 @@ void TFrmmain::runCommand(const QString &name)
         Messages::info(this, QStringLiteral("请使用各功能窗口中的“帮助”按钮查看该功能的说明。\n"
                                             "如需技术支持，请联系：\n电子邮件：%1\n电话：%2")
                                  .arg(SupportContact::email, SupportContact::phones));
+    } else if (name == Commands::EquipmentRegister) {
+        // The command starts a new item, also in a registration window that is open already.
+        if (auto *registration = qobject_cast<TFrmzcrl *>(m_modules.open(name)))
+            registration->newItem();
     } else {
         m_modules.open(name);  // a module that is not part of this build does nothing
     }

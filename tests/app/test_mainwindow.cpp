@@ -12,6 +12,7 @@
 #include "help/helpviewer.h"
 #include <QAction>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
@@ -53,6 +54,7 @@ private slots:
     void upgradeWindowIsCentred();
     void aMaximisedWindowKeepsItsStateToItself();
     void closingAWindowBringsBackTheOneUsedBefore();
+    void registrationCommandStartsANewItem();
 
 private:
     std::unique_ptr<TestHome> m_home;
@@ -434,4 +436,18 @@ void TestMainWindow::closingAWindowBringsBackTheOneUsedBefore()
     QTRY_VERIFY(!units);
     QCOMPARE(area->activeSubWindow()->widget(), departments);
     QCOMPARE(area->subWindowList().size(), 2);
+}
+
+// The menu command starts a new item even in a registration window already open.
+void TestMainWindow::registrationCommandStartsANewItem()
+{
+    Login::startSession(session(), operatorWith({}));
+    m_main->invokeCommand("设备登记");
+    QWidget *registration = m_main->modules().window("设备登记");
+    QVERIFY(registration);
+    auto *name = registration->findChild<QLineEdit *>("Edit2");
+    name->setText("打印机");
+    m_main->invokeCommand("设备登记");
+    QCOMPARE(m_main->modules().window("设备登记"), registration);
+    QCOMPARE(name->text(), QString());
 }
