@@ -3,6 +3,7 @@
 #include "core/database.h"
 #include "widgets/messages.h"
 #include <QTemporaryDir>
+#include <QWidget>
 #include <functional>
 #include <memory>
 
@@ -34,3 +35,13 @@ QString dataFileIn(const QString &home);
 // Prepares a home for a start-up or a check: a good data file, then `statements` run on it and the
 // connection closed.
 std::function<void(const QString &home)> dataFileWith(const QStringList &statements);
+
+// The control of a window with this object name; a test without it cannot go on.
+template <typename T>
+T *child(QWidget *w, const char *name)
+{
+    T *c = w->findChild<T *>(name);
+    if (!c)
+        qFatal("no control %s", name);
+    return c;
+}

@@ -56,15 +56,6 @@ struct Host : EquipmentEditor, PrintService, PictureService {
     }
 };
 
-template <typename T>
-T *child(QWidget *w, const char *name)
-{
-    T *c = w->findChild<T *>(name);
-    if (!c)
-        qFatal("no control %s", name);
-    return c;
-}
-
 QStringList shownCodes(DataGrid *grid)
 {
     QStringList codes;

@@ -52,15 +52,6 @@ struct Host : CommandHost, PrintService, PictureService {
     }
 };
 
-template <typename T>
-T *child(QWidget *w, const char *name)
-{
-    T *c = w->findChild<T *>(name);
-    if (!c)
-        qFatal("no control %s", name);
-    return c;
-}
-
 void click(QWidget *w, const char *button)
 {
     child<QPushButton>(w, button)->click();

@@ -71,15 +71,6 @@ struct Host : HelpService, PrintService, PictureService {
     }
 };
 
-template <typename T>
-T *child(QWidget *w, const char *name)
-{
-    T *c = w->findChild<T *>(name);
-    if (!c)
-        qFatal("no control %s", name);
-    return c;
-}
-
 QPushButton *button(QWidget *w, const QString &text)
 {
     for (QPushButton *b : w->findChildren<QPushButton *>())

@@ -48,15 +48,6 @@ struct Host : PrintService, HelpService {
     void showHelp(const QString &caption) override { help << caption; }
 };
 
-template <typename T>
-T *child(QWidget *w, const char *name)
-{
-    T *c = w->findChild<T *>(name);
-    if (!c)
-        qFatal("no control %s", name);
-    return c;
-}
-
 std::unique_ptr<DocumentQueryWindow> open(Database &db, DocumentKind kind)
 {
     switch (kind) {

@@ -71,15 +71,6 @@ struct Host : CommandHost, ItemPickerService, PrintService {
     }
 };
 
-template <typename T>
-T *child(QWidget *w, const char *name)
-{
-    T *c = w->findChild<T *>(name);
-    if (!c)
-        qFatal("no control %s", name);
-    return c;
-}
-
 QLineEdit *field(QWidget *w, const char *name) { return child<QLineEdit>(w, name); }
 QPushButton *button(QWidget *w, const char *name) { return child<QPushButton>(w, name); }
 
