@@ -24,6 +24,12 @@
 #include "equipment/frmzcrl.h"
 #include "equipment/frmzccx.h"
 #include "equipment/frmdqjz.h"
+#include "admin/frmczysz.h"
+#include "admin/frmxgkl.h"
+#include "admin/frmbyxxg.h"
+#include "maintenance/frmsjbf.h"
+#include "maintenance/frmsjhf.h"
+#include "maintenance/frmsjdr.h"
 #include "widgets/guarded.h"
 #include "widgets/messages.h"
 #include <QAction>
@@ -133,6 +139,12 @@ void TFrmmain::registerModules()
     m_modules.add(Commands::EquipmentRegister, [this] { return new TFrmzcrl(m_db); });
     m_modules.add(Commands::EquipmentQuery, [this] { return new TFrmzccx(m_db); });
     m_modules.add(Commands::NetValues, [this] { return new TFrmdqjz(m_db); });
+    m_modules.add(Commands::Operators, [this] { return new TFrmczysz(m_db); });
+    m_modules.add(Commands::ChangePassword, [this] { return new TFrmxgkl(m_db); });
+    m_modules.add(Commands::LockedFields, [this] { return new TFrmbyxxg(m_db); });
+    m_modules.add(Commands::Backup, [this] { return new TFrmsjbf(m_db); });
+    m_modules.add(Commands::Restore, [this] { return new TFrmsjhf(m_db); });
+    m_modules.add(Commands::DataImport, [this] { return new TFrmsjdr(m_db); });
     m_modules.add(Commands::ReportSettings, [] { return new TFrmprintset(AppSettings::current().reportCatalogue()); });
     m_modules.add(HelpModule, [] { return new HelpViewer(AppSettings::current().helpFolder()); });
 }

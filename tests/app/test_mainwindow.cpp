@@ -158,11 +158,6 @@ void TestMainWindow::moduleWindowsAreSingleInstance()
     QCOMPARE(help.boxes.size(), 1);
     QVERIFY(help.boxes[0].text.contains("帮助"));
 
-    // A command whose module is not built does nothing.
-    MessageLog log;
-    m_main->invokeCommand("数据备份");
-    QCOMPARE(m_main->mdiArea()->subWindowList().size(), 2);
-    QVERIFY(log.boxes.isEmpty());
 }
 
 void TestMainWindow::navigationPanelRunsOrRefuses()
