@@ -4,6 +4,7 @@
 #include "core/appsettings.h"
 #include "core/database.h"
 #include "help/splashscreen.h"
+#include "maintenance/backupcommands.h"
 #include <QApplication>
 #include <QScreen>
 #include <QTextStream>
@@ -15,6 +16,7 @@ struct Options {
     bool init = false;
     bool version = false;
     bool checkLedger = false;
+    QString backupFile, restoreFile;
     bool bad = false;
 };
 
@@ -31,6 +33,10 @@ Options parse(int argc, char **argv)
             o.version = true;
         else if (!std::strcmp(argv[i], "--check-ledger"))
             o.checkLedger = true;
+        else if (!std::strcmp(argv[i], "--backup") && i + 1 < argc)
+            o.backupFile = QString::fromLocal8Bit(argv[++i]);
+        else if (!std::strcmp(argv[i], "--restore") && i + 1 < argc)
+            o.restoreFile = QString::fromLocal8Bit(argv[++i]);
         else if (argv[i][0] == '-' && std::strcmp(argv[i], "-platform") && std::strcmp(argv[i], "--platform"))
             o.bad = true;
         else if (!std::strcmp(argv[i], "-platform") || !std::strcmp(argv[i], "--platform"))
@@ -43,11 +49,12 @@ Options parse(int argc, char **argv)
 int main(int argc, char **argv)
 {
     const Options options = parse(argc, argv);
-    if (options.bad) {
-        QTextStream(stderr) << "usage: karvel [--home DIR] [--init] [--version] [--check-ledger]" << Qt::endl;
+    if (options.bad || (!options.backupFile.isEmpty() && !options.restoreFile.isEmpty())) {
+        QTextStream(stderr) << "usage: karvel [--home DIR] [--init] [--version] [--check-ledger] [--backup FILE] [--restore FILE]" << Qt::endl;
         return 2;
     }
-    if (options.version || options.init || options.checkLedger) {
+    const bool maintenance = !options.backupFile.isEmpty() || !options.restoreFile.isEmpty();
+    if (options.version || options.init || options.checkLedger || maintenance) {
         QCoreApplication core(argc, argv);
         if (options.version) {
             QTextStream(stdout) << "Karvel " << KARVEL_VERSION << Qt::endl;
@@ -56,6 +63,14 @@ int main(int argc, char **argv)
         const QString home = AppSettings::resolveHome(options.home, QCoreApplication::applicationDirPath());
         if (options.checkLedger) {
             const Startup::CommandResult result = Startup::checkLedger(home);
+            QTextStream(stdout) << result.out;
+            QTextStream(stderr) << result.err;
+            return result.status;
+        }
+        if (maintenance) {
+            const BackupCommands::Result result = options.backupFile.isEmpty()
+                ? BackupCommands::restore(home, options.restoreFile)
+                : BackupCommands::backup(home, options.backupFile);
             QTextStream(stdout) << result.out;
             QTextStream(stderr) << result.err;
             return result.status;

@@ -3,6 +3,7 @@
 #include <QWidget>
 
 class Database;
+class QPushButton;
 
 class TFrmsjbf : public QWidget {
     Q_OBJECT
@@ -10,5 +11,9 @@ public:
     explicit TFrmsjbf(Database &db, QWidget *parent = nullptr);
 
 private:
+    void backUp();
+
     Database &m_db;
+    QPushButton *m_backupButton;
+    QPushButton *m_quitButton;
 };

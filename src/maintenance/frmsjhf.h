@@ -3,6 +3,7 @@
 #include <QWidget>
 
 class Database;
+class QPushButton;
 
 class TFrmsjhf : public QWidget {
     Q_OBJECT
@@ -10,5 +11,10 @@ public:
     explicit TFrmsjhf(Database &db, QWidget *parent = nullptr);
 
 private:
+    void restore();
+    void closeOtherModuleWindows();
+
     Database &m_db;
+    QPushButton *m_restoreButton;
+    QPushButton *m_quitButton;
 };

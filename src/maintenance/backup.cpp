@@ -1,0 +1,76 @@
+#include "backup.h"
+#include "core/database.h"
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryFile>
+#include <cstdio>
+
+namespace Backup {
+
+QString stamp(const QDateTime &now)
+{
+    return now.toString(QStringLiteral("yyyy-MM-dd_HHmmss"));
+}
+
+QString proposedName(const QDateTime &now)
+{
+    return stamp(now) + QStringLiteral(".kvb");
+}
+
+namespace {
+QString native(const QString &path)
+{
+    return QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
+}
+
+// A backup is read on its own, perhaps from a medium that cannot be written: one file, no log
+// beside it, and marked as an SQLite file whatever engine it came from.
+void finish(const QString &path)
+{
+    Database copy;
+    DatabaseConfig config;
+    config.file = path;
+    copy.open(config);
+    copy.exec(QStringLiteral("pragma journal_mode = delete"));
+    copy.exec(QStringLiteral("update sysset set db = :db where db is null or db <> :db2"),
+              {{"db", QStringLiteral("sqlite")}, {"db2", QStringLiteral("sqlite")}});
+}
+}
+
+void write(Database &db, const QString &target, bool replaceExisting)
+{
+    if (db.kind() == QLatin1String("postgresql"))
+        throw DbError(QStringLiteral("服务器上的数据请用数据库服务器的备份工具备份。"));
+    const QFileInfo info(target);
+    if (info.exists() && !replaceExisting)
+        throw DbError(QStringLiteral("文件已经存在，不能覆盖：") + native(target));
+    if (info.exists() && !info.isFile())
+        throw DbError(QStringLiteral("这不是一个文件：") + native(target));
+
+    // An empty private file reserves the temporary name; SQLite writes into an empty file.
+    QTemporaryFile building(info.absolutePath() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".XXXXXX"));
+    if (!building.open())
+        throw DbError(QStringLiteral("无法建立文件：%1（%2）").arg(native(target), building.errorString()));
+    const QString temporary = building.fileName();
+    building.close();
+    try {
+        // Reads one snapshot of the data: writers in this or another instance neither block it nor
+        // get half into it.
+        db.exec(QStringLiteral("vacuum into :file"), {{"file", temporary}});
+        finish(temporary);
+        QFile::remove(temporary + QStringLiteral("-journal"));
+        bool renamed;
+        if (replaceExisting)
+            renamed = std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(target).constData()) == 0;
+        else
+            renamed = QFile::rename(temporary, target);  // refuses a file that appeared meanwhile
+        if (!renamed)
+            throw DbError(QStringLiteral("无法写入文件：") + native(target));
+        building.setAutoRemove(false);
+    } catch (...) {
+        QFile::remove(temporary + QStringLiteral("-journal"));
+        throw;
+    }
+}
+}

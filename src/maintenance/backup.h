@@ -1,0 +1,20 @@
+// Backup files (.kvb): a consistent copy of the SQLite data file, made while the program and
+// other instances keep working on it.
+#pragma once
+#include <QDateTime>
+#include <QString>
+
+class Database;
+
+namespace Backup {
+// The name proposed for a backup made at `now`: "YYYY-MM-DD_HHMMSS.kvb".
+QString proposedName(const QDateTime &now);
+// The time stamp of backups and of the old copy a restore keeps: "YYYY-MM-DD_HHMMSS".
+QString stamp(const QDateTime &now);
+
+// Writes the data of db to target as a complete SQLite file marked "sqlite" in sysset. The copy
+// is built under a temporary name beside target and renamed into place only when complete, so a
+// failure leaves no half-written backup and an existing file is never damaged. An existing target
+// is replaced only when replaceExisting; otherwise it is refused. Throws DbError.
+void write(Database &db, const QString &target, bool replaceExisting);
+}

@@ -1,0 +1,74 @@
+#include "backupcommands.h"
+#include "backup.h"
+#include "restore.h"
+#include "core/appsettings.h"
+#include "core/database.h"
+#include "core/schema.h"
+#include "core/startupchecks.h"
+#include <QDir>
+#include <QFileInfo>
+
+namespace BackupCommands {
+namespace {
+Result failure(const QString &message)
+{
+    return {1, {}, message + '\n'};
+}
+
+// Opens the data file of the current home for a backup or a restore; the reason when it cannot be
+// used. A file of another version is left alone: upgrading is the login's work.
+QString openDataFile(Database &db)
+{
+    const DatabaseConfig config = AppSettings::current().databaseConfig();
+    const QString where = AppSettings::describe(config);
+    auto problem = [&](const QString &reason) { return QStringLiteral("数据库连接错误！\n%1：%2").arg(where, reason); };
+    if (config.kind != QLatin1String("sqlite"))
+        return problem(QStringLiteral("服务器上的数据请用数据库服务器的备份工具备份和恢复。"));
+    if (!QFileInfo(config.file).isFile())
+        return problem(QStringLiteral("数据文件不存在"));
+    try {
+        db.open(config);
+        if (QString reason = StartupChecks::contentProblem(db); !reason.isEmpty())
+            return problem(reason);
+        const StartupChecks::SystemRow row = StartupChecks::read(db);
+        if (row.status != StartupChecks::SystemRow::Ok || row.dbver != Schema::currentVersion)
+            return problem(QStringLiteral("数据文件的数据库版本是 %1，本软件的是 %2；请先启动本软件升级数据文件")
+                               .arg(row.dbver).arg(Schema::currentVersion));
+        db.useWriteAheadLog();
+    } catch (const DbError &e) {
+        return problem(e.message());
+    }
+    return {};
+}
+
+QString absolute(const QString &file)
+{
+    return QDir::toNativeSeparators(QFileInfo(file).absoluteFilePath());
+}
+}
+
+Result backup(const QString &home, const QString &file)
+{
+    AppSettings::setCurrent(home);
+    Database db;
+    if (const QString problem = openDataFile(db); !problem.isEmpty())
+        return failure(problem);
+    try {
+        Backup::write(db, file, false);
+    } catch (const DbError &e) {
+        return failure(QStringLiteral("文件备份失败！\n") + e.message());
+    }
+    return {0, QStringLiteral("数据库已备份至：") + absolute(file) + '\n', {}};
+}
+
+Result restore(const QString &home, const QString &file)
+{
+    AppSettings::setCurrent(home);
+    Database db;
+    if (const QString problem = openDataFile(db); !problem.isEmpty())
+        return failure(problem);
+    if (const QString problem = Restore(db).run(file); !problem.isEmpty())
+        return failure(problem);
+    return {0, Restore::Done + '\n', {}};
+}
+}

@@ -1,0 +1,17 @@
+// The command-line forms for scheduled backups and unattended restores:
+//   karvel --home DIR --backup FILE     karvel --home DIR --restore FILE
+// Both ask nothing; the exit status says whether they worked.
+#pragma once
+#include <QString>
+
+namespace BackupCommands {
+struct Result {
+    int status = 0;  // 0 done; 1 refused or failed (2 stays the usage error)
+    QString out;     // standard output
+    QString err;     // standard error
+};
+// Writes a backup of the data file in home to file; an existing file is never overwritten.
+Result backup(const QString &home, const QString &file);
+// Restores the data file in home from the backup file, with the same checks and safety as the window.
+Result restore(const QString &home, const QString &file);
+}

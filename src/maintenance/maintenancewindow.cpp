@@ -1,0 +1,48 @@
+#include "maintenancewindow.h"
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace MaintenanceWindow {
+
+QPushButton *button(const char *name, const QString &text)
+{
+    auto *b = new QPushButton(text);
+    b->setObjectName(name);
+    b->setAutoDefault(false);
+    b->setMinimumWidth(90);
+    return b;
+}
+
+void lay(QWidget *window, const QString &notice, bool warning, QPushButton *action, QPushButton *quit)
+{
+    auto *panel = new QFrame;
+    panel->setObjectName("Panel1");
+    panel->setFrameShape(QFrame::StyledPanel);
+    panel->setFrameShadow(QFrame::Sunken);
+    auto *text = new QLabel(notice);
+    text->setObjectName("Label1");
+    text->setAlignment(Qt::AlignCenter);
+    text->setWordWrap(true);
+    QFont f = text->font();
+    f.setPixelSize(16);
+    text->setFont(f);
+    if (warning)
+        text->setStyleSheet(QStringLiteral("color: red"));
+    auto *panelLayout = new QVBoxLayout(panel);
+    panelLayout->setContentsMargins(24, 24, 24, 24);
+    panelLayout->addWidget(text);
+
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(action);
+    buttons->addWidget(quit);
+
+    auto *layout = new QVBoxLayout(window);
+    layout->addWidget(panel, 1);
+    layout->addLayout(buttons);
+    window->resize(420, 180);
+}
+}

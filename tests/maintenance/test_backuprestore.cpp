@@ -1,0 +1,426 @@
+// Backup and restore: a consistent copy while another connection writes, the checks a backup
+// must pass, an older backup brought up to date, a restore failing half-way leaving the data as
+// it was, the windows and the command-line forms.
+#include "testsupport.h"
+#include "core/schema.h"
+#include "maintenance/backup.h"
+#include "maintenance/backupcommands.h"
+#include "maintenance/frmsjbf.h"
+#include "maintenance/frmsjhf.h"
+#include "maintenance/restore.h"
+#include "widgets/filedialogs.h"
+#include "widgets/moduleregistry.h"
+#include <QDir>
+#include <QFile>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPointer>
+#include <QProcess>
+#include <QPushButton>
+#include <QtTest>
+
+namespace {
+// Answers the file dialogs with one path and remembers what they proposed.
+struct ChosenFile {
+    QString proposed;
+    explicit ChosenFile(const QString &path)
+    {
+        FileDialogs::setResponder([this, path](FileDialogs::Kind, const QString &, const QString &p) {
+            proposed = p;
+            return path;
+        });
+    }
+    ~ChosenFile() { FileDialogs::setResponder({}); }
+};
+
+void openFile(Database &db, const QString &path)
+{
+    DatabaseConfig config;
+    config.file = path;
+    db.open(config);
+}
+
+QString operatorName(Database &db, const QString &code)
+{
+    return db.scalar("select czyxm from czyb where czybh = :c", {{"c", code}}).toString();
+}
+
+// A data file of this program at path, with statements run on it.
+void makeDataFile(const QString &path, const QStringList &statements)
+{
+    DataFile::create(path, "8530");
+    Database db;
+    openFile(db, path);
+    for (const QString &s : statements)
+        db.exec(s);
+}
+
+// Takes a new data file back to schema version 3, as the upgrade test's fixtures do: the steps
+// after it undone, passwords in the clear.
+QStringList version3()
+{
+    QStringList s;
+    for (const char *index : {"bgyprkzb_rksj", "bgypckzb_cksj", "ckthzb_thsj", "ckthzb_ckbh", "bgyprkmx_bgypbh",
+                              "bgypckmx_bgypbh", "ckthmx_bgypbh", "bgypb_bgyplbbh", "syrb_sybmbh", "mxlbb_lbbh",
+                              "mxlbxmb_mxlbbh", "zcb_cwbh", "zksmb_zcbh", "tpb_owner", "byxxgb_czybh",
+                              "bgyprkmx_movement", "bgypckmx_movement", "bgyprkzb_movement", "bgypckzb_movement"})
+        s << QString("drop index %1").arg(index);
+    s << "update czyb set kl = '8530'" << "drop table publxb" << "alter table zcb drop column gzdw"
+      << "update sysset set dbver = 3";
+    return s;
+}
+
+QStringList keptCopies(const TestHome &home)
+{
+    return QDir(QFileInfo(home.dataFile()).absolutePath()).entryList({"karv_old*.db"}, QDir::Files);
+}
+}
+
+class TestBackupRestore : public QObject {
+    Q_OBJECT
+private slots:
+    void proposedName();
+    void backupWhileAnotherConnectionWrites();
+    void backupRefusesAnExistingFileUnlessAllowed();
+    void backupWindow_data();
+    void backupWindow();
+    void restoreChecks_data();
+    void restoreChecks();
+    void restoreGoodBackup();
+    void restoreOlderVersionBackup();
+    void restoreFailingHalfwayChangesNothing();
+    void restoreWindowClosesOtherWindows();
+    void restoreWindowRefusalCloses();
+    void commandLine();
+    void commandLineProgram();
+};
+
+void TestBackupRestore::proposedName()
+{
+    QCOMPARE(Backup::proposedName(QDateTime(QDate(2024, 5, 7), QTime(14, 30, 5))), QString("2024-05-07_143005.kvb"));
+}
+
+void TestBackupRestore::backupWhileAnotherConnectionWrites()
+{
+    TestHome home;
+    Database other;
+    openFile(other, home.dataFile());
+    other.exec("update czyb set czyxm = '已提交' where czybh = '0001'");
+    Transaction tx(other);
+    other.exec("insert into czyb (czybh, czyxm) values ('0002', '未提交')");
+
+    const QString target = home.path() + "/a.kvb";
+    Backup::write(home.db(), target, false);
+    tx.commit();
+
+    Database copy;
+    openFile(copy, target);
+    QCOMPARE(operatorName(copy, "0001"), QString("已提交"));
+    QVERIFY(!copy.hasRow("select 1 from czyb where czybh = '0002'"));
+    QCOMPARE(copy.scalar("select db from sysset").toString(), QString("sqlite"));
+    QCOMPARE(copy.scalar("pragma journal_mode").toString(), QString("delete"));
+    QCOMPARE(QDir(home.path()).entryList(QDir::Files | QDir::Hidden), QStringList({"a.kvb"}));  // nothing left beside it
+    QCOMPARE(operatorName(home.db(), "0002"), QString("未提交"));  // the writer was not disturbed
+}
+
+void TestBackupRestore::backupRefusesAnExistingFileUnlessAllowed()
+{
+    TestHome home;
+    const QString target = home.path() + "/a.kvb";
+    QFile f(target);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("keep me");
+    f.close();
+    QVERIFY_THROWS_EXCEPTION(DbError, Backup::write(home.db(), target, false));
+    QCOMPARE(QFileInfo(target).size(), 7);
+    Backup::write(home.db(), target, true);
+    Database copy;
+    openFile(copy, target);
+    QCOMPARE(operatorName(copy, "0001"), QString("管理员"));
+}
+
+void TestBackupRestore::backupWindow_data()
+{
+    QTest::addColumn<bool>("exists");
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<QStringList>("messages");
+    QTest::addColumn<bool>("written");
+    QTest::newRow("new file") << false << int(QMessageBox::Yes) << QStringList({"数据库已备份至：%1"}) << true;
+    QTest::newRow("existing, yes") << true << int(QMessageBox::Yes)
+                                   << QStringList({"文件已经存在，保存吗？", "数据库已备份至：%1"}) << true;
+    QTest::newRow("existing, no") << true << int(QMessageBox::No) << QStringList({"文件已经存在，保存吗？"}) << false;
+}
+
+void TestBackupRestore::backupWindow()
+{
+    QFETCH(bool, exists);
+    QFETCH(int, answer);
+    QFETCH(QStringList, messages);
+    QFETCH(bool, written);
+    TestHome home;
+    const QString target = home.path() + "/b.kvb";
+    if (exists) {
+        QFile f(target);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+    }
+    MessageLog log{QMessageBox::StandardButton(answer)};
+    ChosenFile chosen(target);
+    auto *w = new TFrmsjbf(home.db());
+    w->setAttribute(Qt::WA_DeleteOnClose);
+    QPointer<QWidget> alive(w);
+    w->show();
+    child<QPushButton>(w, "BitBtn1")->click();
+    QVERIFY(chosen.proposed.startsWith(home.path() + "/"));
+    QVERIFY(chosen.proposed.endsWith(".kvb"));
+    for (QString &m : messages)
+        m = m.arg(QDir::toNativeSeparators(target));
+    QCOMPARE(log.texts(), messages);
+    QCOMPARE(QFileInfo(target).size() > 0, written);
+    QCOMPARE(alive.isNull() || !alive->isVisible(), written);
+    delete alive;
+}
+
+void TestBackupRestore::restoreChecks_data()
+{
+    QTest::addColumn<QStringList>("statements");  // run on a data file; "text" writes a plain file instead
+    QTest::addColumn<QString>("message");
+    QTest::newRow("not a database") << QStringList({"text"}) << Restore::NotData;
+    QTest::newRow("missing file") << QStringList({"missing"}) << Restore::NotData;
+    QTest::newRow("empty file") << QStringList({"empty"}) << Restore::WrongKind;
+    QTest::newRow("foreign SQLite file") << QStringList({"foreign"}) << Restore::WrongKind;
+    QTest::newRow("no sysset row") << QStringList({"delete from sysset"}) << Restore::WrongKind;
+    QTest::newRow("table missing") << QStringList({"drop table xgxmb"}) << Restore::WrongKind;
+    QTest::newRow("newer schema") << QStringList({QString("update sysset set dbver = %1").arg(Schema::currentVersion + 1)})
+                                  << Restore::TooNew;
+    QTest::newRow("newer program") << QStringList({"update sysset set bbh = 2"}) << Restore::TooNew;
+}
+
+void TestBackupRestore::restoreChecks()
+{
+    QFETCH(QStringList, statements);
+    QFETCH(QString, message);
+    TestHome home;
+    home.db().exec("insert into czyb (czybh, czyxm) values ('0005', '现有')");
+    const QString file = home.path() + "/x.kvb";
+    if (statements == QStringList({"text"}) || statements == QStringList({"empty"})) {
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        if (statements.first() == "text")
+            f.write("这不是数据文件，只是一些文字。\n");
+    } else if (statements == QStringList({"foreign"})) {
+        Database foreign;
+        openFile(foreign, file);
+        foreign.exec("create table notes (id integer, text varchar(20))");
+        foreign.exec("insert into notes values (1, 'x')");
+    } else if (statements != QStringList({"missing"})) {
+        makeDataFile(file, statements);
+    }
+    const QByteArray before = QFile::exists(file) ? [&] { QFile f(file); f.open(QIODevice::ReadOnly); return f.readAll(); }() : QByteArray();
+    QCOMPARE(Restore(home.db()).run(file), message);
+    QCOMPARE(operatorName(home.db(), "0005"), QString("现有"));
+    QVERIFY(keptCopies(home).isEmpty());
+    if (QFile::exists(file)) {  // the backup is only read
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), before);
+    }
+}
+
+void TestBackupRestore::restoreGoodBackup()
+{
+    TestHome home;
+    const QString file = home.path() + "/good.kvb";
+    home.db().exec("insert into czyb (czybh, czyxm) values ('0009', '备份员')");
+    Backup::write(home.db(), file, false);
+    home.db().exec("delete from czyb where czybh = '0009'");
+    home.db().exec("insert into czyb (czybh, czyxm) values ('0005', '现有')");
+    home.db().exec("insert into byxxgb (czybh, xmbh) values ('0005', '01')");
+
+    Restore restore(home.db());
+    QCOMPARE(restore.prepare(file), QString());
+    const QString kept = restore.replace(QDateTime(QDate(2024, 5, 7), QTime(14, 30, 5)));
+    QCOMPARE(QFileInfo(kept).fileName(), QString("karv_old2024-05-07_143005.db"));
+    QCOMPARE(QFileInfo(kept).absolutePath(), QFileInfo(home.dataFile()).absolutePath());
+
+    Database &db = home.db();
+    QCOMPARE(operatorName(db, "0009"), QString("备份员"));
+    QVERIFY(!db.hasRow("select 1 from czyb where czybh = '0005'"));
+    QVERIFY(!db.hasRow("select 1 from byxxgb"));
+    QCOMPARE(db.scalar("select count(*) from xgxmb").toInt(), 18);
+    // The data before the restore is kept, complete.
+    Database old;
+    openFile(old, kept);
+    QCOMPARE(operatorName(old, "0005"), QString("现有"));
+    QVERIFY(old.hasRow("select 1 from byxxgb where czybh = '0005'"));
+    // Another connection to the live file sees the restored data at once.
+    Database other;
+    openFile(other, home.dataFile());
+    QCOMPARE(operatorName(other, "0009"), QString("备份员"));
+}
+
+void TestBackupRestore::restoreOlderVersionBackup()
+{
+    TestHome home;
+    const QString file = home.path() + "/old.kvb";
+    QStringList statements = version3();
+    statements << "insert into czyb (czybh, czyxm, kl) values ('0007', '旧用户', 'abc')";
+    makeDataFile(file, statements);
+    MessageLog log;
+    QCOMPARE(Restore(home.db()).run(file), QString());
+    Database &db = home.db();
+    QCOMPARE(db.scalar("select dbver from sysset").toInt(), Schema::currentVersion);
+    QCOMPARE(operatorName(db, "0007"), QString("旧用户"));
+    // Brought up to date through the upgrade chain: passwords hashed.
+    QVERIFY(db.scalar("select kl from czyb where czybh = '0007'").toString().startsWith("$argon2"));
+    QVERIFY(db.hasTable("publxb") && db.hasColumn("zcb", "gzdw"));
+    // The backup file itself stays as it was.
+    Database backup;
+    openFile(backup, file);
+    QCOMPARE(backup.scalar("select dbver from sysset").toInt(), 3);
+}
+
+void TestBackupRestore::restoreFailingHalfwayChangesNothing()
+{
+    TestHome home;
+    Database &db = home.db();
+    const QString file = home.path() + "/good.kvb";
+    db.exec("insert into czyb (czybh, czyxm) values ('0009', '备份员')");
+    Backup::write(db, file, false);
+    db.exec("delete from czyb where czybh = '0009'");
+    db.exec("insert into czyb (czybh, czyxm) values ('0005', '现有')");
+    // xgxmb comes after czyb: by then the operators are already replaced.
+    db.exec("create trigger fail_restore before insert on xgxmb begin select raise(abort, 'disk full'); end");
+    const int items = db.scalar("select count(*) from xgxmb").toInt();
+
+    const QString result = Restore(db).run(file);
+    QVERIFY(result.startsWith(Restore::Failed + "\n"));
+    QVERIFY(result.contains("disk full"));
+    QCOMPARE(operatorName(db, "0005"), QString("现有"));
+    QVERIFY(!db.hasRow("select 1 from czyb where czybh = '0009'"));
+    QCOMPARE(db.scalar("select count(*) from xgxmb").toInt(), items);
+    QCOMPARE(db.scalar("select count(*) from sysset").toInt(), 1);
+    // The program goes on writing afterwards: no transaction was left open.
+    db.exec("insert into czyb (czybh, czyxm) values ('0006', '之后')");
+    Database other;
+    openFile(other, home.dataFile());
+    QCOMPARE(operatorName(other, "0006"), QString("之后"));
+}
+
+void TestBackupRestore::restoreWindowClosesOtherWindows()
+{
+    TestHome home;
+    const QString file = home.path() + "/good.kvb";
+    home.db().exec("insert into czyb (czybh, czyxm) values ('0009', '备份员')");
+    Backup::write(home.db(), file, false);
+    home.db().exec("delete from czyb where czybh = '0009'");
+
+    QMdiArea area;
+    area.resize(800, 600);
+    area.show();
+    ModuleRegistry modules(&area);
+    modules.add("other", [] { return new QWidget; });
+    modules.add("restore", [&] { return new TFrmsjhf(home.db()); });
+    QPointer<QWidget> other = modules.open("other");
+    QPointer<QWidget> window = modules.open("restore");
+    QCOMPARE(area.subWindowList().size(), 2);
+
+    MessageLog log;
+    ChosenFile chosen(file);
+    child<QPushButton>(window, "BitBtn1")->click();
+    QCOMPARE(log.texts(), QStringList({Restore::Done}));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(other.isNull());
+    QVERIFY(window.isNull());
+    QVERIFY(area.subWindowList().isEmpty());  // no empty frame left
+    QCOMPARE(operatorName(home.db(), "0009"), QString("备份员"));
+}
+
+void TestBackupRestore::restoreWindowRefusalCloses()
+{
+    TestHome home;
+    const QString file = home.path() + "/x.kvb";
+    QFile f(file);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("no data");
+    f.close();
+    QMdiArea area;
+    ModuleRegistry modules(&area);
+    modules.add("other", [] { return new QWidget; });
+    modules.add("restore", [&] { return new TFrmsjhf(home.db()); });
+    QPointer<QWidget> other = modules.open("other");
+    QPointer<QWidget> window = modules.open("restore");
+    MessageLog log;
+    ChosenFile chosen(file);
+    child<QPushButton>(window, "BitBtn1")->click();
+    QCOMPARE(log.texts(), QStringList({Restore::NotData}));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(window.isNull());
+    QVERIFY(!other.isNull());  // nothing restored, nothing closed
+}
+
+void TestBackupRestore::commandLine()
+{
+    TestHome home;
+    home.db().exec("insert into czyb (czybh, czyxm) values ('0009', '备份员')");
+    const QString file = home.path() + "/cmd.kvb";
+    BackupCommands::Result r = BackupCommands::backup(home.path(), file);
+    QCOMPARE(r.status, 0);
+    QCOMPARE(r.out, "数据库已备份至：" + QDir::toNativeSeparators(file) + "\n");
+    const qint64 size = QFileInfo(file).size();
+    QVERIFY(size > 0);
+
+    // A second backup to the same file is refused and leaves it alone.
+    home.db().exec("delete from czyb where czybh = '0009'");
+    r = BackupCommands::backup(home.path(), file);
+    QCOMPARE(r.status, 1);
+    QVERIFY(r.err.startsWith("文件备份失败！"));
+    {
+        Database copy;
+        openFile(copy, file);
+        QCOMPARE(operatorName(copy, "0009"), QString("备份员"));
+    }
+
+    r = BackupCommands::restore(home.path(), file);
+    QCOMPARE(r.status, 0);
+    QCOMPARE(r.out, Restore::Done + "\n");
+    QCOMPARE(operatorName(home.db(), "0009"), QString("备份员"));
+    QCOMPARE(keptCopies(home).size(), 1);
+
+    r = BackupCommands::restore(home.path(), home.path() + "/none.kvb");
+    QCOMPARE(r.status, 1);
+    QCOMPARE(r.err, Restore::NotData + "\n");
+
+    QTemporaryDir empty;
+    r = BackupCommands::backup(empty.path(), empty.path() + "/x.kvb");
+    QCOMPARE(r.status, 1);
+    QVERIFY(r.err.startsWith("数据库连接错误！"));
+    QVERIFY(!QFile::exists(empty.path() + "/x.kvb"));
+}
+
+void TestBackupRestore::commandLineProgram()
+{
+    TestHome home;
+    const QString file = home.path() + "/prog.kvb";
+    auto run = [](const QStringList &args, QString *err = nullptr) {
+        QProcess p;
+        p.start(KARVEL_EXE, args);
+        p.waitForFinished(-1);
+        if (err)
+            *err = QString::fromUtf8(p.readAllStandardError());
+        return p.exitCode();
+    };
+    QCOMPARE(run({"--home", home.path(), "--backup", file}), 0);
+    QVERIFY(QFileInfo(file).size() > 0);
+    QString err;
+    QCOMPARE(run({"--home", home.path(), "--backup", file}, &err), 1);
+    QVERIFY(err.contains("文件已经存在"));
+    QCOMPARE(run({"--home", home.path(), "--restore", file}), 0);
+    QCOMPARE(run({"--home", home.path(), "--restore", home.path() + "/data/karv.db-none"}, &err), 1);
+    QCOMPARE(err.trimmed(), Restore::NotData);
+    QCOMPARE(run({"--home", home.path(), "--backup"}), 2);
+}
+
+QTEST_MAIN(TestBackupRestore)
+#include "test_backuprestore.moc"
