@@ -225,8 +225,8 @@ EquipmentRegistration::Result EquipmentRegistration::saveNew(const EquipmentItem
                 if (!isTaken(n))
                     break;
             }
-        } catch (const DbError &) {
-            return {false, QStringLiteral("系统错误，请检查网络及服务器 。"), {}};
+        } catch (const DbError &e) {
+            return {false, QStringLiteral("系统错误，请检查网络及服务器 。\n") + e.message(), {}};
         }
         m_db.exec(QStringLiteral("insert into zcb (zcbh, zcmc, zcgg, zclbbh, mxlbbh, jldwbh, sl, gjrq, synx, sydwbh, sybmbh, "
                                  "syrbh, zclxbh, czybh, yz, jz, cwbh, zczkbh, xtsj, cfwz, gzdw, wxdw) values (:zcbh, :zcmc, "
@@ -258,8 +258,12 @@ EquipmentRegistration::Result EquipmentRegistration::saveNew(const EquipmentItem
         writeDetails(code, details, true);
         tx.commit();
         return {true, savedMessage(), code};
-    } catch (const DbError &) {
-        return {false, failedMessage(), {}};
+    } catch (const DbError &e) {
+        // Only a key refused is this save's own failure; any other engine error reaches the
+        // error box with the engine's words (the transaction is rolled back either way).
+        if (e.isUniqueViolation())
+            return {false, failedMessage(), {}};
+        throw;
     }
 }
 
@@ -295,6 +299,17 @@ EquipmentRegistration::Result EquipmentRegistration::saveChanges(const QString &
         }
     try {
         Transaction tx(m_db);
+        // The stored item decides, not the window: one deleted, set to a final condition meanwhile at
+        // another workstation, or an operator without the right is refused before anything is written.
+        const QString lock = m_db.kind() == QLatin1String("postgresql") ? QStringLiteral(" for update") : QString();
+        const QVariant stored = m_db.scalar(QStringLiteral("select coalesce(zczkbh, '') from zcb where zcbh = :code") + lock,
+                                            {{"code", text(code)}});
+        if (!stored.isValid())
+            throw RecordGone();
+        if (isFinalCondition(stored.toString()))
+            return {false, finalConditionMessage(), code};
+        if (!session().mayChangeRegisteredEquipment())
+            return {false, QStringLiteral("您无此权限！"), code};
         // With every input of the item locked, the item's row stays exactly as it was.
         if (!sets.isEmpty()) {
             sets << QStringLiteral("cfwz = :cfwz") << QStringLiteral("gzdw = :gzdw") << QStringLiteral("wxdw = :wxdw")
@@ -316,7 +331,9 @@ EquipmentRegistration::Result EquipmentRegistration::saveChanges(const QString &
         return {true, savedMessage(), code};
     } catch (const RecordGone &e) {
         return {false, e.message(), code};
-    } catch (const DbError &) {
-        return {false, failedMessage(), code};
+    } catch (const DbError &e) {
+        if (e.isUniqueViolation())
+            return {false, failedMessage(), code};
+        throw;
     }
 }

@@ -84,6 +84,7 @@ public:
 
     static QString savedMessage() { return QStringLiteral("保存成功。"); }
     static QString failedMessage() { return QStringLiteral("保存失败。"); }
+    static QString finalConditionMessage() { return QStringLiteral("该设备已处于最终状况，不能再修改。"); }
 
 private:
     void writeDetails(const QString &code, const RowSet &details, bool newItem);

@@ -305,8 +305,14 @@ void TFrmzccx::deleteCurrent()
         return;
     }
     // The rows again; the commands stay as the query left them, so a second 删除 on an emptied
-    // list says there is nothing to delete.
-    m_grid->setRows(m_query.run(m_lastFilter));
+    // list says there is nothing to delete. The item is gone even when reading the list again
+    // fails: the list is emptied then, so it never shows the deleted item.
+    try {
+        m_grid->setRows(m_query.run(m_lastFilter));
+    } catch (...) {
+        m_grid->setRows(RowSet());
+        throw;
+    }
 }
 
 void TFrmzccx::print()

@@ -368,6 +368,8 @@ void TFrmzcrl::newItem()
     m_remarkMemo->clear();
     for (QWidget *w : newModeInputs())
         w->setEnabled(true);
+    // A new item may always be saved, also after a final or view-only item was shown here.
+    m_saveButton->setEnabled(true);
     categoryChanged();
     m_nameEdit->setFocus();
 }
@@ -402,7 +404,20 @@ const RowSet &TFrmzcrl::detailRows() const
 
 void TFrmzcrl::loadForEdit(const QString &code)
 {
+    // Half a load (a read failing after the code was shown) must not be saved without its locks:
+    // such a window starts a new item instead.
+    bool loaded = false;
     guarded(this, [&] {
+        loadItem(code);
+        loaded = true;
+    });
+    if (!loaded)
+        newItem();
+}
+
+void TFrmzcrl::loadItem(const QString &code)
+{
+    {
         const std::optional<EquipmentItem> item = m_registration.load(code);
         if (!item) {
             Messages::info(this, RecordGone::text());
@@ -429,8 +444,10 @@ void TFrmzcrl::loadForEdit(const QString &code)
             m_subcategoryList->fill(m_registration.subcategories(m_categoryList->currentCode()), "mxlbmc", "mxlbbh");
             m_subcategoryList->selectCode(item->subcategoryCode);
             m_unitList->selectCode(item->unitCode);
-            // The person list stays as it is: the department chosen here does not refill it.
+            // The persons of the item's own department, so a save never gives the item a person
+            // from the department that happened to be chosen before.
             m_departmentList->selectCode(item->departmentCode);
+            m_personList->fill(m_registration.persons(item->departmentCode), "syrmc", "syrbh");
             m_personList->selectCode(item->personCode);
             m_conditionList->selectCode(item->conditionCode);
         }
@@ -439,7 +456,7 @@ void TFrmzcrl::loadForEdit(const QString &code)
         applyLocks(true);
         if (EquipmentRegistration::isFinalCondition(item->conditionCode) || !session().mayChangeRegisteredEquipment())
             m_saveButton->setEnabled(false);
-    });
+    }
 }
 
 EquipmentItem TFrmzcrl::currentItem() const

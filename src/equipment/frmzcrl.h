@@ -36,6 +36,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void loadItem(const QString &code);
     void buildInputs();
     QWidget *buildBasicGroup();
     QWidget *buildDetailGroup();

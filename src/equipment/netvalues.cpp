@@ -32,6 +32,10 @@ QList<NetValueRow> NetValues::rowsOf(const Worksheet &sheet)
         if (!ok)
             throw NetValueError(QStringLiteral("第 %1 行的净值“%2”不是数字，请改正后重新读取。本次没有写入任何净值。")
                                     .arg(QString::number(row), sheet.text(row, 2)));
+        // A value column holds at most 16 digits before the point; the split needs room below that.
+        if (!std::isfinite(value) || std::fabs(value) >= 1e13)
+            throw NetValueError(QStringLiteral("第 %1 行的净值“%2”超出可以保存的范围，请改正后重新读取。本次没有写入任何净值。")
+                                    .arg(QString::number(row), sheet.text(row, 2)));
         rows.append({row, financeNumber, Decimals::round(value, 4)});
     }
     return rows;

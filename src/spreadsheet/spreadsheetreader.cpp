@@ -137,6 +137,18 @@ Worksheet Worksheet::read(const QString &path)
     if (!file.open(QIODevice::ReadOnly))
         throw SpreadsheetError(QStringLiteral("文件“%1”无法打开：%2")
                                    .arg(QDir::toNativeSeparators(path), file.errorString()));
+    try {
+        return readFile(file, path);
+    } catch (const TooManyCells &) {
+        throw SpreadsheetError(QStringLiteral("文件“%1”的单元格超过 %2 个，无法读取。")
+                                   .arg(QDir::toNativeSeparators(path))
+                                   .arg(MaxCells));
+    }
+}
+
+Worksheet Worksheet::readFile(QFile &file, const QString &path)
+{
+    using namespace SpreadsheetFormats;
     const QByteArray head = file.read(8);
     const QString suffix = QFileInfo(path).suffix().toLower();
     Worksheet sheet;
@@ -165,10 +177,11 @@ Worksheet Worksheet::read(const QString &path)
 
 const SpreadsheetCell &Worksheet::cell(int row, int column) const
 {
-    const auto it = m_rows.find(row);
-    if (it == m_rows.end() || column < 1 || column > int(it->second.size()))
+    const auto r = m_rows.find(row);
+    if (r == m_rows.end())
         return EmptyCell;
-    return it->second[column - 1];
+    const auto c = r->second.find(column);
+    return c == r->second.end() ? EmptyCell : c->second;
 }
 
 void Worksheet::set(int row, int column, SpreadsheetCell cell)
@@ -176,9 +189,10 @@ void Worksheet::set(int row, int column, SpreadsheetCell cell)
     if (row < 1 || column < 1)
         return;
     auto &cells = m_rows[row];
-    if (int(cells.size()) < column)
-        cells.resize(column);
-    cells[column - 1] = std::move(cell);
+    auto [it, added] = cells.try_emplace(column);
+    if (added && ++m_cellCount > MaxCells)
+        throw TooManyCells();
+    it->second = std::move(cell);
 }
 
 QString Worksheet::numberText(double value)

@@ -2,8 +2,9 @@
 #pragma once
 #include <QString>
 #include <map>
+
+class QFile;
 #include <stdexcept>
-#include <vector>
 
 // A file that cannot be read as a spreadsheet: the message names the file and says why, in words
 // the user can act on (damaged, password-protected, not a spreadsheet).
@@ -14,6 +15,12 @@ public:
 
 private:
     QString m_message;
+};
+
+// A sheet holding more cells than the reader keeps in memory.
+class TooManyCells : public SpreadsheetError {
+public:
+    TooManyCells() : SpreadsheetError(QStringLiteral("电子表格的单元格太多，无法读取。")) {}
 };
 
 struct SpreadsheetCell {
@@ -43,7 +50,9 @@ public:
     // stored as text, blanks and thousands separators allowed). `ok` is false for other text.
     double number(int row, int column, bool *ok = nullptr) const;
 
+    // Throws TooManyCells past MaxCells: a small hostile file must not take all memory.
     void set(int row, int column, SpreadsheetCell cell);
+    static constexpr int MaxCells = 1'000'000;
 
     // The text form of a number cell, shared by every format.
     static QString numberText(double value);
@@ -51,5 +60,8 @@ public:
     static double parseNumber(const QString &text, bool *ok);
 
 private:
-    std::map<int, std::vector<SpreadsheetCell>> m_rows;
+    static Worksheet readFile(QFile &file, const QString &path);
+    // Sparse: a cell far to the right costs no room for the empty ones before it.
+    std::map<int, std::map<int, SpreadsheetCell>> m_rows;
+    int m_cellCount = 0;
 };

@@ -1,8 +1,16 @@
 // .xls workbooks through FreeXL.
 #include "spreadsheetformats.h"
+#include <QDataStream>
 #include <QFile>
 #include <freexl.h>
+#include <cerrno>
+#include <functional>
 #include <memory>
+#include <poll.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace SpreadsheetFormats {
 namespace {
@@ -11,7 +19,10 @@ struct FreeXlClose {
 };
 }
 
-void readXls(const QString &path, Worksheet &sheet)
+namespace {
+using CellSink = std::function<void(int row, int column, SpreadsheetCell cell)>;
+
+void readWithFreeXl(const QString &path, const CellSink &store)
 {
     const void *raw = nullptr;
     const int opened = freexl_open(QFile::encodeName(path).constData(), &raw);
@@ -59,8 +70,121 @@ void readXls(const QString &path, Worksheet &sheet)
                 continue;
             }
             if (cell.kind != SpreadsheetCell::Kind::Empty)
-                sheet.set(int(r) + 1, int(c) + 1, std::move(cell));
+                store(int(r) + 1, int(c) + 1, std::move(cell));
         }
     }
+}
+
+bool writeAll(int fd, const QByteArray &bytes)
+{
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += n;
+    }
+    return true;
+}
+
+// The child's side: the cells, or the message of a refusal, into the pipe; never returns.
+[[noreturn]] void readForParent(const QString &path, int fd)
+{
+    // A damaged file may make FreeXL ask for absurd amounts of memory: let that fail here.
+    const rlimit memory{rlim_t(2) << 30, rlim_t(2) << 30};
+    setrlimit(RLIMIT_AS, &memory);
+    QByteArray out;
+    {
+        QDataStream stream(&out, QIODevice::WriteOnly);
+        try {
+            QByteArray cells;
+            QDataStream cellStream(&cells, QIODevice::WriteOnly);
+            int count = 0;
+            readWithFreeXl(path, [&](int row, int column, SpreadsheetCell cell) {
+                if (++count > Worksheet::MaxCells)
+                    throw TooManyCells();
+                cellStream << qint32(row) << qint32(column) << qint32(cell.kind) << cell.text << cell.number;
+            });
+            stream << true << qint32(count);
+            out.append(cells);
+        } catch (const SpreadsheetError &e) {
+            stream << false << e.message();
+        } catch (...) {
+            ::_exit(3);
+        }
+    }
+    ::_exit(writeAll(fd, out) ? 0 : 4);
+}
+}
+
+// FreeXL crashes on some damaged files. It reads in a child process, so such a file costs the
+// user a message naming it, never the program with whatever else was open in it.
+void readXls(const QString &path, Worksheet &sheet)
+{
+    int fds[2];
+    if (::pipe(fds) != 0)
+        throw damaged(path);
+    const pid_t child = ::fork();
+    if (child < 0) {
+        ::close(fds[0]);
+        ::close(fds[1]);
+        throw damaged(path);
+    }
+    if (child == 0) {
+        ::close(fds[0]);
+        readForParent(path, fds[1]);
+    }
+    ::close(fds[1]);
+    QByteArray bytes;
+    bool timedOut = false;
+    char buffer[65536];
+    for (;;) {
+        pollfd wait{fds[0], POLLIN, 0};
+        const int ready = ::poll(&wait, 1, 120000);  // a sheet anyone imports is read in seconds
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready <= 0) {
+            timedOut = true;
+            break;
+        }
+        const ssize_t n = ::read(fds[0], buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        bytes.append(buffer, n);
+    }
+    ::close(fds[0]);
+    if (timedOut)
+        ::kill(child, SIGKILL);
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (timedOut || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        throw damaged(path);
+
+    QDataStream stream(bytes);
+    bool read = false;
+    stream >> read;
+    if (!read) {
+        QString message;
+        stream >> message;
+        if (message == TooManyCells().message())
+            throw TooManyCells();
+        throw SpreadsheetError(message);
+    }
+    qint32 count = 0;
+    stream >> count;
+    for (qint32 i = 0; i < count && stream.status() == QDataStream::Ok; ++i) {
+        qint32 row = 0, column = 0, kind = 0;
+        SpreadsheetCell cell;
+        stream >> row >> column >> kind >> cell.text >> cell.number;
+        cell.kind = SpreadsheetCell::Kind(kind);
+        sheet.set(row, column, std::move(cell));
+    }
+    if (stream.status() != QDataStream::Ok)
+        throw damaged(path);
 }
 }

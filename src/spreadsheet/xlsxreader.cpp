@@ -11,7 +11,7 @@ namespace SpreadsheetFormats {
 namespace {
 // A part larger than this is not a worksheet anyone exports by hand; refusing it keeps a hostile
 // archive (a tiny file that unpacks to gigabytes) from exhausting memory.
-constexpr zip_uint64_t MaxPartSize = 1024ull * 1024 * 1024;
+constexpr zip_uint64_t MaxPartSize = 200ull * 1024 * 1024;
 constexpr int MaxRow = 1048576, MaxColumn = 16384;
 
 struct ZipClose {
@@ -214,10 +214,12 @@ void readSheet(const QByteArray &bytes, const QStringList &strings, Worksheet &s
             const QString type = attributes.value("t").toString();
             const auto ref = attributes.value("r");
             int refRow = row;
-            if (ref.isEmpty())
-                ++column;
-            else if (!parseReference(ref, column, refRow))
+            if (ref.isEmpty()) {
+                if (++column > MaxColumn)
+                    throw damaged(path);
+            } else if (!parseReference(ref, column, refRow)) {
                 throw damaged(path);
+            }
             if (refRow > 0)
                 row = refRow;
             QString value;

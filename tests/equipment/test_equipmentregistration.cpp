@@ -101,6 +101,7 @@ void TestEquipmentRegistration::init()
     session().pubczybh = "0001";
     session().pubsydwbh = "01";
     session().pubsydwjc.clear();
+    session().pubqx8 = "1";
 }
 
 void TestEquipmentRegistration::codeFromCounterAndDate()
@@ -179,9 +180,8 @@ void TestEquipmentRegistration::failingNewSaveLeavesNothingAndKeepsCounter()
     db.exec("create trigger no_remarks before insert on zksmb begin select raise(abort, 'disk full'); end");
     EquipmentRegistration r(db);
     const int before = counter(db);
-    const EquipmentRegistration::Result result = r.saveNew(sampleItem(), typedDetails(r, {}, {"i7"}));
-    QVERIFY(!result.saved);
-    QCOMPARE(result.message, QString("保存失败。"));
+    // Not a refused key: the engine's words go on to the error box, and nothing stays.
+    QVERIFY_THROWS_EXCEPTION(DbError, r.saveNew(sampleItem(), typedDetails(r, {}, {"i7"})));
     QCOMPARE(counter(db), before);
     QCOMPARE(db.scalar("select count(*) from zcb").toInt(), 0);
     QCOMPARE(db.scalar("select count(*) from mxlbxmzb").toInt(), 0);
@@ -308,16 +308,31 @@ void TestEquipmentRegistration::failingChangeLeavesItemAsItWas()
     EquipmentItem changed = sampleItem();
     changed.name = "新名";
     changed.remark = "新说明";
-    const EquipmentRegistration::Result result =
-        r.saveChanges(code, changed, QSet<QString>(AllInputs.begin(), AllInputs.end()), typedDetails(r, code, {"i9"}));
-    QVERIFY(!result.saved);
-    QCOMPARE(result.message, QString("保存失败。"));
+    QVERIFY_THROWS_EXCEPTION(DbError, r.saveChanges(code, changed, QSet<QString>(AllInputs.begin(), AllInputs.end()),
+                                                    typedDetails(r, code, {"i9"})));
     QCOMPARE(db.scalar("select zcmc from zcb where zcbh = :c", {{"c", code}}).toString(), QString("电脑"));
     QCOMPARE(db.scalar("select zksm from zksmb where zcbh = :c", {{"c", code}}).toString(), QString("完好"));
 
-    // An item deleted meanwhile is reported as gone.
+    db.exec("drop trigger no_values");
+
+    // The stored item decides: set to a final condition elsewhere, or an operator without the right.
+    db.exec("update zcb set zczkbh = '9001' where zcbh = :c", {{"c", code}});
+    QCOMPARE(r.saveChanges(code, changed, {"Edit2"}, {}).message, EquipmentRegistration::finalConditionMessage());
+    db.exec("update zcb set zczkbh = '01' where zcbh = :c", {{"c", code}});
+    session().pubqx8 = "0";
+    QCOMPARE(r.saveChanges(code, changed, {"Edit2"}, {}).message, QString("您无此权限！"));
+    session().pubqx8 = "1";
+    QCOMPARE(db.scalar("select zcmc from zcb where zcbh = :c", {{"c", code}}).toString(), QString("电脑"));
+
+    // An item deleted meanwhile is reported as gone, also when every input of the item is locked.
     db.exec("delete from zcb");
+    const QString remarks = "select count(*) from zksmb where zcbh = '" + code + "'";
+    const int remarksBefore = db.scalar(remarks).toInt();
     QCOMPARE(r.saveChanges(code, changed, {"Edit2"}, {}).message, RecordGone::text());
+    const EquipmentRegistration::Result locked = r.saveChanges(code, changed, {"Memo2"}, {});
+    QVERIFY(!locked.saved);
+    QCOMPARE(locked.message, RecordGone::text());
+    QCOMPARE(db.scalar(remarks).toInt(), remarksBefore);
 }
 
 void TestEquipmentRegistration::detailRowsAndLocks()

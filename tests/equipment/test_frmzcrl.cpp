@@ -67,6 +67,7 @@ private slots:
     void messagesInOrder();
     void newItemSavedAndWindowReady();
     void loadedItemLocksAndSave();
+    void loadedItemShowsItsOwnPerson();
     void finalConditionAsksAndEndsChanges();
     void withoutRightViewOnly();
     void printAndPicturesNeedSavedItem();
@@ -249,6 +250,21 @@ void TestFrmzcrl::loadedItemLocksAndSave()
     QCOMPARE(child<QLineEdit>(again, "Edit1")->text(), QString());
 }
 
+// A window left on another department shows the loaded item's own person, so saving it keeps him.
+void TestFrmzcrl::loadedItemShowsItsOwnPerson()
+{
+    TFrmzcrl *w = window();
+    child<CodeNameList>(w, "bm1")->selectCode("01");
+    const QString code = saveNewItem(w, "电脑", "i5");
+    QCOMPARE(m_home->db().scalar("select syrbh from zcb").toString(), QString("0001"));
+    TFrmzcrl *loaded = window();
+    child<CodeNameList>(loaded, "bm1")->selectCode("02");
+    QCOMPARE(child<CodeNameList>(loaded, "syr1")->currentCode(), QString("0002"));
+    loaded->loadForEdit(code);
+    QCOMPARE(child<CodeNameList>(loaded, "bm1")->currentCode(), QString("01"));
+    QCOMPARE(child<CodeNameList>(loaded, "syr1")->currentCode(), QString("0001"));
+}
+
 void TestFrmzcrl::finalConditionAsksAndEndsChanges()
 {
     TFrmzcrl *w = window();
@@ -274,6 +290,9 @@ void TestFrmzcrl::finalConditionAsksAndEndsChanges()
     click(loaded, "BitBtn4");
     QCOMPARE(m_host->pictureOwner, "ZCZP:" + code);
     QVERIFY(m_host->pictureViewOnly);
+    // 新建 in the same window: a new item may be saved again.
+    click(loaded, "BitBtn2");
+    QVERIFY(child<QPushButton>(loaded, "BitBtn1")->isEnabled());
 }
 
 void TestFrmzcrl::withoutRightViewOnly()

@@ -147,6 +147,8 @@ void TestNetValues::aBadRowWritesNothing_data()
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QString>("says");
     QTest::newRow("value not a number") << QByteArray("A,100\nB,100\nC,十元\n") << "第 3 行的净值“十元”不是数字";
+    QTest::newRow("value too large to keep") << QByteArray("A,100\nB,1e300\n") << "第 2 行的净值“1e300”超出可以保存的范围";
+    QTest::newRow("value not finite") << QByteArray("A,nan\n") << "第 1 行的净值“nan”";
     QTest::newRow("quantities add up to 0") << QByteArray("A,100\nQ,100\nC,10\n") << "第 2 行的财务编号“Q”有 2 件设备，数量合计为 0";
 }
 

@@ -19,6 +19,8 @@ private slots:
     void badFilesNameTheFile_data();
     void badFilesNameTheFile();
     void changedBytesNeverCrash();
+    void aFileThatCrashesTheXlsLibraryIsRefused();
+    void farAwayCellsCostNoRoom();
 
 private:
     QTemporaryDir m_dir;
@@ -296,6 +298,42 @@ void TestSpreadsheetReader::changedBytesNeverCrash()
             }
         }
         QVERIFY(refused > 0);
+    }
+}
+
+// FreeXL itself crashes on this garbled copy of cells.xls: the program lives on and names the file.
+void TestSpreadsheetReader::aFileThatCrashesTheXlsLibraryIsRefused()
+{
+    const QString path = fixture("crashes-freexl.xls");
+    try {
+        Worksheet::read(path);
+        QFAIL("read a damaged file without complaint");
+    } catch (const SpreadsheetError &e) {
+        QVERIFY2(e.message().contains("已损坏"), qPrintable(e.message()));
+        QVERIFY(e.message().contains(QDir::toNativeSeparators(path)));
+    }
+    // And a good .xls still reads the same way afterwards.
+    QCOMPARE(Worksheet::read(fixture("cells.xls")).text(1, 1), Worksheet::read(fixture("cells.xlsx")).text(1, 1));
+}
+
+// One cell at the last column of many rows is read without room for the empty cells before it,
+// and a sheet past the cell limit is refused by name.
+void TestSpreadsheetReader::farAwayCellsCostNoRoom()
+{
+    Worksheet sheet;
+    for (int row = 1; row <= 3000; ++row)
+        sheet.set(row, 16384, {SpreadsheetCell::Kind::Number, {}, double(row)});
+    QCOMPARE(sheet.rowCount(), 3000);
+    QCOMPARE(sheet.text(3000, 16384), QString("3000"));
+    QCOMPARE(sheet.text(3000, 16383), QString());
+
+    const QString path = m_dir.filePath("huge.csv");
+    writeFile(path, QByteArray(Worksheet::MaxCells + 1, 'x').replace(QByteArray("x"), QByteArray("1,")));
+    try {
+        Worksheet::read(path);
+        QFAIL("read more cells than the limit");
+    } catch (const SpreadsheetError &e) {
+        QVERIFY2(e.message().contains(QDir::toNativeSeparators(path)), qPrintable(e.message()));
     }
 }
 
