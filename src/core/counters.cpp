@@ -38,3 +38,11 @@ int Counters::take(Counter counter, const std::function<bool(int)> &isTaken)
     }
     return 0;
 }
+
+void Counters::raisePast(Counter counter, int number)
+{
+    // Past 9999 the counter wraps round and skips codes in use by itself: 10000 starts that.
+    const int next = qMin(number, Largest) + 1;
+    m_db.exec(QStringLiteral("update lshb set %1 = :next where %1 < :below").arg(column(counter)),
+              {{"next", next}, {"below", next}});
+}

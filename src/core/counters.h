@@ -20,6 +20,11 @@ public:
     // stays raised) and shows exhaustedMessage().
     int take(Counter counter, const std::function<bool(int)> &isTaken);
 
+    // Makes the counter's next number come after `number`, a code that came into being without
+    // being drawn (an import), so the next one added by hand does not collide with it. Never
+    // lowers the counter; inside the caller's transaction.
+    void raisePast(Counter counter, int number);
+
     static constexpr int Largest = 9999;
     static bool isExhausted(int number) { return number < 1 || number > Largest; }
     static QString format(int number) { return QStringLiteral("%1").arg(number, 4, 10, QLatin1Char('0')); }

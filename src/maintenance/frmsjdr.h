@@ -3,12 +3,29 @@
 #include <QWidget>
 
 class Database;
+class QCheckBox;
+class QComboBox;
+class QPlainTextEdit;
+class QPushButton;
 
 class TFrmsjdr : public QWidget {
     Q_OBJECT
 public:
     explicit TFrmsjdr(Database &db, QWidget *parent = nullptr);
 
+    // 选择文件并导入: the file, the questions, then the whole sheet taken or nothing.
+    void importFile();
+
+    QPlainTextEdit *log() const { return m_log; }
+
 private:
+    void showLayout();
+
     Database &m_db;
+    QComboBox *m_kindBox;            // ComboBox1
+    QCheckBox *m_deleteExistingBox;  // CheckBox1
+    QPlainTextEdit *m_layoutText;    // Memo1
+    QPlainTextEdit *m_log;           // Memo2
+    QPushButton *m_importButton;     // BitBtn1
+    QPushButton *m_quitButton;       // BitBtn2
 };
