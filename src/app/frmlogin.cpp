@@ -1,5 +1,6 @@
 #include "frmlogin.h"
 #include "core/gbk.h"
+#include "core/passwords.h"
 #include "core/session.h"
 #include "core/supportcontact.h"
 #include "widgets/enternavigation.h"
@@ -40,7 +41,7 @@ TFrmlogin::TFrmlogin(Database &db, const QString &initialPassword, QWidget *pare
     m_passwordEdit->setObjectName("Edit2");
     m_passwordEdit->setGeometry(58, 44, 100, 24);
     m_passwordEdit->setEchoMode(QLineEdit::Password);
-    GbkLimit::apply(m_passwordEdit, 8);
+    GbkLimit::apply(m_passwordEdit, Passwords::maxBytes);
 
     m_failureCount = label(this, "Label3", QStringLiteral("0"), QRect(162, 12, 12, 24));
     QFont small = m_failureCount->font();

@@ -43,6 +43,7 @@
 
 namespace {
 const QString HelpModule = QStringLiteral("系统帮助");
+constexpr const char *OnlyWhenEnabled = "onlyWhenEnabled";
 }
 
 TFrmmain::TFrmmain(Database &db, QWidget *parent)
@@ -116,6 +117,7 @@ void TFrmmain::buildMenu()
                                          : target->addAction(e.command);
         if (!e.command.isEmpty()) {
             a->setObjectName(e.command);
+            a->setProperty(OnlyWhenEnabled, e.onlyWhenEnabled);
             m_commands.insert(e.command, a);
             connect(a, &QAction::triggered, this, [this, name = e.command] { guarded(this, [&] { runCommand(name); }); });
         }
@@ -197,8 +199,11 @@ void TFrmmain::editEquipment(const QString &code)
 void TFrmmain::disableCommands(const QStringList &names)
 {
     for (const QString &name : names)
-        if (QAction *a = m_commands.value(name))
+        if (QAction *a = m_commands.value(name)) {
             a->setEnabled(false);
+            if (a->property(OnlyWhenEnabled).toBool())
+                a->setVisible(false);
+        }
 }
 
 bool TFrmmain::useBackgroundPicture(const QString &path)

@@ -10,6 +10,10 @@ const QList<MenuEntry> &entries()
         auto add = [&m](const char *top, const char *group, const QString &command, bool hidden = false) {
             m.append({QString::fromUtf8(top), QString::fromUtf8(group), command, hidden});
         };
+        // The report catalogue and the reference data import reach only those who set up the system.
+        auto addForSetUp = [&m](const char *top, const QString &command) {
+            m.append({QString::fromUtf8(top), QString(), command, false, true});
+        };
         add("设备管理", "", Commands::EquipmentRegister);
         add("设备管理", "", QString());
         add("设备管理", "", Commands::EquipmentQuery);
@@ -59,7 +63,7 @@ const QList<MenuEntry> &entries()
         add("系统设置", "", Commands::LockedFields, true);
         add("系统设置", "", QString());
         add("系统设置", "", Commands::ChangePassword);
-        add("系统设置", "", Commands::ReportSettings, true);
+        addForSetUp("系统设置", Commands::ReportSettings);
         add("系统设置", "", QString());
         add("系统设置", "", Commands::Navigation);
 
@@ -68,8 +72,8 @@ const QList<MenuEntry> &entries()
         add("数据管理", "", Commands::Restore);
         add("数据管理", "", QString());
         add("数据管理", "", Commands::NetValues);
-        add("数据管理", "", QString(), true);
-        add("数据管理", "", Commands::DataImport, true);
+        add("数据管理", "", QString());  // a separator at a menu's end is not drawn
+        addForSetUp("数据管理", Commands::DataImport);
 
         add("系统帮助", "", Commands::HelpTopics);
         add("系统帮助", "", QString());

@@ -8,6 +8,8 @@ struct MenuEntry {
     QString group;    // submenu within the top menu, or empty
     QString command;  // empty for a separator
     bool hidden = false;
+    // Shown only while the command is enabled, that is to the operators who hold its right.
+    bool onlyWhenEnabled = false;
 };
 
 namespace MainMenu {

@@ -3,6 +3,7 @@
 #pragma once
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 namespace Commands {
 inline const QString EquipmentRegister = QStringLiteral("设备登记");
@@ -46,6 +47,9 @@ struct Command {
 };
 // Every command, with its flag.
 const QList<Command> &all();
-// The command governed by flag qxN, or an empty text (a flag carried by the session instead).
+// The command flag qxN is named after (the first one it governs), or an empty text (a flag carried
+// by the session instead).
 QString governedBy(int flag);
+// Every command flag qxN governs, in the order of all().
+QStringList allGovernedBy(int flag);
 }

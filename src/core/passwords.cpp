@@ -1,5 +1,6 @@
 #include "passwords.h"
 #include "dberror.h"
+#include "gbk.h"
 #include <sodium.h>
 #include <stdexcept>
 
@@ -15,6 +16,11 @@ void init()
 }
 
 namespace Passwords {
+
+bool fitsLogin(const QString &password)
+{
+    return password == password.trimmed() && Gbk::fits(password, maxBytes);
+}
 
 QString hash(const QString &password)
 {

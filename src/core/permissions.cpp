@@ -18,11 +18,9 @@ QString commandFor(int flag)
 QStringList deniedCommands(const QStringList &flags)
 {
     QStringList denied;
-    for (int flag = 1; flag <= flagCount; ++flag) {
-        const QString command = commandFor(flag);
-        if (!command.isEmpty() && granted(flags, flag) != QLatin1String("1"))
-            denied << command;
-    }
+    for (int flag = 1; flag <= flagCount; ++flag)
+        if (granted(flags, flag) != QLatin1String("1"))
+            denied << Commands::allGovernedBy(flag);
     return denied;
 }
 

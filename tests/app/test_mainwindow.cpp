@@ -55,6 +55,8 @@ private slots:
     void aMaximisedWindowKeepsItsStateToItself();
     void closingAWindowBringsBackTheOneUsedBefore();
     void registrationCommandStartsANewItem();
+    void setUpCommandsFollowTheOperatorsRight_data();
+    void setUpCommandsFollowTheOperatorsRight();
 
 private:
     std::unique_ptr<TestHome> m_home;
@@ -86,7 +88,7 @@ void TestMainWindow::menuTree()
     for (QMenu *menu : m_main->menuBar()->findChildren<QMenu *>())
         for (QAction *a : menu->actions())
             shown << a->text();
-    for (const QString hidden : {"单位信息", "禁止修改项目", "报表设置", "数据导入"}) {
+    for (const QString hidden : {"单位信息", "禁止修改项目"}) {
         QVERIFY(m_main->isCommandEnabled(hidden));
         QVERIFY(!shown.contains(hidden));
     }
@@ -117,7 +119,8 @@ void TestMainWindow::permissionFlagsDisableExactlyTheirCommands()
     for (const MenuEntry &e : MainMenu::entries())
         if (!e.command.isEmpty() && !m_main->isCommandEnabled(e.command))
             disabled << e.command;
-    QCOMPARE(disabled, QStringList({"设备登记", "出库登记", "综合查询", "操作员设置", "数据备份"}));
+    QCOMPARE(disabled, QStringList({"设备登记", "出库登记", "综合查询", "操作员设置", "禁止修改项目", "报表设置",
+                                    "数据备份", "数据导入"}));
     for (const QString &command : MainMenu::alwaysEnabled())
         QVERIFY2(m_main->isCommandEnabled(command), qPrintable(command));
     // A disabled command does nothing when invoked.
@@ -332,6 +335,7 @@ void TestMainWindow::quittingAModuleWindowClosesItsFrame_data()
     QTest::newRow("departments") << "部门信息";
     QTest::newRow("units") << "单位信息";
     QTest::newRow("material items") << "物料信息";
+    QTest::newRow("operators") << "操作员设置";
 }
 
 void TestMainWindow::quittingAModuleWindowClosesItsFrame()
@@ -445,4 +449,40 @@ void TestMainWindow::registrationCommandStartsANewItem()
     m_main->invokeCommand("设备登记");
     QCOMPARE(m_main->modules().window("设备登记"), registration);
     QCOMPARE(name->text(), QString());
+}
+
+// 报表设置 and 数据导入 are menu items only for operators who may set up operators; 禁止修改项目 stays
+// out of the menu and its navigation button refuses everyone else.
+void TestMainWindow::setUpCommandsFollowTheOperatorsRight_data()
+{
+    QTest::addColumn<bool>("holdsRight");
+    QTest::newRow("with qx23") << true;
+    QTest::newRow("without qx23") << false;
+}
+
+void TestMainWindow::setUpCommandsFollowTheOperatorsRight()
+{
+    QFETCH(bool, holdsRight);
+    m_main->disableCommands(Login::startSession(session(), operatorWith(holdsRight ? QList<int>{} : QList<int>{23})));
+    QStringList visible;
+    for (QMenu *menu : m_main->menuBar()->findChildren<QMenu *>())
+        for (QAction *a : menu->actions())
+            if (a->isVisible() && !a->isSeparator())
+                visible << a->text();
+    for (const QString command : {"报表设置", "数据导入"}) {
+        QCOMPARE(visible.contains(command), holdsRight);
+        QCOMPARE(m_main->isCommandEnabled(command), holdsRight);
+    }
+    QVERIFY(!visible.contains("禁止修改项目"));
+    QCOMPARE(m_main->isCommandEnabled("禁止修改项目"), holdsRight);
+
+    bool lockedFieldsOpened = false;
+    m_main->modules().add("禁止修改项目", [&] { lockedFieldsOpened = true; return new QWidget; });
+    m_main->invokeCommand("系统导航");
+    auto *panel = qobject_cast<NavigationPanel *>(m_main->modules().window("系统导航"));
+    QVERIFY(panel);
+    MessageLog log;
+    panel->findChild<QToolButton *>("FlatButton_禁止修改项目")->click();
+    QCOMPARE(lockedFieldsOpened, holdsRight);
+    QCOMPARE(log.texts(), holdsRight ? QStringList() : QStringList({"您无此权限！"}));
 }

@@ -117,7 +117,8 @@ void TestLogin::sessionAndPermissions()
     op.flags[28] = "0";  // qx29
     Session s;
     const QStringList denied = Login::startSession(s, op);
-    QCOMPARE(denied, QStringList({"出库登记", "操作员设置", "数据备份"}));
+    // qx23 governs every command that sets up the system.
+    QCOMPARE(denied, QStringList({"出库登记", "操作员设置", "禁止修改项目", "报表设置", "数据导入", "数据备份"}));
     QCOMPARE(s.pubczybh, QString("0007"));
     QCOMPARE(s.pubczyxm, QString("王芳"));
     QCOMPARE(s.pubsydwbh, QString("00000000"));

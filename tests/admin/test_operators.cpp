@@ -1,0 +1,295 @@
+// Operators and passwords without a window: the guards, adding and changing, the stored rights, and
+// passwords that the login then accepts.
+#include "testsupport.h"
+#include "admin/operators.h"
+#include "core/login.h"
+#include "core/passwords.h"
+#include <QtTest>
+
+Q_DECLARE_METATYPE(Operators::PasswordChange)
+
+namespace {
+// The settings of an operator with the password "pw" and every right ticked except those in missing.
+OperatorSettings settings(const QString &code, const QString &name, const QList<int> &missing = {})
+{
+    OperatorSettings s;
+    s.code = code;
+    s.name = name;
+    s.password = "pw";
+    for (int right = 1; right <= Operators::rightCount; ++right)
+        s.rights << !missing.contains(right);
+    return s;
+}
+
+QString storedPassword(Database &db, const QString &code)
+{
+    return db.scalar("select kl from czyb where czybh = :c", {{"c", code}}).toString();
+}
+}
+
+class TestOperators : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void guards_data();
+    void guards();
+    void addWithAndWithoutPassword();
+    void duplicateCodeIsRefused();
+    void rightsAreStoredAsTicked();
+    void changeWithoutPasswordKeepsTheHash();
+    void changeWithPasswordReplacesIt();
+    void listAndLoad();
+    void passwordRule_data();
+    void passwordRule();
+    void passwordChange_data();
+    void passwordChange();
+    void changedPasswordLogsIn();
+
+private:
+    std::unique_ptr<TestHome> m_home;
+};
+
+void TestOperators::init()
+{
+    m_home = std::make_unique<TestHome>();
+}
+
+void TestOperators::cleanup()
+{
+    m_home.reset();
+}
+
+void TestOperators::guards_data()
+{
+    // other: a second operator 0002 — "none", "active", "active holder" (holds qx23), "stopped holder".
+    // The change is made to `code`: stopped or not, and with or without qx23.
+    QTest::addColumn<QString>("other");
+    QTest::addColumn<bool>("firstHolds");  // whether 0001 holds qx23 before the change
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<bool>("stop");
+    QTest::addColumn<bool>("keepsRight");
+    QTest::addColumn<QString>("refusal");
+    const QString lastInUse = Operators::LastInUse, lastHolder = Operators::LastWithOperatorsRight;
+    QTest::newRow("name only") << "none" << true << "0001" << false << true << "";
+    QTest::newRow("stop the only operator") << "none" << true << "0001" << true << true << lastInUse;
+    QTest::newRow("stop one of two holders") << "active holder" << true << "0002" << true << true << "";
+    QTest::newRow("stop a non-holder of two") << "active" << true << "0002" << true << false << "";
+    QTest::newRow("untick the only holder") << "active" << true << "0001" << false << false << lastHolder;
+    QTest::newRow("untick one of two holders") << "active holder" << true << "0001" << false << false << "";
+    QTest::newRow("untick while the other holder is stopped") << "stopped holder" << true << "0001" << false << false << lastHolder;
+    QTest::newRow("untick while nobody holds it") << "active" << false << "0002" << false << false << lastHolder;
+    // Stopping the last holder in use would leave nobody able to set up operators.
+    QTest::newRow("stop the only holder") << "active" << true << "0001" << true << true << lastHolder;
+    QTest::newRow("stop a stopped holder's partner") << "stopped holder" << true << "0001" << true << true << lastInUse;
+}
+
+void TestOperators::guards()
+{
+    QFETCH(QString, other);
+    QFETCH(bool, firstHolds);
+    QFETCH(QString, code);
+    QFETCH(bool, stop);
+    QFETCH(bool, keepsRight);
+    QFETCH(QString, refusal);
+    Database &db = m_home->db();
+    Operators operators(db);
+    if (other != "none") {
+        QVERIFY(operators.add(settings("0002", "李四", other.endsWith("holder") ? QList<int>{} : QList<int>{23})));
+        if (other.startsWith("stopped"))
+            db.exec("update czyb set tybz = '1' where czybh = '0002'");
+    }
+    if (!firstHolds)
+        db.exec("update czyb set qx23 = '0' where czybh = '0001'");
+    OperatorSettings s = *operators.load(code);
+    s.name = "新名字";
+    s.stopped = stop;
+    s.rights[Operators::operatorsRight - 1] = keepsRight;
+    QCOMPARE(operators.guardRefusal(s), refusal);
+}
+
+void TestOperators::addWithAndWithoutPassword()
+{
+    Database &db = m_home->db();
+    Operators operators(db);
+    OperatorSettings s = settings("0002", "李四");
+    s.password = "   ";
+    QVERIFY_THROWS_EXCEPTION(DbError, operators.add(s));
+    QVERIFY(!operators.exists("0002"));
+
+    s.password = "pw12";
+    QVERIFY(operators.add(s));
+    const QString stored = storedPassword(db, "0002");
+    QVERIFY(Passwords::isHash(stored));  // never the password itself
+    QVERIFY(!stored.contains("pw12"));
+    QCOMPARE(db.scalar("select ssdw from czyb where czybh = '0002'").toString(), QString("00000000"));
+    QCOMPARE(db.scalar("select tybz from czyb where czybh = '0002'").toString(), QString("0"));
+    const auto op = Login::check(db, "0002", "pw12");
+    QVERIFY(op);
+    QCOMPARE(op->czyxm, QString("李四"));
+}
+
+void TestOperators::duplicateCodeIsRefused()
+{
+    Database &db = m_home->db();
+    Operators operators(db);
+    OperatorSettings s = settings("0001", "冒名");
+    s.password = "x";
+    QVERIFY(operators.exists("0001"));
+    QVERIFY(!operators.add(s));
+    QCOMPARE(db.scalar("select count(*) from czyb").toInt(), 1);
+    QCOMPARE(db.scalar("select czyxm from czyb where czybh = '0001'").toString(), QString("管理员"));
+    QVERIFY(Login::check(db, "0001", "8530"));
+}
+
+void TestOperators::rightsAreStoredAsTicked()
+{
+    Database &db = m_home->db();
+    Operators operators(db);
+    // Every third right missing, 36 included; the operator stopped; a name with a quote.
+    QList<int> missing;
+    for (int right = 3; right <= 36; right += 3)
+        missing << right;
+    OperatorSettings s = settings("0'2", "O'Neil%", missing);
+    s.password = "a b";
+    s.stopped = true;
+    QVERIFY(operators.add(s));
+    QSqlQuery q = db.exec("select * from czyb where czybh = :c", {{"c", "0'2"}});
+    QVERIFY(q.next());
+    for (int right = 1; right <= 36; ++right)
+        QCOMPARE(q.value(QString("qx%1").arg(right)).toString(), QString(missing.contains(right) ? "0" : "1"));
+    QCOMPARE(q.value("tybz").toString(), QString("1"));
+    QCOMPARE(q.value("czyxm").toString(), QString("O'Neil%"));
+    const auto loaded = operators.load("0'2");
+    QVERIFY(loaded);
+    QCOMPARE(loaded->rights, s.rights);
+    QVERIFY(loaded->stopped);
+    QVERIFY(loaded->password.isEmpty());
+}
+
+void TestOperators::changeWithoutPasswordKeepsTheHash()
+{
+    Database &db = m_home->db();
+    Operators operators(db);
+    const QString before = storedPassword(db, "0001");
+    OperatorSettings s = *operators.load("0001");
+    s.name = "张管理";
+    s.password = "  ";  // blanks only: no new password
+    s.rights[35] = true;
+    operators.change(s);
+    QCOMPARE(storedPassword(db, "0001"), before);
+    QCOMPARE(db.scalar("select czyxm from czyb where czybh = '0001'").toString(), QString("张管理"));
+    QCOMPARE(db.scalar("select qx36 from czyb where czybh = '0001'").toString(), QString("1"));
+    QVERIFY(Login::check(db, "0001", "8530"));
+}
+
+void TestOperators::changeWithPasswordReplacesIt()
+{
+    Database &db = m_home->db();
+    Operators operators(db);
+    OperatorSettings s = *operators.load("0001");
+    s.password = "新口令";
+    operators.change(s);
+    QVERIFY(!Login::check(db, "0001", "8530"));
+    QVERIFY(Login::check(db, "0001", "新口令"));
+    // A password the login could not type is refused, and nothing is written.
+    s.password = "long password";
+    s.name = "改名";
+    QVERIFY_THROWS_EXCEPTION(DbError, operators.change(s));
+    QCOMPARE(db.scalar("select czyxm from czyb where czybh = '0001'").toString(), QString("管理员"));
+    QVERIFY(Login::check(db, "0001", "新口令"));
+}
+
+void TestOperators::listAndLoad()
+{
+    Database &db = m_home->db();
+    Operators operators(db);
+    OperatorSettings s = settings("0002", "李四  ");
+    s.password = "p";
+    QVERIFY(operators.add(s));
+    const QList<OperatorEntry> entries = operators.list();
+    QCOMPARE(entries.size(), 2);
+    QCOMPARE(entries[1].code, QString("0002"));
+    QCOMPARE(entries[1].name, QString("李四"));  // the tree shows names trimmed
+    QCOMPARE(operators.load("0002")->name, QString("李四  "));
+    QVERIFY(!operators.load("0003"));
+    QCOMPARE(Operators::rightCaption(23), QString("操作员设置"));
+    QCOMPARE(Operators::rightCaption(10), QString("物料出入库删除"));
+    QVERIFY(Operators::rightCaption(31).isEmpty());
+}
+
+void TestOperators::passwordRule_data()
+{
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("eight letters") << "12345678" << true;
+    QTest::newRow("four Chinese") << "一二三四" << true;
+    QTest::newRow("inner blank") << "a b" << true;
+    QTest::newRow("trailing blank") << "abc " << false;
+    QTest::newRow("leading blank") << " abc" << false;
+    QTest::newRow("nine letters") << "123456789" << false;
+    QTest::newRow("five Chinese") << "一二三四五" << false;
+    QTest::newRow("four Chinese and a letter") << "一二三四a" << false;
+}
+
+void TestOperators::passwordRule()
+{
+    QFETCH(QString, password);
+    QFETCH(bool, accepted);
+    QCOMPARE(Passwords::fitsLogin(password), accepted);
+    QCOMPARE(Operators::passwordRefusal(password),
+             accepted ? QString() : QString("口令不能以空格开头或结尾，且最多8个字符（4个汉字）。"));
+    // Exactly the passwords the rule lets through are ones the login accepts afterwards.
+    Database &db = m_home->db();
+    const auto result = Operators(db).changeOwnPassword("0001", "8530", password, password);
+    QCOMPARE(result, accepted ? Operators::PasswordChange::Changed : Operators::PasswordChange::RefusedForm);
+    QCOMPARE(bool(Login::check(db, "0001", password)), accepted);
+    QCOMPARE(bool(Login::check(db, "0001", "8530")), !accepted);
+}
+
+void TestOperators::passwordChange_data()
+{
+    QTest::addColumn<QString>("oldPassword");
+    QTest::addColumn<QString>("newPassword");
+    QTest::addColumn<QString>("confirmation");
+    QTest::addColumn<Operators::PasswordChange>("result");
+    QTest::newRow("changed") << "8530" << "abc" << "abc" << Operators::PasswordChange::Changed;
+    QTest::newRow("case differs") << "8530" << "abc" << "ABC" << Operators::PasswordChange::Mismatch;
+    QTest::newRow("blank differs") << "8530" << "abc" << "abc " << Operators::PasswordChange::Mismatch;
+    QTest::newRow("wrong old") << "8531" << "abc" << "abc" << Operators::PasswordChange::WrongOld;
+    QTest::newRow("old with trailing blank") << "8530 " << "abc" << "abc" << Operators::PasswordChange::WrongOld;
+    QTest::newRow("too long") << "8530" << "abcdefghi" << "abcdefghi" << Operators::PasswordChange::RefusedForm;
+    QTest::newRow("trailing blank") << "8530" << "abc " << "abc " << Operators::PasswordChange::RefusedForm;
+}
+
+void TestOperators::passwordChange()
+{
+    QFETCH(QString, oldPassword);
+    QFETCH(QString, newPassword);
+    QFETCH(QString, confirmation);
+    QFETCH(Operators::PasswordChange, result);
+    Database &db = m_home->db();
+    const QString before = storedPassword(db, "0001");
+    QCOMPARE(Operators(db).changeOwnPassword("0001", oldPassword, newPassword, confirmation), result);
+    if (result == Operators::PasswordChange::Changed)
+        QVERIFY(storedPassword(db, "0001") != before);
+    else
+        QCOMPARE(storedPassword(db, "0001"), before);
+}
+
+void TestOperators::changedPasswordLogsIn()
+{
+    Database &db = m_home->db();
+    Operators operators(db);
+    OperatorSettings s = settings("0002", "李四");
+    s.password = "first";
+    QVERIFY(operators.add(s));
+    QCOMPARE(operators.changeOwnPassword("0002", "first", "新口令1", "新口令1"), Operators::PasswordChange::Changed);
+    // The login trims what is typed; the stored password has no blanks to lose.
+    QVERIFY(Login::check(db, "0002", " 新口令1 "));
+    QVERIFY(!Login::check(db, "0002", "first"));
+    QVERIFY(Login::check(db, "0001", "8530"));  // another operator is unaffected
+}
+
+QTEST_GUILESS_MAIN(TestOperators)
+#include "test_operators.moc"
