@@ -72,7 +72,7 @@ TFrmxgkl::TFrmxgkl(Database &db, QWidget *parent) : QWidget(parent), m_db(db)
 
     connectGuarded(m_okButton, &QPushButton::clicked, this, [this] { confirm(); });
     connect(m_cancelButton, &QPushButton::clicked, this, &QWidget::close);
-    resize(330, 170);
+    resize(400, 170);
     m_oldEdit->setFocus();
 }
 
