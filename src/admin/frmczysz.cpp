@@ -233,7 +233,10 @@ bool TFrmczysz::saveChange(const OperatorSettings &s)
         refuse(m_passwordEdit, Operators::passwordRefusal(s.password));
         return false;
     }
-    operators.change(s);
+    if (const QString late = operators.change(s); !late.isEmpty()) {
+        refuse(nullptr, late);  // another workstation changed the operators meanwhile
+        return false;
+    }
     if (QTreeWidgetItem *item = m_tree->currentItem())
         item->setText(0, s.name);
     return true;

@@ -130,7 +130,7 @@ bool Operators::add(const OperatorSettings &s)
     return true;
 }
 
-void Operators::change(const OperatorSettings &s)
+QString Operators::change(const OperatorSettings &s)
 {
     checkWidths(s);
     QString sets = QStringLiteral("czyxm = :czyxm");
@@ -144,7 +144,14 @@ void Operators::change(const OperatorSettings &s)
         binds.insert(rightColumn(right), flag(s.rights.value(right - 1)));
     }
     sets += QStringLiteral(", tybz = :tybz");
+    Transaction t(m_db);  // SQLite: the write lock from here on, so the guards read what stays true
+    if (m_db.kind() == QLatin1String("postgresql"))
+        m_db.exec(QStringLiteral("lock table czyb in share row exclusive mode"));
+    if (const QString refusal = guardRefusal(s); !refusal.isEmpty())
+        return refusal;
     m_db.changeRow(QStringLiteral("update czyb set %1 where czybh = :czybh").arg(sets), binds);
+    t.commit();
+    return {};
 }
 
 Operators::PasswordChange Operators::changeOwnPassword(const QString &code, const QString &oldPassword,

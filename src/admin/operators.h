@@ -49,8 +49,10 @@ public:
     bool exists(const QString &code);
     // Adds a new operator; false when the code is taken. The password must be given.
     bool add(const OperatorSettings &settings);
-    // Changes an existing operator; the stored password stays unless a new one is given.
-    void change(const OperatorSettings &settings);
+    // Changes an existing operator; the stored password stays unless a new one is given. The guards
+    // are checked again inside the writing transaction, so two workstations stopping the last two
+    // operators at once cannot both succeed: the refusal is returned, nothing written (empty: done).
+    QString change(const OperatorSettings &settings);
 
     enum class PasswordChange { Changed, Mismatch, RefusedForm, WrongOld };
     // The logged-in operator's own password: the new one twice, the old one checked against the

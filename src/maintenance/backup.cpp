@@ -5,6 +5,8 @@
 #include <QFileInfo>
 #include <QTemporaryFile>
 #include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace Backup {
 
@@ -24,6 +26,17 @@ QString native(const QString &path)
     return QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
 }
 
+// Forces a file (or a folder's entries) to the disk, so a rename that follows never points at
+// data still in memory when the power fails.
+void syncToDisk(const QString &path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
 // A backup is read on its own, perhaps from a medium that cannot be written: one file, no log
 // beside it, and marked as an SQLite file whatever engine it came from.
 void finish(const QString &path)
@@ -38,11 +51,25 @@ void finish(const QString &path)
 }
 }
 
+bool isLiveFile(const Database &db, const QString &path)
+{
+    const QString live = QFileInfo(db.config().file).absoluteFilePath();
+    const QString chosen = QFileInfo(path).absoluteFilePath();
+    for (const QString &suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm"), QStringLiteral("-journal")}) {
+        const QString part = live + suffix;
+        if (chosen == part || (QFileInfo::exists(part) && QFileInfo(part).canonicalFilePath() == QFileInfo(path).canonicalFilePath()))
+            return true;
+    }
+    return false;
+}
+
 void write(Database &db, const QString &target, bool replaceExisting)
 {
     if (db.kind() == QLatin1String("postgresql"))
         throw DbError(QStringLiteral("服务器上的数据请用数据库服务器的备份工具备份。"));
     const QFileInfo info(target);
+    if (isLiveFile(db, target))
+        throw DbError(QStringLiteral("不能备份到正在使用的数据文件：") + native(target));
     if (info.exists() && !replaceExisting)
         throw DbError(QStringLiteral("文件已经存在，不能覆盖：") + native(target));
     if (info.exists() && !info.isFile())
@@ -60,6 +87,7 @@ void write(Database &db, const QString &target, bool replaceExisting)
         db.exec(QStringLiteral("vacuum into :file"), {{"file", temporary}});
         finish(temporary);
         QFile::remove(temporary + QStringLiteral("-journal"));
+        syncToDisk(temporary);
         bool renamed;
         if (replaceExisting)
             renamed = std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(target).constData()) == 0;
@@ -68,6 +96,7 @@ void write(Database &db, const QString &target, bool replaceExisting)
         if (!renamed)
             throw DbError(QStringLiteral("无法写入文件：") + native(target));
         building.setAutoRemove(false);
+        syncToDisk(info.absolutePath());
     } catch (...) {
         QFile::remove(temporary + QStringLiteral("-journal"));
         throw;

@@ -17,4 +17,7 @@ QString stamp(const QDateTime &now);
 // failure leaves no half-written backup and an existing file is never damaged. An existing target
 // is replaced only when replaceExisting; otherwise it is refused. Throws DbError.
 void write(Database &db, const QString &target, bool replaceExisting);
+// Whether path is the data file db works on, or one of its companions (-wal, -shm, -journal):
+// a backup must never be written over them, nor a restore read from them.
+bool isLiveFile(const Database &db, const QString &path);
 }

@@ -25,7 +25,8 @@ void TFrmsjbf::backUp()
 {
     const QString proposed = QDir(AppSettings::current().home()).filePath(Backup::proposedName(QDateTime::currentDateTime()));
     const QString path = FileDialogs::save(this, QStringLiteral("请选择数据库备份路径及文件名"), proposed,
-                                           MaintenanceWindow::BackupFilter, QStringLiteral("kvb"));
+                                           MaintenanceWindow::BackupFilter, QStringLiteral("kvb"),
+                                           FileDialogs::Overwrite::CallerAsks);
     if (path.isEmpty())
         return;
     const bool exists = QFileInfo::exists(path);

@@ -53,8 +53,13 @@ QString Restore::prepare(const QString &backupFile)
         return Failed + '\n' + m_work.errorString();
     const QString copy = m_work.filePath(QStringLiteral("backup.db"));
     QFile::remove(copy);
-    if (!QFileInfo(backupFile).isFile() || !QFile::copy(backupFile, copy))
+    if (!QFileInfo(backupFile).isFile())
         return NotData;
+    // The data file in use is no backup: read without its log it would lack the latest work.
+    if (Backup::isLiveFile(m_live, backupFile))
+        return Failed + QStringLiteral("\n不能从正在使用的数据文件恢复。");
+    if (QFile source(backupFile); !source.copy(copy))
+        return Failed + '\n' + source.errorString();
     QFile(copy).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     try {
         auto backup = std::make_unique<Database>();
@@ -111,13 +116,21 @@ QString Restore::replace(const QDateTime &now)
 {
     if (!m_backup)
         throw DbError(QStringLiteral("备份文件尚未检查。"));
-    const QString kept = QFileInfo(m_live.config().file).absolutePath() + QStringLiteral("/karv_old")
-        + Backup::stamp(now) + QStringLiteral(".db");
-    Backup::write(m_live, kept, false);
+    const QString base = QFileInfo(m_live.config().file).absolutePath() + QStringLiteral("/karv_old") + Backup::stamp(now);
+    QString kept = base + QStringLiteral(".db");
+    for (int n = 2; QFileInfo::exists(kept); ++n)  // a second restore within the same second
+        kept = base + QStringLiteral("_%1.db").arg(n);
 
-    // The engine kind stays the one the data lives in, whatever the backup came from.
-    const QString kind = m_live.kind();
+    // The write lock first, then the copy of what is kept: nothing another instance saves can fall
+    // between the two (it waits, and lands on the restored data). The copy is read through a second
+    // connection, as an open transaction cannot run it.
+    const QString kind = m_live.kind();  // the engine stays the one the data lives in
     Transaction tx(m_live);
+    {
+        Database reader;
+        reader.open(m_live.config());
+        Backup::write(reader, kept, false);
+    }
     for (const QString &table : tablesOf(m_live)) {
         const QStringList columns = columnsOf(m_live, table);
         QStringList names, placeholders;

@@ -99,12 +99,14 @@ QString open(QWidget *parent, const QString &caption, const QString &directory, 
 }
 
 QString save(QWidget *parent, const QString &caption, const QString &proposed, const QString &filter,
-             const QString &defaultSuffix)
+             const QString &defaultSuffix, Overwrite overwrite)
 {
     if (responder)
         return responder(Kind::Save, caption, proposed);
     const std::unique_ptr<QFileDialog> dialog(create(parent, Kind::Save, caption, proposed, filter));
     dialog->setDefaultSuffix(defaultSuffix);
+    if (overwrite == Overwrite::CallerAsks)
+        dialog->setOption(QFileDialog::DontConfirmOverwrite);
     return run(*dialog);
 }
 }

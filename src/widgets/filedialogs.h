@@ -13,8 +13,10 @@ using Responder = std::function<QString(Kind kind, const QString &caption, const
 void setResponder(Responder responder);
 
 QString open(QWidget *parent, const QString &caption, const QString &directory, const QString &filter);
+// Who asks before an existing file is replaced: the dialog, or the caller with its own question.
+enum class Overwrite { DialogAsks, CallerAsks };
 QString save(QWidget *parent, const QString &caption, const QString &proposed, const QString &filter,
-             const QString &defaultSuffix);
+             const QString &defaultSuffix, Overwrite overwrite = Overwrite::DialogAsks);
 
 // The dialog behind both, not yet shown: Qt's own dialog (the same on every desktop), in Chinese
 // throughout, the file list included. The caller owns it.

@@ -189,7 +189,7 @@ void TestOperators::changeWithPasswordReplacesIt()
     Operators operators(db);
     OperatorSettings s = *operators.load("0001");
     s.password = "新口令";
-    operators.change(s);
+    QCOMPARE(operators.change(s), QString());
     QVERIFY(!Login::check(db, "0001", "8530"));
     QVERIFY(Login::check(db, "0001", "新口令"));
     // A password the login could not type is refused, and nothing is written.
@@ -198,6 +198,15 @@ void TestOperators::changeWithPasswordReplacesIt()
     QVERIFY_THROWS_EXCEPTION(DbError, operators.change(s));
     QCOMPARE(db.scalar("select czyxm from czyb where czybh = '0001'").toString(), QString("管理员"));
     QVERIFY(Login::check(db, "0001", "新口令"));
+
+    // The guards hold inside the change itself (what another workstation did meanwhile counts):
+    // stopping the only operator in use is refused and nothing is written.
+    s.password.clear();
+    s.name = "改名";
+    s.stopped = true;
+    QVERIFY(!operators.change(s).isEmpty());
+    QCOMPARE(db.scalar("select czyxm from czyb where czybh = '0001'").toString(), QString("管理员"));
+    QCOMPARE(db.scalar("select tybz from czyb where czybh = '0001'").toInt(), 0);
 }
 
 void TestOperators::listAndLoad()

@@ -137,6 +137,11 @@ void TestBackupRestore::backupRefusesAnExistingFileUnlessAllowed()
     Database copy;
     openFile(copy, target);
     QCOMPARE(operatorName(copy, "0001"), QString("管理员"));
+
+    // Never over the data file in use or its companions, not even when the user said yes.
+    for (const QString &live : {home.dataFile(), home.dataFile() + "-wal", home.dataFile() + "-shm"})
+        QVERIFY_THROWS_EXCEPTION(DbError, Backup::write(home.db(), live, true));
+    QCOMPARE(operatorName(home.db(), "0001"), QString("管理员"));
 }
 
 void TestBackupRestore::backupWindow_data()
@@ -256,6 +261,13 @@ void TestBackupRestore::restoreGoodBackup()
     Database other;
     openFile(other, home.dataFile());
     QCOMPARE(operatorName(other, "0009"), QString("备份员"));
+
+    // A second restore in the same second keeps its own copy; the data file in use is no backup.
+    Restore again(home.db());
+    QCOMPARE(again.prepare(file), QString());
+    QCOMPARE(QFileInfo(again.replace(QDateTime(QDate(2024, 5, 7), QTime(14, 30, 5)))).fileName(),
+             QString("karv_old2024-05-07_143005_2.db"));
+    QVERIFY(Restore(home.db()).prepare(home.dataFile()).contains("正在使用"));
 }
 
 void TestBackupRestore::restoreOlderVersionBackup()
