@@ -4,6 +4,7 @@
 #include "widgets/guarded.h"
 #include "widgets/messages.h"
 #include "widgets/moduleregistry.h"
+#include "widgets/buttons.h"
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -14,13 +15,7 @@
 #include <QVBoxLayout>
 
 namespace {
-QPushButton *button(const char *name, const QString &text)
-{
-    auto *b = new QPushButton(text);
-    b->setObjectName(name);
-    b->setAutoDefault(false);
-    return b;
-}
+using Buttons::button;
 
 QLabel *label(const char *name, const QString &text)
 {

@@ -8,6 +8,7 @@
 #include "widgets/guarded.h"
 #include "widgets/messages.h"
 #include "widgets/moduleregistry.h"
+#include "widgets/buttons.h"
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
@@ -25,9 +26,7 @@ constexpr int CodeRole = Qt::UserRole;
 
 QPushButton *button(const char *name, const QString &text)
 {
-    auto *b = new QPushButton(text);
-    b->setObjectName(name);
-    b->setAutoDefault(false);
+    QPushButton *b = Buttons::button(name, text);
     b->setMinimumWidth(80);
     return b;
 }

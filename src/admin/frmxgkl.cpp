@@ -6,6 +6,7 @@
 #include "widgets/guarded.h"
 #include "widgets/messages.h"
 #include "widgets/moduleregistry.h"
+#include "widgets/buttons.h"
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -16,9 +17,7 @@
 namespace {
 QPushButton *button(const char *name, const QString &text)
 {
-    auto *b = new QPushButton(text);
-    b->setObjectName(name);
-    b->setAutoDefault(false);
+    QPushButton *b = Buttons::button(name, text);
     b->setMinimumWidth(80);
     return b;
 }

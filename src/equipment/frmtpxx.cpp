@@ -5,6 +5,7 @@
 #include "widgets/filedialogs.h"
 #include "widgets/guarded.h"
 #include "widgets/messages.h"
+#include "widgets/buttons.h"
 #include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
@@ -19,13 +20,7 @@
 #include <QVBoxLayout>
 
 namespace {
-QPushButton *button(const char *name, const QString &text)
-{
-    auto *b = new QPushButton(text);
-    b->setObjectName(name);
-    b->setAutoDefault(false);
-    return b;
-}
+using Buttons::button;
 
 // The picture format of stored bytes ("jpeg", "png", …), empty when Qt cannot read them.
 QByteArray formatOf(const QByteArray &bytes)

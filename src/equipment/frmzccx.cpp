@@ -12,6 +12,7 @@
 #include "widgets/messages.h"
 #include "widgets/pictureservice.h"
 #include "widgets/printservice.h"
+#include "widgets/buttons.h"
 #include <QApplication>
 #include <QCheckBox>
 #include <QDateEdit>
@@ -29,9 +30,7 @@
 namespace {
 QPushButton *button(const char *name, const QString &text)
 {
-    auto *b = new QPushButton(text);
-    b->setObjectName(name);
-    b->setAutoDefault(false);
+    QPushButton *b = Buttons::button(name, text);
     // Room for the whole caption: "详细信息查看/修改" is longer than the style's button allows.
     b->setMinimumWidth(b->fontMetrics().horizontalAdvance(text) + 28);
     return b;

@@ -12,6 +12,7 @@
 #include "widgets/numericentryfilter.h"
 #include "widgets/pictureservice.h"
 #include "widgets/printservice.h"
+#include "widgets/buttons.h"
 #include <QComboBox>
 #include <QDateEdit>
 #include <QGridLayout>
@@ -59,13 +60,7 @@ QComboBox *freeTextCombo(const char *name, int maxBytes)
     return c;
 }
 
-QPushButton *button(const char *name, const QString &text)
-{
-    auto *b = new QPushButton(text);
-    b->setObjectName(name);
-    b->setAutoDefault(false);
-    return b;
-}
+using Buttons::button;
 
 QPushButton *shortcutButton(const char *name)
 {

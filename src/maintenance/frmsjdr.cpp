@@ -5,6 +5,7 @@
 #include "widgets/filedialogs.h"
 #include "widgets/guarded.h"
 #include "widgets/messages.h"
+#include "widgets/buttons.h"
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -15,13 +16,7 @@
 #include <QVBoxLayout>
 
 namespace {
-QPushButton *button(const char *name, const QString &text)
-{
-    auto *b = new QPushButton(text);
-    b->setObjectName(name);
-    b->setAutoDefault(false);
-    return b;
-}
+using Buttons::button;
 
 QGroupBox *group(const char *name, const QString &title, QWidget *content)
 {

@@ -1,4 +1,5 @@
 #include "maintenancewindow.h"
+#include "widgets/buttons.h"
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -9,9 +10,7 @@ namespace MaintenanceWindow {
 
 QPushButton *button(const char *name, const QString &text)
 {
-    auto *b = new QPushButton(text);
-    b->setObjectName(name);
-    b->setAutoDefault(false);
+    QPushButton *b = Buttons::button(name, text);
     b->setMinimumWidth(90);
     return b;
 }

@@ -8,6 +8,7 @@
 #include "widgets/messages.h"
 #include "widgets/numericentryfilter.h"
 #include "widgets/printservice.h"
+#include "widgets/buttons.h"
 #include <QCloseEvent>
 #include <QDateEdit>
 #include <QGridLayout>
@@ -30,13 +31,7 @@ QLineEdit *entryField(const char *name, const QString &text = {})
     return e;
 }
 
-QPushButton *button(const char *name, const QString &text)
-{
-    auto *b = new QPushButton(text);
-    b->setObjectName(name);
-    b->setAutoDefault(false);
-    return b;
-}
+using Buttons::button;
 
 QWidget *labelled(QHBoxLayout *row, const QString &label, QWidget *field, int stretch = 1)
 {

@@ -1,6 +1,7 @@
 #include "documentquerywindow.h"
 #include "documentdeletion.h"
 #include "querycontrols.h"
+#include "widgets/buttons.h"
 #include "stockchoices.h"
 #include "core/database.h"
 #include "core/decimals.h"
@@ -25,7 +26,7 @@
 #include <QVBoxLayout>
 
 namespace {
-using QueryControls::button;
+using Buttons::button;
 using QueryControls::datePicker;
 
 CodeNameList *list(const QString &name)

@@ -11,6 +11,7 @@
 #include "widgets/guarded.h"
 #include "widgets/messages.h"
 #include "widgets/printservice.h"
+#include "widgets/buttons.h"
 #include <QComboBox>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -21,13 +22,8 @@
 #include <QVBoxLayout>
 
 namespace {
-QPushButton *button(const char *name, const QString &text)
-{
-    auto *b = new QPushButton(text);
-    b->setObjectName(name);
-    b->setAutoDefault(false);
-    return b;
-}
+using Buttons::button;
+
 }
 
 TFrmbgypkc::TFrmbgypkc(Database &db, QWidget *parent)

@@ -1,5 +1,6 @@
 #include "frmbgypzhcx.h"
 #include "querycontrols.h"
+#include "widgets/buttons.h"
 #include "core/session.h"
 #include "widgets/datagrid.h"
 #include "widgets/enternavigation.h"
@@ -16,7 +17,7 @@
 namespace {
 const QString IsoDate = QStringLiteral("yyyy-MM-dd");
 
-using QueryControls::button;
+using Buttons::button;
 using QueryControls::datePicker;
 }
 

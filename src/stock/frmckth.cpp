@@ -9,6 +9,7 @@
 #include "widgets/messages.h"
 #include "widgets/moduleregistry.h"
 #include "widgets/printservice.h"
+#include "widgets/buttons.h"
 #include <QComboBox>
 #include <QDateEdit>
 #include <QGridLayout>
@@ -143,13 +144,8 @@ void addPairs(QGridLayout *grid, const QList<std::pair<QString, QWidget *>> &pai
     }
 }
 
-QPushButton *button(const char *name, const QString &text)
-{
-    auto *b = new QPushButton(text);
-    b->setObjectName(name);
-    b->setAutoDefault(false);
-    return b;
-}
+using Buttons::button;
+
 }
 
 Tfrmckth::Tfrmckth(Database &db, QWidget *parent)

@@ -1,6 +1,5 @@
 #include "querycontrols.h"
 #include <QDateEdit>
-#include <QPushButton>
 
 namespace QueryControls {
 QDateEdit *datePicker(const char *objectName)
@@ -10,13 +9,5 @@ QDateEdit *datePicker(const char *objectName)
     d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
     d->setCalendarPopup(true);
     return d;
-}
-
-QPushButton *button(const char *objectName, const QString &text)
-{
-    auto *b = new QPushButton(text);
-    b->setObjectName(objectName);
-    b->setAutoDefault(false);
-    return b;
 }
 }
