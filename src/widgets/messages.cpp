@@ -1,6 +1,5 @@
 #include "messages.h"
 #include <QCoreApplication>
-#include <QLabel>
 
 namespace Messages {
 namespace {
@@ -19,9 +18,6 @@ QMessageBox::StandardButton show(QWidget *parent, const Box &box)
     QMessageBox mb(box.icon, box.title, box.text, box.buttons, parent);
     if (box.defaultButton != QMessageBox::NoButton)
         mb.setDefaultButton(box.defaultButton);
-    // A short text made a box too narrow for its own title ("提…息") in the window manager's bar.
-    if (auto *label = mb.findChild<QLabel *>(QStringLiteral("qt_msgbox_label")))
-        label->setMinimumWidth(220);
     return static_cast<QMessageBox::StandardButton>(mb.exec());
 }
 
