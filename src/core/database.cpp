@@ -160,6 +160,12 @@ void Database::changeRow(const QString &sql, const QVariantMap &binds)
         throw RecordGone();
 }
 
+RowSet Database::rows(const QString &sql, const QVariantMap &binds)
+{
+    QSqlQuery q = exec(sql, binds);
+    return RowSet::fromQuery(q);
+}
+
 QVariant Database::scalar(const QString &sql, const QVariantMap &binds)
 {
     QSqlQuery q = exec(sql, binds);

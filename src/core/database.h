@@ -1,6 +1,7 @@
 // The one connection to the data file (or server) that every module uses, and the transaction guard.
 #pragma once
 #include "dberror.h"
+#include "rowset.h"
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QVariantMap>
@@ -40,6 +41,8 @@ public:
     // Runs an UPDATE or DELETE that must touch a row; throws RecordGone when it touched none.
     void changeRow(const QString &sql, const QVariantMap &binds = {});
     QVariant scalar(const QString &sql, const QVariantMap &binds = {});
+    // Every row of a query, held in memory for a grid or a list.
+    RowSet rows(const QString &sql, const QVariantMap &binds = {});
     bool hasRow(const QString &sql, const QVariantMap &binds = {});
 
     bool hasTable(const QString &table);

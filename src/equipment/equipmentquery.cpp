@@ -1,5 +1,6 @@
 #include "equipmentquery.h"
 #include "core/database.h"
+#include "equipmentregistration.h"
 
 namespace {
 const QString selectFrom = QStringLiteral(
@@ -30,12 +31,6 @@ QString comparisonSql(DetailComparison c)
     case DetailComparison::LessOrEqual: return QStringLiteral("mxlbxmzb.lbxmz <= :value");
     }
     return {};
-}
-
-RowSet rows(Database &db, const QString &sql, const QVariantMap &values = {})
-{
-    QSqlQuery q = db.exec(sql, values);
-    return RowSet::fromQuery(q);
 }
 }
 
@@ -87,7 +82,7 @@ SqlStatement EquipmentQuery::statement(const EquipmentFilter &f)
 RowSet EquipmentQuery::run(const EquipmentFilter &f)
 {
     const SqlStatement s = statement(f);
-    return rows(m_db, s.text, s.values);
+    return m_db.rows(s.text, s.values);
 }
 
 void EquipmentQuery::deleteItem(const QString &code)
@@ -103,22 +98,21 @@ void EquipmentQuery::deleteItem(const QString &code)
 
 RowSet EquipmentQuery::categories()
 {
-    return rows(m_db, QStringLiteral("select lbbh, lbmc from zclbb where zt <> '9' or zt is null order by lbbh"));
+    return EquipmentRegistration(m_db).categories();  // the same choice as where items are registered
 }
 
 RowSet EquipmentQuery::subcategories()
 {
-    return rows(m_db, QStringLiteral("select mxlbbh, mxlbmc from mxlbb where zt <> '9' or zt is null order by mxlbbh"));
+    return m_db.rows(QStringLiteral("select mxlbbh, mxlbmc from mxlbb where zt <> '9' or zt is null order by mxlbbh"));
 }
 
 RowSet EquipmentQuery::conditions()
 {
-    return rows(m_db, QStringLiteral("select zczkbh, zczkmc from zczkb order by zczkbh"));
+    return EquipmentRegistration(m_db).conditions();
 }
 
 RowSet EquipmentQuery::detailItems(const QString &subcategory)
 {
-    return rows(m_db,
-                QStringLiteral("select lbxmbh, lbxmmc from mxlbxmb where mxlbbh = :s and (zt <> '9' or zt is null) order by lbxmbh"),
+    return m_db.rows(QStringLiteral("select lbxmbh, lbxmmc from mxlbxmb where mxlbbh = :s and (zt <> '9' or zt is null) order by lbxmbh"),
                 {{QStringLiteral("s"), subcategory}});
 }

@@ -3,18 +3,13 @@
 #include "core/database.h"
 #include "core/gbk.h"
 #include "core/session.h"
+#include "stock/stockchoices.h"
 
 namespace {
 // An empty text is stored as an empty text, never as NULL.
 QString text(const QString &s)
 {
     return s.isNull() ? QStringLiteral("") : s;
-}
-
-RowSet rows(Database &db, const QString &sql, const QVariantMap &binds = {})
-{
-    QSqlQuery q = db.exec(sql, binds);
-    return RowSet::fromQuery(q);
 }
 
 QString numberText(const QVariant &v)
@@ -27,48 +22,45 @@ const QString StampFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss");
 
 RowSet EquipmentRegistration::categories()
 {
-    return rows(m_db, QStringLiteral("select lbbh, lbmc from zclbb where zt <> '9' or zt is null order by lbbh"));
+    return m_db.rows(QStringLiteral("select lbbh, lbmc from zclbb where zt <> '9' or zt is null order by lbbh"));
 }
 
 RowSet EquipmentRegistration::subcategories(const QString &category)
 {
-    return rows(m_db,
-                QStringLiteral("select mxlbbh, mxlbmc from mxlbb where lbbh = :c and (zt <> '9' or zt is null) order by mxlbbh"),
+    return m_db.rows(QStringLiteral("select mxlbbh, mxlbmc from mxlbb where lbbh = :c and (zt <> '9' or zt is null) order by mxlbbh"),
                 {{"c", category}});
 }
 
 RowSet EquipmentRegistration::units()
 {
-    return rows(m_db, QStringLiteral("select jldwbh, jldwmc from jldwb where zt <> '9' or zt is null order by jldwbh"));
+    return m_db.rows(QStringLiteral("select jldwbh, jldwmc from jldwb where zt <> '9' or zt is null order by jldwbh"));
 }
 
 RowSet EquipmentRegistration::departments()
 {
-    return rows(m_db, QStringLiteral("select sybmbh, sybmmc from sybmb where zt <> '9' or zt is null order by sybmbh"));
+    return StockChoices::departments(m_db);
 }
 
 RowSet EquipmentRegistration::allPersons()
 {
-    return rows(m_db, QStringLiteral("select syrbh, syrmc from syrb where zt <> '9' or zt is null order by sybmbh"));
+    return m_db.rows(QStringLiteral("select syrbh, syrmc from syrb where zt <> '9' or zt is null order by sybmbh"));
 }
 
 RowSet EquipmentRegistration::persons(const QString &department)
 {
-    return rows(m_db,
-                QStringLiteral("select syrbh, syrmc from syrb where sybmbh = :d and (zt <> '9' or zt is null) order by syrmc"),
+    return m_db.rows(QStringLiteral("select syrbh, syrmc from syrb where sybmbh = :d and (zt <> '9' or zt is null) order by syrmc"),
                 {{"d", department}});
 }
 
 RowSet EquipmentRegistration::conditions()
 {
     // Retired conditions are offered too: the conditions list has no status.
-    return rows(m_db, QStringLiteral("select zczkbh, zczkmc from zczkb order by zczkbh"));
+    return m_db.rows(QStringLiteral("select zczkbh, zczkmc from zczkb order by zczkbh"));
 }
 
 RowSet EquipmentRegistration::detailValues(const QString &equipmentCode, const QString &subcategory)
 {
-    return rows(m_db,
-                QStringLiteral("select mxlbxmb.lbxmbh, mxlbxmb.lbxmmc, mxlbxmzb.lbxmz, mxlbxmb.txsm, mxlbxmb.zdbz "
+    return m_db.rows(QStringLiteral("select mxlbxmb.lbxmbh, mxlbxmb.lbxmmc, mxlbxmzb.lbxmz, mxlbxmb.txsm, mxlbxmb.zdbz "
                                "from mxlbxmb left outer join mxlbxmzb "
                                "on (mxlbxmzb.zcbh = :code and mxlbxmb.lbxmbh = mxlbxmzb.lbxmbh) "
                                "where mxlbxmb.mxlbbh = :sub and (mxlbxmb.zt <> '9' or mxlbxmb.zt is null) "

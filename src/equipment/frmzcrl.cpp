@@ -50,16 +50,6 @@ CodeNameList *codeNameList(const char *name, const QString &hint = {})
     return c;
 }
 
-QComboBox *freeTextCombo(const char *name, int maxBytes)
-{
-    auto *c = new QComboBox;
-    c->setObjectName(name);
-    c->setEditable(true);
-    c->setInsertPolicy(QComboBox::NoInsert);
-    GbkLimit::apply(c->lineEdit(), maxBytes);
-    return c;
-}
-
 using Buttons::button;
 
 QPushButton *shortcutButton(const char *name)
@@ -174,9 +164,9 @@ void TFrmzcrl::buildInputs()
     m_personList = codeNameList("syr1");
     m_financeEdit = lineEdit("Edit8");
     GbkLimit::apply(m_financeEdit, 50);
-    m_locationCombo = freeTextCombo("ComboBox1", 100);
-    m_purchasedFromCombo = freeTextCombo("ComboBox2", 100);
-    m_maintainedByCombo = freeTextCombo("ComboBox3", 255);
+    m_locationCombo = GbkLimit::freeTextCombo("ComboBox1", 100);
+    m_purchasedFromCombo = GbkLimit::freeTextCombo("ComboBox2", 100);
+    m_maintainedByCombo = GbkLimit::freeTextCombo("ComboBox3", 255);
     m_conditionList = codeNameList("dqzk1");
     m_remarkMemo = new QPlainTextEdit;
     m_remarkMemo->setObjectName("Memo2");

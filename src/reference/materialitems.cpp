@@ -12,12 +12,6 @@ const QString pickerSelect = QStringLiteral(
     "from ((bgypb inner join bgjldwb on bgypb.jldwbh = bgjldwb.jldwbh) left join bgypkcb on bgypb.bgypbh = bgypkcb.bgypbh) "
     "where (bgypb.zt <> '9' or bgypb.zt is null)");
 
-RowSet rowsOf(Database &db, const QString &sql, const QVariantMap &binds = {})
-{
-    QSqlQuery q = db.exec(sql, binds);
-    return RowSet::fromQuery(q);
-}
-
 // A limit as typed: empty counts as 0; anything else must be a number.
 std::optional<double> limit(const QString &text)
 {
@@ -32,19 +26,19 @@ std::optional<double> limit(const QString &text)
 
 RowSet MaterialItems::categories()
 {
-    return rowsOf(m_db, QStringLiteral("select * from bgyplbb where zt <> '9' or zt is null order by bgyplbbh"));
+    return m_db.rows(QStringLiteral("select * from bgyplbb where zt <> '9' or zt is null order by bgyplbbh"));
 }
 
 RowSet MaterialItems::units()
 {
-    return rowsOf(m_db, QStringLiteral("select * from bgjldwb where zt <> '9' or zt is null order by jldwbh"));
+    return m_db.rows(QStringLiteral("select * from bgjldwb where zt <> '9' or zt is null order by jldwbh"));
 }
 
 RowSet MaterialItems::list(const QString &category)
 {
     if (category == AllCategories)
-        return rowsOf(m_db, listSelect + QStringLiteral(" order by bgypb.bgypbh"));
-    return rowsOf(m_db, listSelect + QStringLiteral(" and bgypb.bgyplbbh = :k order by bgypb.bgypbh"), {{"k", category}});
+        return m_db.rows(listSelect + QStringLiteral(" order by bgypb.bgypbh"));
+    return m_db.rows(listSelect + QStringLiteral(" and bgypb.bgyplbbh = :k order by bgypb.bgypbh"), {{"k", category}});
 }
 
 RowSet MaterialItems::pickerList(const QString &category, bool hideZeroStock)
@@ -57,7 +51,7 @@ RowSet MaterialItems::pickerList(const QString &category, bool hideZeroStock)
     }
     if (hideZeroStock)
         sql += QStringLiteral(" and bgypkcb.kcsl > 0");
-    return rowsOf(m_db, sql + QStringLiteral(" order by bgypb.bgypbh"), binds);
+    return m_db.rows(sql + QStringLiteral(" order by bgypb.bgypbh"), binds);
 }
 
 MaterialItems::Result MaterialItems::save(const Entry &e)

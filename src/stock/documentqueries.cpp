@@ -226,6 +226,5 @@ SqlStatement DocumentQueries::statement(const QueryFilter &f) const
 RowSet DocumentQueries::run(const QueryFilter &f)
 {
     const SqlStatement s = statement(f);
-    QSqlQuery q = m_db.exec(s.text, s.values);
-    return RowSet::fromQuery(q);
+    return m_db.rows(s.text, s.values);
 }

@@ -17,16 +17,6 @@
 #include <QPushButton>
 
 namespace {
-QComboBox *freeTextCombo(const char *name, int maxBytes)
-{
-    auto *c = new QComboBox;
-    c->setObjectName(name);
-    c->setEditable(true);
-    c->setInsertPolicy(QComboBox::NoInsert);
-    GbkLimit::apply(c->lineEdit(), maxBytes);
-    return c;
-}
-
 QHBoxLayout *withAddButton(QWidget *list, QPushButton *add)
 {
     auto *row = new QHBoxLayout;
@@ -48,8 +38,8 @@ Tfrmckdj::Tfrmckdj(Database &db, QWidget *parent)
     m_personList->setObjectName("ry1");
     QPushButton *addDepartment = addShortcutButton("SpeedButton1");
     QPushButton *addPerson = addShortcutButton("SpeedButton2");
-    m_reasonCombo = freeTextCombo("ComboBox1", 255);
-    m_orderCombo = freeTextCombo("ComboBox2", 50);
+    m_reasonCombo = GbkLimit::freeTextCombo("ComboBox1", 255);
+    m_orderCombo = GbkLimit::freeTextCombo("ComboBox2", 50);
     m_remarkEdit = new QLineEdit;
     m_remarkEdit->setObjectName("Edit2");
     GbkLimit::apply(m_remarkEdit, 255);

@@ -37,8 +37,7 @@ SqlStatement statement(const QString &categoryCode, Situation situation)
 RowSet stock(Database &db, const QString &categoryCode, Situation situation)
 {
     const SqlStatement s = statement(categoryCode, situation);
-    QSqlQuery q = db.exec(s.text, s.values);
-    return RowSet::fromQuery(q);
+    return db.rows(s.text, s.values);
 }
 
 RowSet shortages(Database &db, const QString &categoryCode)

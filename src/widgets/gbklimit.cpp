@@ -1,4 +1,5 @@
 #include "gbklimit.h"
+#include <QComboBox>
 #include "core/gbk.h"
 #include <QLineEdit>
 
@@ -15,4 +16,14 @@ QValidator::State GbkLimit::validate(QString &input, int &) const
 void GbkLimit::apply(QLineEdit *edit, int maxBytes)
 {
     edit->setValidator(new GbkLimit(maxBytes, edit));
+}
+
+QComboBox *GbkLimit::freeTextCombo(const char *objectName, int maxBytes)
+{
+    auto *c = new QComboBox;
+    c->setObjectName(objectName);
+    c->setEditable(true);
+    c->setInsertPolicy(QComboBox::NoInsert);
+    apply(c->lineEdit(), maxBytes);
+    return c;
 }

@@ -2,6 +2,7 @@
 #pragma once
 #include <QValidator>
 
+class QComboBox;
 class QLineEdit;
 
 class GbkLimit : public QValidator {
@@ -10,6 +11,8 @@ public:
     GbkLimit(int maxBytes, QObject *parent);
     State validate(QString &input, int &pos) const override;
     static void apply(QLineEdit *edit, int maxBytes);
+    // An editable combo box for free text up to maxBytes; what is typed is never added to its list.
+    static QComboBox *freeTextCombo(const char *objectName, int maxBytes);
 
 private:
     int m_maxBytes;

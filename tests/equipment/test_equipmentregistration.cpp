@@ -326,13 +326,13 @@ void TestEquipmentRegistration::failingChangeLeavesItemAsItWas()
 
     // An item deleted meanwhile is reported as gone, also when every input of the item is locked.
     db.exec("delete from zcb");
-    const QString remarks = "select count(*) from zksmb where zcbh = '" + code + "'";
-    const int remarksBefore = db.scalar(remarks).toInt();
+    const auto remarks = [&] { return db.scalar("select count(*) from zksmb where zcbh = :c", {{"c", code}}).toInt(); };
+    const int remarksBefore = remarks();
     QCOMPARE(r.saveChanges(code, changed, {"Edit2"}, {}).message, RecordGone::text());
     const EquipmentRegistration::Result locked = r.saveChanges(code, changed, {"Memo2"}, {});
     QVERIFY(!locked.saved);
     QCOMPARE(locked.message, RecordGone::text());
-    QCOMPARE(db.scalar(remarks).toInt(), remarksBefore);
+    QCOMPARE(remarks(), remarksBefore);
 }
 
 void TestEquipmentRegistration::detailRowsAndLocks()
