@@ -3,7 +3,72 @@
 #include "core/passwords.h"
 #include "core/schema.h"
 #include "widgets/textfields.h"
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QSettings>
+#include <cstdio>
+#include <cstdlib>
 #include <stdexcept>
+
+namespace TestEngine {
+
+bool server()
+{
+    return qgetenv("KARVEL_TEST_ENGINE") == "postgresql";
+}
+
+void skipWithoutServer()
+{
+    if (server() && qEnvironmentVariableIsEmpty("KARVEL_TEST_SERVER")) {
+        std::fprintf(stderr, "no test server (KARVEL_TEST_SERVER): the server half is skipped\n");
+        std::exit(77);
+    }
+}
+
+namespace {
+DatabaseConfig serverConfig(const QString &name)
+{
+    const QStringList address = qEnvironmentVariable("KARVEL_TEST_SERVER").split(':');
+    DatabaseConfig c;
+    c.kind = "postgresql";
+    c.host = address.value(0);
+    c.port = address.value(1).toInt();
+    c.user = "postgres";
+    c.name = name;
+    return c;
+}
+
+// Runs one statement of database administration in the server's own database.
+void administer(const QString &statement)
+{
+    Database admin;
+    admin.open(serverConfig("postgres"));
+    admin.exec(statement);
+}
+}
+
+DatabaseConfig newServerDatabase()
+{
+    skipWithoutServer();
+    static int serial = 0;
+    const QString name = QStringLiteral("karvel_%1_%2_%3")
+                             .arg(QCoreApplication::applicationPid())
+                             .arg(QDateTime::currentMSecsSinceEpoch() % 100000000)
+                             .arg(++serial);
+    // Byte order for text, as SQLite compares; upper and lower of Latin letters only, as SQLite's.
+    administer(QStringLiteral("create database %1 encoding 'UTF8' lc_collate 'C' lc_ctype 'C' template template0").arg(name));
+    return serverConfig(name);
+}
+
+void dropServerDatabase(const DatabaseConfig &config)
+{
+    try {
+        administer(QStringLiteral("drop database if exists %1 with (force)").arg(config.name));
+    } catch (const DbError &e) {
+        qWarning("test database %s not dropped: %s", qPrintable(config.name), qPrintable(e.message()));
+    }
+}
+}
 
 TestHome::TestHome()
 {
@@ -12,11 +77,29 @@ TestHome::TestHome()
     if (!m_dir.isValid())
         throw std::runtime_error("no temporary folder");
     AppSettings::setCurrent(m_dir.path());
-    DataFile::create(dataFile(), AppSettings::current().initialPassword());
-    DatabaseConfig config;
-    config.file = dataFile();
-    m_db.open(config);
+    if (TestEngine::server()) {
+        m_config = TestEngine::newServerDatabase();
+        QSettings ini(m_dir.path() + "/karvel.ini", QSettings::IniFormat);
+        ini.setValue("database/kind", m_config.kind);
+        ini.setValue("database/host", m_config.host);
+        ini.setValue("database/port", m_config.port);
+        ini.setValue("database/name", m_config.name);
+        ini.setValue("database/user", m_config.user);
+        ini.sync();
+        ServerDatabase::create(m_config, AppSettings::current().initialPassword());
+    } else {
+        DataFile::create(dataFile(), AppSettings::current().initialPassword());
+        m_config.file = dataFile();
+    }
+    m_db.open(m_config);
     m_db.useWriteAheadLog();  // as the program does once the file passed its checks
+}
+
+TestHome::~TestHome()
+{
+    m_db.close();
+    if (m_config.isServer())
+        TestEngine::dropServerDatabase(m_config);
 }
 
 QString TestHome::dataFile() const

@@ -7,16 +7,33 @@
 #include <functional>
 #include <memory>
 
-// A program home in a temporary folder holding a new data file, opened.
+// The engine the data tests run on. CTest runs each data suite twice: on SQLite, and with
+// KARVEL_TEST_ENGINE=postgresql on the throwaway server that KARVEL_TEST_SERVER (host:port) names.
+namespace TestEngine {
+bool server();
+// The server half without a server to run on ends the test program as skipped.
+void skipWithoutServer();
+// A new, empty database on the test server, and its removal.
+DatabaseConfig newServerDatabase();
+void dropServerDatabase(const DatabaseConfig &config);
+}
+
+// A program home in a temporary folder with a new store, opened: a data file, or on the server
+// engine a database of its own (named in the home's karvel.ini, dropped again at the end).
 class TestHome {
 public:
     TestHome();
+    ~TestHome();
     QString path() const { return m_dir.path(); }
-    QString dataFile() const;
+    QString dataFile() const;  // SQLite only
+    // How to open another connection to the same store.
+    const DatabaseConfig &config() const { return m_config; }
+    bool server() const { return m_config.isServer(); }
     Database &db() { return m_db; }
 
 private:
     QTemporaryDir m_dir;
+    DatabaseConfig m_config;
     Database m_db;
 };
 

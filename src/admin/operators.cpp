@@ -145,7 +145,7 @@ QString Operators::change(const OperatorSettings &s)
     }
     sets += QStringLiteral(", tybz = :tybz");
     Transaction t(m_db);  // SQLite: the write lock from here on, so the guards read what stays true
-    if (m_db.kind() == QLatin1String("postgresql"))
+    if (m_db.isServer())
         m_db.exec(QStringLiteral("lock table czyb in share row exclusive mode"));
     if (const QString refusal = guardRefusal(s); !refusal.isEmpty())
         return refusal;

@@ -55,7 +55,7 @@ QString kindProblem(const DatabaseConfig &config)
 // The reason the configured data file cannot be used, or empty; opens db when it can.
 QString openDataFile(Database &db, const DatabaseConfig &config, const QString &initialPassword)
 {
-    const bool server = config.kind == QLatin1String("postgresql");
+    const bool server = config.isServer();
     if (QString problem = kindProblem(config); !problem.isEmpty())
         return problem;
     try {
@@ -213,14 +213,24 @@ int initHome(const QString &home)
         err << unusableHome(settings.home(), problem) << Qt::endl;
         return 1;
     }
-    try {
-        DataFile::create(settings.dataFile(), settings.initialPassword());
-        ReportCatalogue::createIfMissing(settings.reportCatalogue());
-    } catch (const DbError &e) {
-        err << e.message() << Qt::endl;
+    const DatabaseConfig config = settings.databaseConfig();
+    if (const QString problem = kindProblem(config); !problem.isEmpty()) {
+        err << problem << Qt::endl;
         return 1;
     }
-    QTextStream(stdout) << QStringLiteral("已建立数据文件：") << settings.dataFile() << Qt::endl;
+    try {
+        if (config.isServer())
+            ServerDatabase::create(config, settings.initialPassword());
+        else
+            DataFile::create(settings.dataFile(), settings.initialPassword());
+        ReportCatalogue::createIfMissing(settings.reportCatalogue());
+    } catch (const DbError &e) {
+        err << (config.isServer() ? connectionError(AppSettings::describe(config), e.message()) : e.message()) << Qt::endl;
+        return 1;
+    }
+    QTextStream(stdout) << (config.isServer() ? QStringLiteral("已在服务器上建立数据库：") + AppSettings::describe(config)
+                                              : QStringLiteral("已建立数据文件：") + settings.dataFile())
+                        << Qt::endl;
     return 0;
 }
 

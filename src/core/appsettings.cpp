@@ -18,6 +18,7 @@ constexpr SettingDefault settingDefaults[] = {
     {"database/user", "karvel"},
     // The old data file's password, seven characters with the trailing space.
     {"database/password", "kr4471 "},
+    {"database/sslmode", nullptr},
     {"login/initialPassword", "8530"},
     {"help/folder", nullptr},
     {"reports/password", "QVTR5163. "},
@@ -112,12 +113,13 @@ DatabaseConfig AppSettings::databaseConfig() const
     c.name = value("database/name").toString();
     c.user = value("database/user").toString();
     c.password = value("database/password").toString();
+    c.sslmode = value("database/sslmode").toString();
     return c;
 }
 
 QString AppSettings::describe(const DatabaseConfig &config)
 {
-    if (config.kind == QLatin1String("postgresql"))
+    if (config.isServer())
         return QStringLiteral("服务器 %1:%2 上的数据库 %3").arg(config.host).arg(config.port).arg(config.name);
     return QDir::toNativeSeparators(QFileInfo(config.file).absoluteFilePath());
 }

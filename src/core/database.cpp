@@ -52,7 +52,7 @@ void Database::open(const DatabaseConfig &config)
 {
     close();
     m_config = config;
-    const bool sqlite = config.kind != QLatin1String("postgresql");
+    const bool sqlite = !config.isServer();
     QSqlDatabase db = QSqlDatabase::contains(m_connectionName)
         ? QSqlDatabase::database(m_connectionName, false)
         : QSqlDatabase::addDatabase(sqlite ? "QSQLITE" : "QPSQL", m_connectionName);
@@ -67,7 +67,14 @@ void Database::open(const DatabaseConfig &config)
         db.setDatabaseName(config.name);
         db.setUserName(config.user);
         db.setPassword(config.password);
-        db.setNumericalPrecisionPolicy(QSql::HighPrecision);
+        // A dead server is reported within seconds instead of the system's TCP time-out.
+        QString options = QStringLiteral("connect_timeout=5;application_name=karvel");
+        if (!config.sslmode.isEmpty())
+            options += QStringLiteral(";sslmode=") + config.sslmode;
+        db.setConnectOptions(options);
+        // Numeric columns come back as doubles, as SQLite gives them: the high-precision policy
+        // would hand them over as text, and every reader would have to convert.
+        db.setNumericalPrecisionPolicy(QSql::LowPrecisionDouble);
     }
     if (!db.open())
         throw errorOf(db.lastError());
@@ -88,7 +95,7 @@ void Database::open(const DatabaseConfig &config)
 
 void Database::useWriteAheadLog()
 {
-    if (m_config.kind != QLatin1String("postgresql"))
+    if (!isServer())
         exec(QStringLiteral("pragma journal_mode = wal"));
 }
 
@@ -120,12 +127,24 @@ QSqlQuery Database::exec(const QString &sql, const QVariantMap &binds)
 PreparedStatement::PreparedStatement(Database &db, const QString &sql) : m_query(db.handle()), m_names(placeholders(sql))
 {
     m_query.setForwardOnly(true);
+    // The server prepares only queries and data changes (no DDL, no locks, no transaction
+    // control), and a one-off statement prepared there costs two more round trips: a statement
+    // without values goes as it is.
+    if (db.isServer() && m_names.isEmpty()) {
+        m_direct = sql;
+        return;
+    }
     if (!m_query.prepare(sql))
         throw errorOf(m_query.lastError());
 }
 
 QSqlQuery &PreparedStatement::exec(const QVariantMap &binds)
 {
+    if (!m_direct.isEmpty()) {
+        if (!m_query.exec(m_direct))
+            throw errorOf(m_query.lastError());
+        return m_query;
+    }
     for (const QString &name : std::as_const(m_names)) {
         auto it = binds.find(name);
         if (it == binds.end())
@@ -190,7 +209,7 @@ bool Database::hasColumn(const QString &table, const QString &column)
 
 void Database::begin()
 {
-    if (m_config.kind == QLatin1String("postgresql")) {
+    if (isServer()) {
         if (!handle().transaction())
             throw errorOf(handle().lastError());
     } else {
@@ -201,7 +220,7 @@ void Database::begin()
 
 void Database::endTransaction(bool commit)
 {
-    if (m_config.kind == QLatin1String("postgresql")) {
+    if (isServer()) {
         if (commit && !handle().commit()) {
             const QSqlError e = handle().lastError();
             handle().rollback();

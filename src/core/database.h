@@ -11,7 +11,9 @@ struct DatabaseConfig {
     QString file;             // SQLite: path of the data file
     QString host, name, user, password;
     int port = 5432;
+    QString sslmode;          // server: libpq's sslmode (disable, require, verify-full …); empty: libpq's default
     bool readOnly = false;    // SQLite: opened only to read; the file is never written, not even a leftover log
+    bool isServer() const { return kind == QLatin1String("postgresql"); }
 };
 
 class Database {
@@ -30,6 +32,7 @@ public:
     void useWriteAheadLog();
     bool isOpen() const;
     QString kind() const { return m_config.kind; }
+    bool isServer() const { return m_config.isServer(); }
     const DatabaseConfig &config() const { return m_config; }
 
     // Runs one statement with every ":name" placeholder bound from binds; throws DbError.
@@ -75,6 +78,7 @@ public:
 private:
     QSqlQuery m_query;
     QStringList m_names;
+    QString m_direct;  // a statement run unprepared
 };
 
 // Rolls back unless committed. Nested guards join the outer transaction: only the outermost

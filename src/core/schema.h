@@ -4,15 +4,25 @@
 #include <functional>
 
 class Database;
+struct DatabaseConfig;
 
 namespace Schema {
-constexpr int currentVersion = 6;
+constexpr int currentVersion = 7;
 // Files up to this version keep operator passwords as plain text; the step after it hashes them.
 constexpr int lastPlainPasswordVersion = 4;
 // Runs one of the bundled SQL scripts (":/core/schema.sql" and its siblings), statement by statement.
 void runScript(Database &db, const QString &resource);
 // Tables, indexes and initial rows in one transaction; the first operator gets initialPassword hashed.
 void create(Database &db, const QString &initialPassword);
+// The statement as db's engine takes it. The scripts are written for SQLite; on the server a blob
+// is a bytea, and an integer primary key numbers itself as SQLite's row number does.
+QString forEngine(const Database &db, const QString &statement);
+}
+
+namespace ServerDatabase {
+// Creates tables, indexes and first rows in the server database that config names, which must be
+// empty: one that has tables already is refused with a DbError and left alone.
+void create(const DatabaseConfig &config, const QString &initialPassword);
 }
 
 namespace DataFile {

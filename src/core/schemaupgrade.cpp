@@ -20,6 +20,15 @@ const QList<SchemaUpgrade::Step> &SchemaUpgrade::steps()
              "create index if not exists bgypckmx_movement on bgypckmx (bgypbh, ckbh, sl, je)",
              "create index if not exists bgyprkzb_movement on bgyprkzb (rkbh, rksj)",
              "create index if not exists bgypckzb_movement on bgypckzb (ckbh, cksj)"}},
+        // 6 → 7: pictures get a key of their own; SQLite's row numbers become its values, so the
+        // pictures keep their order.
+        {6,
+         {"create table tpb_keyed (tpid integer primary key, lsh integer, lsh1 varchar(20), tpmc varchar(50), "
+          "tp blob, lx varchar(10))",
+          "insert into tpb_keyed (tpid, lsh, lsh1, tpmc, tp, lx) select rowid, lsh, lsh1, tpmc, tp, lx from tpb order by rowid",
+          "drop table tpb", "alter table tpb_keyed rename to tpb",
+          "create index if not exists tpb_owner on tpb (lsh1, lx)"},
+         {"alter table tpb add tpid integer primary key"}},
     };
     return chain;
 }
@@ -30,8 +39,9 @@ int SchemaUpgrade::run(int version, const std::function<void()> &afterStep)
     for (const Step &step : steps()) {
         if (step.from != version)
             continue;
-        for (const QString &statement : step.statements)
-            m_db.exec(statement);
+        const QStringList &statements = m_db.isServer() && !step.serverStatements.isEmpty() ? step.serverStatements : step.statements;
+        for (const QString &statement : statements)
+            m_db.exec(Schema::forEngine(m_db, statement));
         if (step.from == Schema::lastPlainPasswordVersion) {
             hashPlainPasswords();
             Schema::runScript(m_db, QStringLiteral(":/core/indexes.sql"));

@@ -17,6 +17,7 @@ public:
     struct Step {
         int from;
         QStringList statements;
+        QStringList serverStatements = {};  // in place of statements on the server, when they differ
     };
     static const QList<Step> &steps();
 

@@ -91,7 +91,7 @@ QString writeProblem(const QString &path)
 
 QString contentProblem(Database &db)
 {
-    if (db.kind() != QLatin1String("postgresql") && !db.hasRow(QStringLiteral("select 1 from sqlite_master")))
+    if (!db.isServer() && !db.hasRow(QStringLiteral("select 1 from sqlite_master")))
         return QStringLiteral("数据文件是空的，其中没有任何表");
     for (const char *table : {"sysset", "czyb"})
         if (!db.hasTable(QLatin1String(table)))

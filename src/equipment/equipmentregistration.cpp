@@ -115,7 +115,7 @@ QString EquipmentRegistration::equipmentCode(const QDate &date, const QString &p
 QDateTime EquipmentRegistration::now()
 {
     // Workstations' clocks differ; on a shared server its clock decides, so codes follow one calendar.
-    if (m_db.kind() == QLatin1String("postgresql"))
+    if (m_db.isServer())
         return m_db.scalar(QStringLiteral("select localtimestamp")).toDateTime();
     return QDateTime::currentDateTime();
 }
@@ -293,7 +293,7 @@ EquipmentRegistration::Result EquipmentRegistration::saveChanges(const QString &
         Transaction tx(m_db);
         // The stored item decides, not the window: one deleted, set to a final condition meanwhile at
         // another workstation, or an operator without the right is refused before anything is written.
-        const QString lock = m_db.kind() == QLatin1String("postgresql") ? QStringLiteral(" for update") : QString();
+        const QString lock = m_db.isServer() ? QStringLiteral(" for update") : QString();
         const QVariant stored = m_db.scalar(QStringLiteral("select coalesce(zczkbh, '') from zcb where zcbh = :code") + lock,
                                             {{"code", text(code)}});
         if (!stored.isValid())

@@ -4,15 +4,15 @@
 
 RowSet Pictures::list()
 {
-    QSqlQuery q = m_db.exec(QStringLiteral("select rowid as id, tpmc, coalesce(length(tp), 0) as bytes from tpb "
-                                           "where lsh1 = :o and lx = :k order by rowid"),
+    QSqlQuery q = m_db.exec(QStringLiteral("select tpid as id, tpmc, coalesce(length(tp), 0) as bytes from tpb "
+                                           "where lsh1 = :o and lx = :k order by tpid"),
                             {{"o", m_owner}, {"k", m_kind}});
     return RowSet::fromQuery(q);
 }
 
 QByteArray Pictures::bytes(qint64 id)
 {
-    QSqlQuery q = m_db.exec(QStringLiteral("select tp from tpb where rowid = :id and lsh1 = :o and lx = :k"),
+    QSqlQuery q = m_db.exec(QStringLiteral("select tp from tpb where tpid = :id and lsh1 = :o and lx = :k"),
                             {{"id", id}, {"o", m_owner}, {"k", m_kind}});
     if (!q.next())
         throw RecordGone();
@@ -21,19 +21,19 @@ QByteArray Pictures::bytes(qint64 id)
 
 qint64 Pictures::add(const QString &name, const QByteArray &bytes, int ownerSerial)
 {
-    return m_db.scalar(QStringLiteral("insert into tpb (lsh, lsh1, tpmc, tp, lx) values (:s, :o, :n, :tp, :k) returning rowid"),
+    return m_db.scalar(QStringLiteral("insert into tpb (lsh, lsh1, tpmc, tp, lx) values (:s, :o, :n, :tp, :k) returning tpid"),
                        {{"s", ownerSerial}, {"o", m_owner}, {"n", name}, {"tp", bytes}, {"k", m_kind}})
         .toLongLong();
 }
 
 void Pictures::replace(qint64 id, const QByteArray &bytes)
 {
-    m_db.changeRow(QStringLiteral("update tpb set tp = :tp where rowid = :id and lsh1 = :o and lx = :k"),
+    m_db.changeRow(QStringLiteral("update tpb set tp = :tp where tpid = :id and lsh1 = :o and lx = :k"),
                    {{"tp", bytes}, {"id", id}, {"o", m_owner}, {"k", m_kind}});
 }
 
 void Pictures::remove(qint64 id)
 {
-    m_db.changeRow(QStringLiteral("delete from tpb where rowid = :id and lsh1 = :o and lx = :k"),
+    m_db.changeRow(QStringLiteral("delete from tpb where tpid = :id and lsh1 = :o and lx = :k"),
                    {{"id", id}, {"o", m_owner}, {"k", m_kind}});
 }

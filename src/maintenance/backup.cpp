@@ -65,7 +65,7 @@ bool isLiveFile(const Database &db, const QString &path)
 
 void write(Database &db, const QString &target, bool replaceExisting)
 {
-    if (db.kind() == QLatin1String("postgresql"))
+    if (db.isServer())
         throw DbError(QStringLiteral("服务器上的数据请用数据库服务器的备份工具备份。"));
     const QFileInfo info(target);
     if (isLiveFile(db, target))

@@ -24,7 +24,7 @@ Tables tablesOf(DocumentKind kind)
 // meanwhile either comes before (and its lowered quantity is what we read) or waits for us.
 QString hold(Database &db)
 {
-    return db.kind() == QLatin1String("postgresql") ? QStringLiteral(" for update") : QString();
+    return db.isServer() ? QStringLiteral(" for update") : QString();
 }
 }
 

@@ -34,7 +34,7 @@ QString DocumentNumbers::next(DocumentKind kind, const QDate &date, const QStrin
     // On a server, saves of one kind take turns on a lock of their own that the transaction's
     // end releases (LOCK TABLE cannot be prepared, and every statement here is). Queries and
     // saves of other kinds are not held up.
-    if (m_db.kind() == QLatin1String("postgresql"))
+    if (m_db.isServer())
         m_db.exec(QStringLiteral("select pg_advisory_xact_lock(:k)"), {{"k", SerialisingLock + t.letter.unicode()}});
     // A date holds at most a thousand documents of a kind: reading their numbers and taking the
     // largest sequence here needs no engine-specific text functions, and a number whose tail is

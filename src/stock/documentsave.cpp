@@ -90,7 +90,7 @@ void addAll(Database &db, QList<std::pair<QString, double>> deltas)
     // means a new row never races another save's insert into a refused key.
     PreparedStatement newRow(db, QStringLiteral("insert into bgypkcb (bgypbh, kcsl, sydwbh) values (:b, :k, :u) "
                                                 "on conflict (bgypbh) do nothing"));
-    const QString lock = db.kind() == QLatin1String("postgresql") ? QStringLiteral(" for update") : QString();
+    const QString lock = db.isServer() ? QStringLiteral(" for update") : QString();
     PreparedStatement current(db, QStringLiteral("select kcsl from bgypkcb where bgypbh = :b") + lock);
     PreparedStatement update(db, QStringLiteral("update bgypkcb set kcsl = :k where bgypbh = :b"));
     for (const auto &[item, delta] : deltas) {

@@ -64,7 +64,7 @@ SaveResult ReturnSave::save(const ReturnDocument &d)
     // The stock-out lines are read inside the save's transaction; on a server they stay locked
     // until it ends, so a return saved meanwhile elsewhere waits or has already been counted.
     const auto readLines = [&] {
-        const QString lock = m_db.kind() == QLatin1String("postgresql") ? QStringLiteral(" for update of c") : QString();
+        const QString lock = m_db.isServer() ? QStringLiteral(" for update of c") : QString();
         QSqlQuery q = m_db.exec(QStringLiteral("select c.bgypbh, coalesce(sp.bgypmc, c.bgypbh), c.sl, c.dj, c.je, c.lysl, c.thsl "
                                                "from bgypckmx c left join bgypb sp on sp.bgypbh = c.bgypbh "
                                                "where c.ckbh = :n order by c.bgypbh")

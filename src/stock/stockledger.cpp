@@ -58,7 +58,7 @@ void StockLedger::rebuild()
     Transaction tx(m_db);
     // SQLite's write transaction already keeps every save out until the end; a server must be told,
     // or a save committed between the sums and the delete would be lost.
-    if (m_db.kind() == QLatin1String("postgresql"))
+    if (m_db.isServer())
         m_db.exec(QStringLiteral("lock table bgypkcb in exclusive mode"));
     const QMap<QString, double> stock = recomputed();
     m_db.exec(QStringLiteral("delete from bgypkcb"));

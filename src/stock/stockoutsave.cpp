@@ -28,7 +28,7 @@ SaveResult StockOutSave::save(const StockOutDocument &d)
         // An item deleted meanwhile fails the save rather than leaving lines and a stock row for
         // an item that no longer exists. On a server the rows are held until the end, so a delete
         // of the item waits for this save; in item order, so two saves never wait in a circle.
-        const QString hold = m_db.kind() == QLatin1String("postgresql") ? QStringLiteral(" for share") : QString();
+        const QString hold = m_db.isServer() ? QStringLiteral(" for share") : QString();
         QList<DocumentLine> byItem = d.lines;
         std::sort(byItem.begin(), byItem.end(), [](const DocumentLine &a, const DocumentLine &b) { return a.item < b.item; });
         PreparedStatement exists(m_db, QStringLiteral("select bgypbh from bgypb where bgypbh = :b") + hold);
