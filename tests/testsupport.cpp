@@ -68,6 +68,28 @@ void dropServerDatabase(const DatabaseConfig &config)
         qWarning("test database %s not dropped: %s", qPrintable(config.name), qPrintable(e.message()));
     }
 }
+
+void refuse(Database &db, const QString &name, const QString &action, const QString &table,
+            const QString &condition, const QString &message)
+{
+    if (!db.isServer()) {
+        db.exec(QStringLiteral("create trigger %1 before %2 on %3 %4 begin select raise(abort, '%5'); end")
+                    .arg(name, action, table, condition.isEmpty() ? QString() : "when " + condition, message));
+        return;
+    }
+    const QString row = action == QLatin1String("delete") ? QStringLiteral("old") : QStringLiteral("new");
+    db.exec(QStringLiteral("create function %1() returns trigger language plpgsql as $$ begin "
+                           "if %2 then raise exception '%3'; end if; return %4; end $$")
+                .arg(name, condition.isEmpty() ? QStringLiteral("true") : condition, message, row));
+    db.exec(QStringLiteral("create trigger %1 before %2 on %3 for each row execute function %1()").arg(name, action, table));
+}
+
+void dropRefusal(Database &db, const QString &name, const QString &table)
+{
+    db.exec(db.isServer() ? QStringLiteral("drop trigger %1 on %2").arg(name, table) : QStringLiteral("drop trigger %1").arg(name));
+    if (db.isServer())
+        db.exec(QStringLiteral("drop function %1()").arg(name));
+}
 }
 
 TestHome::TestHome()

@@ -16,6 +16,12 @@ void skipWithoutServer();
 // A new, empty database on the test server, and its removal.
 DatabaseConfig newServerDatabase();
 void dropServerDatabase(const DatabaseConfig &config);
+// Makes the engine refuse every `action` ("insert", "update" or "delete") on table, or only rows
+// where `condition` holds (written with new. or old.), with `message`: a trigger named name on
+// either engine, so a test can make one statement of a save fail. dropRefusal takes it away.
+void refuse(Database &db, const QString &name, const QString &action, const QString &table,
+            const QString &condition = {}, const QString &message = QStringLiteral("refused"));
+void dropRefusal(Database &db, const QString &name, const QString &table);
 }
 
 // A program home in a temporary folder with a new store, opened: a data file, or on the server

@@ -177,7 +177,7 @@ void TestEquipmentRegistration::newItemWritesAllThreeTables()
 void TestEquipmentRegistration::failingNewSaveLeavesNothingAndKeepsCounter()
 {
     Database &db = m_home->db();
-    db.exec("create trigger no_remarks before insert on zksmb begin select raise(abort, 'disk full'); end");
+    TestEngine::refuse(db, "no_remarks", "insert", "zksmb", {}, "disk full");
     EquipmentRegistration r(db);
     const int before = counter(db);
     // Not a refused key: the engine's words go on to the error box, and nothing stays.
