@@ -82,6 +82,63 @@ ReportDefinition voucher(const QString &title, const QStringList &variables, con
     return d;
 }
 
+LabelElement labelText(const QString &t, QRectF box, double size, bool bold = false,
+                       const QString &align = QStringLiteral("left"))
+{
+    LabelElement e;
+    e.text = t;
+    e.x = box.x();
+    e.y = box.y();
+    e.width = box.width();
+    e.height = box.height();
+    e.size = size;
+    e.bold = bold;
+    e.align = align;
+    return e;
+}
+
+LabelElement labelBarcode(const QString &field, const QString &symbology, QRectF box, bool caption = true)
+{
+    LabelElement e = labelText(field, box, 7);
+    e.kind = QStringLiteral("barcode");
+    e.symbology = symbology;
+    e.caption = caption;
+    return e;
+}
+
+// Shelf bins: a sheet of 3 × 8 labels of 63.5 × 33.9 mm on A4. The bar code is the item's bar
+// code, or its code when it has none, in the symbology the code allows.
+ReportDefinition itemLabels()
+{
+    ReportDefinition d;
+    d.marginLeft = d.marginRight = 7.25;
+    d.marginTop = d.marginBottom = 12.9;
+    d.labels.enabled = true;
+    d.labels.elements = {
+        labelText(QStringLiteral("[查询1.bgypmc] [查询1.bgypgg]"), QRectF(3, 1.5, 57.5, 6), 9, true),
+        labelBarcode(QStringLiteral("txm"), QStringLiteral("auto"), QRectF(3, 8, 57.5, 18.5)),
+        labelText(QStringLiteral("编号：[查询1.bgypbh]"), QRectF(3, 27, 38, 5), 7),
+        labelText(QStringLiteral("单位：[查询1.jldwmc]"), QRectF(41, 27, 19.5, 5), 7, false, QStringLiteral("right")),
+    };
+    return d;
+}
+
+// Equipment: a 50 × 30 mm roll label with the equipment code as QR (any phone reads it) and as
+// Code 128 (for line scanners).
+ReportDefinition equipmentLabels()
+{
+    ReportDefinition d;
+    d.labels = LabelLayout::roll50x30();
+    d.labels.elements = {
+        labelText(QStringLiteral("[查询1.zcmc] [查询1.zcgg]"), QRectF(2, 1, 46, 5), 8, true),
+        labelBarcode(QStringLiteral("zcbh"), QStringLiteral("qr"), QRectF(1.5, 6.5, 16, 16), false),
+        labelBarcode(QStringLiteral("zcbh"), QStringLiteral("code128"), QRectF(18.5, 6.5, 30, 13)),
+        labelText(QStringLiteral("[查询1.sybmmc]"), QRectF(18.5, 19.5, 30, 4), 6.5),
+        labelText(QStringLiteral("购置日期：[查询1.gjrq]"), QRectF(2, 24, 46, 5), 7),
+    };
+    return d;
+}
+
 QList<ReportColumn> itemColumns()
 {
     return {column("编号", "bgypbh", 1.6), column("名称", "bgypmc", 2.4), column("规格", "bgypgg", 1.6),
@@ -206,6 +263,9 @@ QList<Report> all()
                 column("设备小类", "mxlbmc", 1), money("购置金额", "yz", 1.1), money("当前价值", "jz", 1.1),
                 column("购置日期", "gjrq", 1.1), column("财务编号", "cwbh", 1), column("当前状况", "zczkmc", 1)},
                true));
+
+    add("物料标签", "物料货位标签：名称、规格、条形码、编号", itemLabels());
+    add("设备标签", "设备资产标签：设备编号的二维码和条形码", equipmentLabels());
     return reports;
 }
 }

@@ -63,8 +63,28 @@ void ReportCatalogue::create(const QString &path)
 
 void ReportCatalogue::createIfMissing(const QString &path)
 {
-    if (!QFileInfo::exists(path))
+    if (!QFileInfo::exists(path)) {
         create(path);
+        return;
+    }
+    Database db;
+    if (open(db, path))
+        ReportCatalogue(db).addMissingDefaults();
+}
+
+int ReportCatalogue::addMissingDefaults()
+{
+    // Reports that came with a later version of the program join a catalogue made before them;
+    // an entry of the same name, edited or not, is kept as it is.
+    Transaction tx(m_db);
+    int added = 0;
+    for (const DefaultReports::Report &r : DefaultReports::all())
+        if (!definition(r.name)) {
+            add(r.name, r.description, r.definition.toJson());
+            ++added;
+        }
+    tx.commit();
+    return added;
 }
 
 bool ReportCatalogue::open(Database &db, const QString &path)

@@ -28,7 +28,10 @@ public:
     // A new catalogue file (mode 0600) holding the program's default definitions; refuses an
     // existing file. Throws DbError.
     static void create(const QString &path);
+    // Creates a missing catalogue; an existing one gets the default definitions it lacks.
     static void createIfMissing(const QString &path);
+    // Adds every default definition whose name the catalogue lacks; returns how many.
+    int addMissingDefaults();
     // Opens an existing catalogue file on db; false when it is missing or not a catalogue.
     static bool open(Database &db, const QString &path);
 

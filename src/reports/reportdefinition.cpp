@@ -1,46 +1,16 @@
 #include "reportdefinition.h"
+#include "definitionjson.h"
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <cmath>
-#include <limits>
-#include <stdexcept>
+
+using namespace DefinitionJson;
 
 namespace {
 const QString formatName = QStringLiteral("karvel-report/1");
 const QStringList alignNames = {"left", "center", "right"};
 const QStringList totalNames = {"none", "sum", "count", "text"};
-
-[[noreturn]] void refuse(const QString &reason)
-{
-    throw std::runtime_error(reason.toStdString());
-}
-
-// A number the definition may leave out (then `fallback`), but never give as something else.
-double number(const QJsonObject &o, const char *key, double fallback)
-{
-    const QJsonValue v = o.value(QLatin1String(key));
-    if (v.isUndefined() || v.isNull())
-        return fallback;
-    if (!v.isDouble())
-        refuse(QStringLiteral("“%1”应为数字。").arg(QLatin1String(key)));
-    return v.toDouble();
-}
-
-// Whole numbers only; values beyond int stay out of range instead of wrapping into it.
-int wholeNumber(const QJsonObject &o, const char *key, int fallback)
-{
-    const double v = number(o, key, fallback);
-    if (v != std::floor(v))
-        refuse(QStringLiteral("“%1”应为整数。").arg(QLatin1String(key)));
-    return std::abs(v) < 1e9 ? int(v) : std::numeric_limits<int>::max();
-}
-
-bool within(double v, double low, double high)
-{
-    return v >= low && v <= high;  // false for NaN as well
-}
 
 QJsonArray bandToJson(const ReportBand &band)
 {
@@ -121,6 +91,9 @@ QString ReportDefinition::problem() const
     for (const auto &[name, band] : bands)
         if (const QString p = bandProblem(name, *band); !p.isEmpty())
             return p;
+    if (labels.enabled)
+        if (const QString p = labels.problem(page, marginLeft, marginTop, marginRight, marginBottom); !p.isEmpty())
+            return p;
     if (!within(table.fontSize, minFontSize, maxFontSize))
         return QStringLiteral("表格字号应在 %1 到 %2 之间。").arg(minFontSize).arg(maxFontSize);
     for (qsizetype i = 0; i < table.columns.size(); ++i) {
@@ -148,6 +121,8 @@ bool ReportTable::hasTotals() const
 
 bool ReportDefinition::isEmpty() const
 {
+    if (labels.enabled)
+        return labels.elements.isEmpty();
     return title.isEmpty() && pageHeader.isEmpty() && table.columns.isEmpty() && summary.isEmpty() && pageFooter.isEmpty();
 }
 
@@ -157,7 +132,7 @@ QByteArray ReportDefinition::toJson() const
     for (const ReportColumn &c : table.columns)
         columns.append(QJsonObject{{"title", c.title}, {"field", c.field}, {"width", c.width}, {"align", c.align},
                                    {"decimals", c.decimals}, {"total", c.total}, {"totalText", c.totalText}});
-    const QJsonObject root{
+    QJsonObject root{
         {"format", formatName},
         {"page", QJsonObject{{"size", pageSize}, {"orientation", landscape ? "landscape" : "portrait"},
                              {"margins", QJsonArray{marginLeft, marginTop, marginRight, marginBottom}}}},
@@ -167,6 +142,9 @@ QByteArray ReportDefinition::toJson() const
         {"summary", bandToJson(summary)},
         {"pageFooter", bandToJson(pageFooter)},
     };
+    // Only label sheets carry the key, so every other definition reads and compares as before.
+    if (labels.enabled)
+        root.insert("labels", labels.toJson());
     return QJsonDocument(root).toJson(QJsonDocument::Indented);
 }
 
@@ -211,6 +189,8 @@ ReportDefinition ReportDefinition::fromJson(const QByteArray &json)
         c.totalText = o.value("totalText").toString();
         d.table.columns.append(c);
     }
+    if (root.contains("labels"))
+        d.labels = LabelLayout::fromJson(root.value("labels").toObject());
     if (const QString p = d.problem(); !p.isEmpty())
         refuse(p);
     return d;

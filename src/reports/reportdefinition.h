@@ -1,6 +1,7 @@
 // A report definition: page, text bands and one table fed from a data set. Stored as JSON text
 // in the catalogue and in .apt files, so definitions can be read and compared as text.
 #pragma once
+#include "labellayout.h"
 #include <QByteArray>
 #include <QList>
 #include <QSizeF>
@@ -58,6 +59,7 @@ struct ReportDefinition {
     ReportTable table;       // column titles repeat on every page
     ReportBand summary;      // after the table
     ReportBand pageFooter;   // bottom of every page
+    LabelLayout labels;      // when enabled: a label sheet instead of bands and table
 
     // The paper sizes a definition may name, and their portrait size in millimetres (empty for
     // an unknown name).

@@ -1,4 +1,5 @@
 #include "reportrenderer.h"
+#include "labelrenderer.h"
 #include <QPageSize>
 #include <QPagedPaintDevice>
 #include <QPainter>
@@ -9,19 +10,6 @@
 
 namespace {
 constexpr int cellPadding = 2;  // in points
-
-QFont reportFont(double points, bool bold)
-{
-    // One TrueType font for Chinese, Latin letters and digits alike: mixed fonts in one cell sit
-    // on different baselines at different sizes, and the CFF font of the windows (Noto CJK) gives
-    // PDFs whose text layer names radicals instead of 日 or 页 and drops digits after a letter.
-    // The other two are TrueType as well and extract just as exactly.
-    QFont f;
-    f.setFamilies({"WenQuanYi Micro Hei", "WenQuanYi Zen Hei", "Droid Sans Fallback"});
-    f.setPointSizeF(points);
-    f.setBold(bold);
-    return f;
-}
 
 // Texts wrap at word boundaries, and anywhere inside a word only when the word alone is wider
 // than its box: a long code or mnemonic then takes a second line instead of being cut off.
@@ -68,6 +56,19 @@ int points(QPainter &painter, double pt)
 }
 }
 
+QFont reportFont(double points, bool bold)
+{
+    // One TrueType font for Chinese, Latin letters and digits alike: mixed fonts in one cell sit
+    // on different baselines at different sizes, and the CFF font of the windows (Noto CJK) gives
+    // PDFs whose text layer names radicals instead of 日 or 页 and drops digits after a letter.
+    // The other two are TrueType as well and extract just as exactly.
+    QFont f;
+    f.setFamilies({"WenQuanYi Micro Hei", "WenQuanYi Zen Hei", "Droid Sans Fallback"});
+    f.setPointSizeF(points);
+    f.setBold(bold);
+    return f;
+}
+
 ReportRenderer::ReportRenderer(const ReportDefinition &definition, const ReportData &data)
     : m_def(definition), m_data(data), m_rows(data.dataSets.value(definition.table.dataSet))
 {
@@ -75,6 +76,8 @@ ReportRenderer::ReportRenderer(const ReportDefinition &definition, const ReportD
 
 QPageLayout ReportRenderer::pageLayout() const
 {
+    if (m_def.labels.enabled && m_def.labels.roll)
+        return LabelRenderer::rollPageLayout(m_def.labels);
     return QPageLayout(QPageSize(pageSizeOf(m_def.pageSize)), m_def.landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
                        QMarginsF(m_def.marginLeft, m_def.marginTop, m_def.marginRight, m_def.marginBottom),
                        QPageLayout::Millimeter);
@@ -230,6 +233,11 @@ int ReportRenderer::print(QPagedPaintDevice *device)
     QPainter painter;
     if (!painter.begin(device))
         return 0;
+    if (m_def.labels.enabled) {
+        const int count = LabelRenderer(m_def, m_data).paint(device, painter);
+        painter.end();
+        return count;
+    }
     const QRect area(0, 0, device->width(), device->height());
     const QList<Page> pages = paginate(painter, area);
     const int count = int(pages.size());

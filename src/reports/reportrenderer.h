@@ -4,8 +4,12 @@
 #include "reportdefinition.h"
 #include <QPageLayout>
 
+class QFont;
 class QPagedPaintDevice;
 class QPainter;
+
+// The font of every report text (preview, print and PDF) at a size in points.
+QFont reportFont(double points, bool bold);
 
 class ReportRenderer {
 public:
