@@ -1,6 +1,7 @@
 #include "equipmentquery.h"
 #include "core/database.h"
 #include "equipmentregistration.h"
+#include <QDateTime>
 
 namespace {
 const QString selectFrom = QStringLiteral(
@@ -115,4 +116,25 @@ RowSet EquipmentQuery::detailItems(const QString &subcategory)
 {
     return m_db.rows(QStringLiteral("select lbxmbh, lbxmmc from mxlbxmb where mxlbbh = :s and (zt <> '9' or zt is null) order by lbxmbh"),
                 {{QStringLiteral("s"), subcategory}});
+}
+
+QStringList EquipmentQuery::labelFields()
+{
+    return {QStringLiteral("zcbh"), QStringLiteral("zcmc"), QStringLiteral("zcgg"), QStringLiteral("sybmmc"),
+            QStringLiteral("gjrq")};
+}
+
+QVariantList EquipmentQuery::label(const RowSet &rows, int row)
+{
+    // The server hands a date (or a timestamp), the data file its text, possibly with a time of day.
+    const QVariant purchased = rows.value(row, QStringLiteral("gjrq"));
+    QString date;
+    if (purchased.typeId() == QMetaType::QDate)
+        date = purchased.toDate().toString(Qt::ISODate);
+    else if (purchased.typeId() == QMetaType::QDateTime)
+        date = purchased.toDateTime().date().toString(Qt::ISODate);
+    else
+        date = purchased.toString().left(10);
+    return {rows.text(row, QStringLiteral("zcbh")), rows.text(row, QStringLiteral("zcmc")),
+            rows.text(row, QStringLiteral("zcgg")), rows.text(row, QStringLiteral("sybmmc")), date};
 }

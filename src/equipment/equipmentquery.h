@@ -46,6 +46,11 @@ public:
     RowSet conditions();                                // zczkbh, zczkmc: all of them
     RowSet detailItems(const QString &subcategory);     // lbxmbh, lbxmmc
 
+    // An item's label from a row of run(): code, name, specification, department and purchase
+    // date (as YYYY-MM-DD text on either engine), in the order of labelFields().
+    static QStringList labelFields();
+    static QVariantList label(const RowSet &rows, int row);
+
     static bool isFinalCondition(const QString &conditionCode) { return conditionCode.startsWith('9'); }
     // The texts of the comparison list, in the order of DetailComparison.
     static QStringList comparisonTexts();

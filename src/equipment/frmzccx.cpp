@@ -9,6 +9,7 @@
 #include "widgets/enternavigation.h"
 #include "widgets/equipmenteditor.h"
 #include "widgets/guarded.h"
+#include "widgets/labelprint.h"
 #include "widgets/messages.h"
 #include "widgets/pictureservice.h"
 #include "widgets/printservice.h"
@@ -156,13 +157,14 @@ void TFrmzccx::buildControls()
     m_detailButton = button("BitBtn3", QStringLiteral("详细信息查看/修改"));
     m_picturesButton = button("BitBtn4", QStringLiteral("图片"));
     m_printButton = button("BitBtn5", QStringLiteral("打印"));
+    m_labelButton = button("PrintLabels", QStringLiteral("打印标签"));
     m_quitButton = button("BitBtn6", QStringLiteral("退出"));
     m_helpButton = button("BitBtn15", QStringLiteral("帮助"));
     m_deleteButton->setVisible(session().mayDeleteEquipment());
     auto *buttons = new QHBoxLayout;
     buttons->addWidget(m_helpButton);
     buttons->addStretch();
-    for (QPushButton *b : {m_deleteButton, m_detailButton, m_picturesButton, m_printButton, m_quitButton})
+    for (QPushButton *b : {m_deleteButton, m_detailButton, m_picturesButton, m_printButton, m_labelButton, m_quitButton})
         buttons->addWidget(b);
 
     auto *layout = new QVBoxLayout(this);
@@ -180,6 +182,7 @@ void TFrmzccx::buildControls()
     connectGuarded(m_detailButton, &QPushButton::clicked, this, [this] { editCurrent(); });
     connectGuarded(m_picturesButton, &QPushButton::clicked, this, [this] { showPictures(); });
     connectGuarded(m_printButton, &QPushButton::clicked, this, [this] { print(); });
+    connectGuarded(m_labelButton, &QPushButton::clicked, this, [this] { printLabels(); });
     connectGuarded(m_grid, &DataGrid::rowActivated, this, [this] { editCurrent(); });
     connect(m_quitButton, &QPushButton::clicked, this, &QWidget::close);
     connectGuarded(m_helpButton, &QPushButton::clicked, this, [this] {
@@ -258,7 +261,7 @@ EquipmentFilter TFrmzccx::currentFilter() const
 
 void TFrmzccx::enableRowCommands(bool enabled)
 {
-    for (QPushButton *b : {m_deleteButton, m_detailButton, m_picturesButton, m_printButton})
+    for (QPushButton *b : {m_deleteButton, m_detailButton, m_picturesButton, m_printButton, m_labelButton})
         b->setEnabled(enabled);
 }
 
@@ -321,6 +324,13 @@ void TFrmzccx::print()
                        {{QStringLiteral("单位名称"), session().pubtitle},
                         {QStringLiteral("部门"), m_printedDepartment},
                         {QStringLiteral("使用人"), m_printedPerson}});
+}
+
+void TFrmzccx::printLabels()
+{
+    LabelPrint::print(this, *m_grid,
+                      {QStringLiteral("设备"), QStringLiteral("设备标签"), EquipmentQuery::labelFields(), &EquipmentQuery::label},
+                      {{QStringLiteral("单位名称"), session().pubtitle}});
 }
 
 void TFrmzccx::showPictures()

@@ -1,5 +1,6 @@
 // Equipment query "设备查询": finds equipment by any of its attributes, opens an item for
-// viewing or changing, shows its pictures, prints the list and deletes an item.
+// viewing or changing, shows its pictures, prints the list or labels for the selected items and
+// deletes an item.
 #pragma once
 #include "equipmentquery.h"
 #include <QWidget>
@@ -24,6 +25,7 @@ public:
     // 删除: asks, deletes the current item with all that belongs to it and queries again.
     void deleteCurrent();
     void print();
+    void printLabels();  // 打印标签
     void showPictures();
 
     EquipmentFilter currentFilter() const;
@@ -55,8 +57,8 @@ private:
     CodeNameList *m_detailItemList;   // lbxm1
     QComboBox *m_comparisonCombo;     // js
     QLineEdit *m_detailValueEdit;     // Edit2
-    QPushButton *m_queryButton, *m_deleteButton, *m_detailButton, *m_picturesButton, *m_printButton, *m_quitButton,
-        *m_helpButton;
+    QPushButton *m_queryButton, *m_deleteButton, *m_detailButton, *m_picturesButton, *m_printButton, *m_labelButton,
+        *m_quitButton, *m_helpButton;
     DataGrid *m_grid;                 // DBGridEh1
 
     // What the last query ran with: a deletion shows its rows again, and printing heads the rows

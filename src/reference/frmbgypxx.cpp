@@ -2,10 +2,13 @@
 #include "categorytree.h"
 #include "frmbgypxxadd.h"
 #include "itembrowser.h"
+#include "materialitems.h"
 #include "core/session.h"
+#include "widgets/buttons.h"
 #include "widgets/commandhost.h"
 #include "widgets/datagrid.h"
 #include "widgets/guarded.h"
+#include "widgets/labelprint.h"
 #include "widgets/messages.h"
 #include "widgets/printservice.h"
 #include <QCloseEvent>
@@ -32,11 +35,9 @@ TFrmbgypxx::TFrmbgypxx(Database &db, QWidget *parent)
     const QList<std::tuple<const char *, QString, void (TFrmbgypxx::*)()>> actions = {
         {"BitBtn6", QStringLiteral("图片"), &TFrmbgypxx::showPictures}, {"BitBtn2", QStringLiteral("修改"), &TFrmbgypxx::modifyItem},
         {"BitBtn1", QStringLiteral("增加"), &TFrmbgypxx::addItem}, {"BitBtn5", QStringLiteral("打印"), &TFrmbgypxx::printList},
-        {"BitBtn3", QStringLiteral("删除"), &TFrmbgypxx::deleteItem}};
+        {"PrintLabels", QStringLiteral("打印标签"), &TFrmbgypxx::printLabels}, {"BitBtn3", QStringLiteral("删除"), &TFrmbgypxx::deleteItem}};
     for (const auto &[name, text, slot] : actions) {
-        auto *b = new QPushButton(text);
-        b->setObjectName(name);
-        b->setAutoDefault(false);
+        QPushButton *b = Buttons::button(name, text);
         connectGuarded(b, &QPushButton::clicked, this, [this, slot] { (this->*slot)(); });
         bottom->addWidget(b);
     }
@@ -117,6 +118,13 @@ void TFrmbgypxx::printList()
     if (PrintService *p = PrintService::instance())
         p->print(this, QStringLiteral("物料信息表"), m_browser->grid()->rows(),
                  {{QStringLiteral("查询条件"), QStringLiteral("物料类别：") + m_browser->tree()->selectedName()}});
+}
+
+void TFrmbgypxx::printLabels()
+{
+    LabelPrint::print(this, *m_browser->grid(),
+                      {QStringLiteral("物料"), QStringLiteral("物料标签"), MaterialItems::labelFields(), &MaterialItems::label},
+                      {{QStringLiteral("单位名称"), session().pubtitle}});
 }
 
 void TFrmbgypxx::showPictures()

@@ -1,5 +1,5 @@
 // The material item list "物料信息": items by category, quick find, add, modify, delete, print,
-// pictures.
+// labels for the selected items, pictures.
 #pragma once
 #include <QWidget>
 
@@ -18,6 +18,7 @@ public:
     void modifyItem();    // 修改 and double-click
     void deleteItem();    // 删除
     void printList();     // 打印
+    void printLabels();   // 打印标签
     void showPictures();  // 图片
 
 protected:

@@ -146,3 +146,17 @@ int MaterialItems::quickFind(const RowSet &rows, const QString &text)
     }
     return best;
 }
+
+QStringList MaterialItems::labelFields()
+{
+    return {QStringLiteral("bgypbh"), QStringLiteral("bgypmc"), QStringLiteral("bgypgg"), QStringLiteral("jldwmc"),
+            QStringLiteral("txm")};
+}
+
+QVariantList MaterialItems::label(const RowSet &list, int row)
+{
+    const QString code = list.text(row, QStringLiteral("bgypbh"));
+    const QString barcode = list.text(row, QStringLiteral("txm")).trimmed();
+    return {code, list.text(row, QStringLiteral("bgypmc")), list.text(row, QStringLiteral("bgypgg")),
+            list.text(row, QStringLiteral("jldwmc")), barcode.isEmpty() ? code : barcode};
+}

@@ -42,6 +42,12 @@ public:
     // (in capitals) and name containing it. -1 when none or when text is blank.
     static int quickFind(const RowSet &rows, const QString &text);
 
+    // An item's label from a row of list(): code, name, specification, unit and bar code, in the
+    // order of labelFields(). An item without a bar code is labelled with its code, which the
+    // stock windows accept in the same field.
+    static QStringList labelFields();
+    static QVariantList label(const RowSet &list, int row);
+
 private:
     Database &m_db;
 };

@@ -225,7 +225,7 @@ DataGrid::DataGrid(QWidget *parent)
     m_footer->hide();
     m_view->setModel(m_model);
     m_view->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_view->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_view->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_view->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
                             | QAbstractItemView::AnyKeyPressed);
     m_view->verticalHeader()->setDefaultSectionSize(m_view->fontMetrics().height() + 8);
@@ -328,13 +328,27 @@ int DataGrid::currentRow() const
 void DataGrid::setCurrentRow(int row)
 {
     if (row < 0 || row >= m_model->rowCount()) {
-        m_view->setCurrentIndex({});
+        m_view->selectionModel()->clear();
         m_announcedRow = -1;
         emit currentRowChanged(-1);
         return;
     }
-    m_view->setCurrentIndex(m_model->index(row, 0));
+    // Explicit flags: the view's own choice reads the keys held down, so a Shift typed into a
+    // quick find field would stretch the selection from the last row found.
+    m_view->selectionModel()->setCurrentIndex(m_model->index(row, 0),
+                                              QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     m_view->scrollTo(m_model->index(row, 0));
+}
+
+QList<int> DataGrid::selectedSourceRows() const
+{
+    QList<int> selected;
+    for (const QModelIndex &i : m_view->selectionModel()->selectedRows())
+        selected << i.row();
+    if (selected.isEmpty() && currentRow() >= 0)
+        selected << currentRow();
+    std::sort(selected.begin(), selected.end());
+    return selected;
 }
 
 QVariant DataGrid::currentValue(const QString &field) const
@@ -573,12 +587,7 @@ void DataGrid::exportExcel()
 QString DataGrid::selectedRowsText() const
 {
     const QList<int> columns = shownColumns();
-    QList<int> selected;
-    for (const QModelIndex &i : m_view->selectionModel()->selectedRows())
-        selected << i.row();
-    if (selected.isEmpty() && currentRow() >= 0)
-        selected << currentRow();
-    std::sort(selected.begin(), selected.end());
+    const QList<int> selected = selectedSourceRows();
     // Tabs and line breaks inside a cell would split it in the sheet it is pasted into.
     const auto cell = [](QString text) { return text.replace(QRegularExpression(QStringLiteral("[\t\r\n]+")), QStringLiteral(" ")); };
     QStringList lines;
@@ -597,7 +606,7 @@ QString DataGrid::selectedRowsText() const
 
 void DataGrid::copyRows()
 {
-    if (currentRow() < 0 && m_view->selectionModel()->selectedRows().isEmpty())
+    if (selectedSourceRows().isEmpty())
         return;
     QGuiApplication::clipboard()->setText(selectedRowsText());
 }

@@ -1,7 +1,8 @@
 // The data-aware grid: titles, title-click sorting with a sort mark, a footer row aligned with
 // the columns, per-row colours, whole-row selection, a find dialog (Ctrl+F), a double-click
 // signal, editable columns, each with a validation callback, and a context menu that exports
-// the grid to an .xlsx file or copies the selected rows.
+// the grid to an .xlsx file or copies the selected rows. Several rows can be selected (Ctrl- and
+// Shift-click, Shift+arrows) for the commands that act on many; the others act on the current row.
 #pragma once
 #include "core/rowset.h"
 #include "spreadsheet/xlsxexport.h"
@@ -83,12 +84,16 @@ public:
     explicit DataGrid(QWidget *parent = nullptr);
 
     void setColumns(const QList<GridColumnDef> &columns);
-    // New rows; the first row becomes current. Rows the user sorted (or that were sorted by the
+    // New rows; the first row becomes current (and the only one selected). Rows the user sorted (or that were sorted by the
     // mark) come in that order again; a mark shown without sorting stays just a mark.
     void setRows(RowSet rows);
     const RowSet &rows() const { return m_model->rows(); }
     int currentRow() const;
+    // Makes row current and the only one selected, whatever keys are held down meanwhile.
     void setCurrentRow(int row);
+    // The selected rows, in the order the grid shows them (rows follow a sort, so these are the
+    // rows of rows() as they stand); the current row alone when none is selected.
+    QList<int> selectedSourceRows() const;
     QVariant currentValue(const QString &field) const;
 
     // Shows the sort mark on field; sorts the rows too when sortNow is true.

@@ -7,6 +7,7 @@
 #include "widgets/codenamelist.h"
 #include "widgets/datagrid.h"
 #include "widgets/equipmenteditor.h"
+#include "widgets/labelprint.h"
 #include "widgets/pictureservice.h"
 #include "widgets/printservice.h"
 #include <QCheckBox>
@@ -72,7 +73,8 @@ QStringList entries(QComboBox *list)
     return texts;
 }
 
-const QStringList RowCommands = {"BitBtn2", "BitBtn3", "BitBtn4", "BitBtn5"};  // 删除, 详细信息查看/修改, 图片, 打印
+const QStringList RowCommands = {"BitBtn2", "BitBtn3", "BitBtn4", "BitBtn5",
+                                 "PrintLabels"};  // 删除, 详细信息查看/修改, 图片, 打印, 打印标签
 
 bool rowCommandsEnabled(QWidget *w)
 {
@@ -117,6 +119,10 @@ private slots:
     void picturesAreViewOnly();
     void printsTheListWithItsHeadings();
     void deleteAsksDeletesAndQueriesAgain();
+    void labelsForTheSelectedItems_data();
+    void labelsForTheSelectedItems();
+    void labelDateFromEitherEngine_data();
+    void labelDateFromEitherEngine();
 };
 
 void TestFrmzccx::init()
@@ -390,6 +396,83 @@ void TestFrmzccx::deleteAsksDeletesAndQueriesAgain()
     deleteButton->click();
     QCOMPARE(ok.texts(), QStringList{"请选择待删除记录！"});
     QCOMPARE(count(db, "zcb", "1 = 1"), 3);
+}
+
+void TestFrmzccx::labelsForTheSelectedItems_data()
+{
+    QTest::addColumn<QList<int>>("added");     // rows Ctrl-clicked besides the first one
+    QTest::addColumn<int>("answer");           // to the question about every listed item
+    QTest::addColumn<int>("copies");           // 0: the copies dialog cancelled
+    QTest::addColumn<QStringList>("printed");  // the labels' codes; empty: nothing printed
+    const QString a = "2024010001", b = "2024010002", c = "2024010003";
+    QTest::newRow("one, every listed item") << QList<int>{} << int(QMessageBox::Yes) << 1 << QStringList{a, b, c};
+    QTest::newRow("one, that item three times") << QList<int>{} << int(QMessageBox::No) << 3 << QStringList{a, a, a};
+    QTest::newRow("two, three copies each") << QList<int>{2} << int(QMessageBox::Yes) << 3
+                                            << QStringList{a, a, a, c, c, c};
+    QTest::newRow("cancelled at the question") << QList<int>{} << int(QMessageBox::Cancel) << 1 << QStringList();
+    QTest::newRow("cancelled at the copies") << QList<int>{1} << int(QMessageBox::Yes) << 0 << QStringList();
+}
+
+void TestFrmzccx::labelsForTheSelectedItems()
+{
+    QFETCH(QList<int>, added);
+    QFETCH(int, answer);
+    QFETCH(int, copies);
+    QFETCH(QStringList, printed);
+    Host host;
+    TestHome home;
+    fill(home.db());
+    TFrmzccx w(home.db());
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    query(&w);
+    QTableView *view = w.grid()->view();
+    for (int r : added)
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                          view->visualRect(view->model()->index(r, 1)).center());
+    LabelPrint::setCopiesResponder([copies] { return copies; });
+    MessageLog log{QMessageBox::StandardButton(answer)};
+    child<QPushButton>(&w, "PrintLabels")->click();
+    LabelPrint::setCopiesResponder({});
+
+    // Only a single selected item raises the question.
+    QCOMPARE(log.texts(), added.isEmpty() ? QStringList{"是否为全部列出的设备打印标签？"} : QStringList());
+    if (printed.isEmpty()) {
+        QVERIFY(host.printed.isEmpty());
+        return;
+    }
+    QCOMPARE(host.printed.size(), 1);
+    QCOMPARE(host.printed[0].report, QString("设备标签"));
+    const RowSet &labels = host.printed[0].rows;
+    QCOMPARE(labels.columns(), (QStringList{"zcbh", "zcmc", "zcgg", "sybmmc", "gjrq"}));
+    QStringList codes;
+    for (int r = 0; r < labels.rowCount(); ++r)
+        codes << labels.text(r, "zcbh");
+    QCOMPARE(codes, printed);
+    QCOMPARE(labels.row(0), (QVariantList{"2024010001", "电脑甲", "T1", "办公室", "2024-01-10"}));
+    if (codes.contains("2024010003"))
+        QCOMPARE(labels.row(codes.indexOf("2024010003")), (QVariantList{"2024010003", "桌子", "", "办公室", "2024-03-01"}));
+    QCOMPARE(host.printed[0].variables.value("单位名称").toString(), QString("测试单位"));
+}
+
+void TestFrmzccx::labelDateFromEitherEngine_data()
+{
+    QTest::addColumn<QVariant>("stored");
+    QTest::addColumn<QString>("printed");
+    QTest::newRow("date") << QVariant(QDate(2024, 1, 10)) << "2024-01-10";
+    QTest::newRow("timestamp") << QVariant(QDateTime(QDate(2024, 1, 10), QTime(15, 30))) << "2024-01-10";
+    QTest::newRow("text") << QVariant("2024-01-10") << "2024-01-10";
+    QTest::newRow("text with a time") << QVariant("2024-01-10 15:30:00") << "2024-01-10";
+    QTest::newRow("none") << QVariant() << "";
+}
+
+void TestFrmzccx::labelDateFromEitherEngine()
+{
+    QFETCH(QVariant, stored);
+    QFETCH(QString, printed);
+    RowSet rows(QStringList{"zcbh", "zcmc", "zcgg", "sybmmc", "gjrq"});
+    rows.append({"E1", "电脑", "T1", "办公室", stored});
+    QCOMPARE(EquipmentQuery::label(rows, 0), (QVariantList{"E1", "电脑", "T1", "办公室", printed}));
 }
 
 QTEST_MAIN(TestFrmzccx)

@@ -8,7 +8,9 @@
 #include "reference/materialitems.h"
 #include "widgets/commandhost.h"
 #include "widgets/datagrid.h"
+#include "widgets/labelprint.h"
 #include "widgets/numericentryfilter.h"
+#include "widgets/printservice.h"
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
@@ -34,6 +36,20 @@ struct Caller : ItemPickerCaller {
     Caller() { window.show(); }
     QLineEdit *itemCodeField() override { return code; }
     QWidget *quantityField() override { return quantity; }
+};
+
+struct PrintRecorder : PrintService {
+    QStringList reports;
+    QList<RowSet> rows;
+    QList<QVariantMap> variables;
+    PrintRecorder() { PrintService::setInstance(this); }
+    ~PrintRecorder() { PrintService::release(this); }
+    void print(QWidget *, const QString &reportName, const RowSet &r, const QVariantMap &v) override
+    {
+        reports << reportName;
+        rows << r;
+        variables << v;
+    }
 };
 
 // Records the statements the data file runs, through SQLite's own trace hook (the library the Qt
@@ -103,6 +119,8 @@ private slots:
     void listWindowAddsModifiesDeletes();
     void shortcutsNeedTheirCommand();
     void pickerHandsTheCodeBack();
+    void labelsForTheSelectedItems_data();
+    void labelsForTheSelectedItems();
 
 private:
     std::unique_ptr<TestHome> m_home;
@@ -474,6 +492,65 @@ void TestMaterialItems::pickerHandsTheCodeBack()
     TFrmbgypxxsele again(m_home->db());
     again.addItem();
     QCOMPARE(log.texts(), QStringList({"您无此权限！"}));
+}
+
+void TestMaterialItems::labelsForTheSelectedItems_data()
+{
+    QTest::addColumn<QList<int>>("added");     // rows Ctrl-clicked besides the first one
+    QTest::addColumn<int>("answer");           // to the question about every listed item
+    QTest::addColumn<int>("copies");           // 0: the copies dialog cancelled
+    QTest::addColumn<QStringList>("printed");  // the labels' codes; empty: nothing printed
+    QTest::newRow("one, every listed item") << QList<int>{} << int(QMessageBox::Yes) << 1
+                                            << QStringList{"1201", "1202", "2001", "2002", "3001"};
+    QTest::newRow("one, that item three times") << QList<int>{} << int(QMessageBox::No) << 3
+                                                << QStringList{"1201", "1201", "1201"};
+    QTest::newRow("three, two copies each") << QList<int>{1, 3} << int(QMessageBox::Yes) << 2
+                                            << QStringList{"1201", "1201", "1202", "1202", "2002", "2002"};
+    QTest::newRow("cancelled at the question") << QList<int>{} << int(QMessageBox::Cancel) << 1 << QStringList();
+    QTest::newRow("cancelled at the copies") << QList<int>{2} << int(QMessageBox::Yes) << 0 << QStringList();
+}
+
+void TestMaterialItems::labelsForTheSelectedItems()
+{
+    QFETCH(QList<int>, added);
+    QFETCH(int, answer);
+    QFETCH(int, copies);
+    QFETCH(QStringList, printed);
+    session().pubtitle = "测试单位";
+    m_home->db().exec("update bgypb set bgypgg = :g where bgypbh = :c", {{"g", "A4"}, {"c", "1201"}});
+    PrintRecorder printer;
+    TFrmbgypxx list(m_home->db());
+    list.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&list));
+    QTableView *view = list.browser()->grid()->view();
+    for (int r : added)
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                          view->visualRect(view->model()->index(r, 1)).center());
+    LabelPrint::setCopiesResponder([copies] { return copies; });
+    MessageLog log{QMessageBox::StandardButton(answer)};
+    child<QPushButton>(&list, "PrintLabels")->click();
+    LabelPrint::setCopiesResponder({});
+
+    // Only a single selected item raises the question.
+    QCOMPARE(log.texts(), added.isEmpty() ? QStringList{"是否为全部列出的物料打印标签？"} : QStringList());
+    if (printed.isEmpty()) {
+        QVERIFY(printer.reports.isEmpty());
+        return;
+    }
+    QCOMPARE(printer.reports, QStringList{"物料标签"});
+    const RowSet &labels = printer.rows.first();
+    QCOMPARE(labels.columns(), (QStringList{"bgypbh", "bgypmc", "bgypgg", "jldwmc", "txm"}));
+    QStringList codes;
+    for (int r = 0; r < labels.rowCount(); ++r)
+        codes << labels.text(r, "bgypbh");
+    QCOMPARE(codes, printed);
+    QCOMPARE(labels.row(0), (QVariantList{"1201", "打印纸", "A4", "包", "1201"}));
+    // Without a bar code the label carries the item's code.
+    if (codes.contains("2002"))
+        QCOMPARE(labels.row(codes.indexOf("2002")), (QVariantList{"2002", "铅笔", "", "支", "2002"}));
+    if (codes.contains("1202"))
+        QCOMPARE(labels.text(codes.indexOf("1202"), "txm"), QString("6901"));
+    QCOMPARE(printer.variables.first().value("单位名称").toString(), QString("测试单位"));
 }
 
 QTEST_MAIN(TestMaterialItems)

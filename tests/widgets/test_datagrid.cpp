@@ -1,9 +1,19 @@
+#include "testsupport.h"
 #include "widgets/datagrid.h"
+#include "widgets/labelprint.h"
 #include "widgets/messages.h"
+#include "widgets/printservice.h"
+#include <QApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QSpinBox>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTableView>
+#include <QTimer>
 #include <QtTest>
 
 namespace {
@@ -48,6 +58,48 @@ RowSet engineRows()
     q.exec("select bgypbh, sl, je from t order by rowid");
     return RowSet::fromQuery(q);
 }
+
+RowSet fiveLines()
+{
+    RowSet rows = lines();
+    rows.append({"E5", "墨盒", 4.0, 80.0});
+    rows.append({"D4", "笔记本", 6.0, 18.0});
+    return rows;
+}
+
+// The codes of the rows the grid reports selected.
+QStringList selectedCodes(const DataGrid &grid)
+{
+    QStringList c;
+    for (int r : grid.selectedSourceRows())
+        c << grid.rows().text(r, "bgypbh");
+    return c;
+}
+
+void clickRow(DataGrid &grid, int row, Qt::KeyboardModifiers modifiers = {})
+{
+    const QRect cell = grid.view()->visualRect(grid.model()->index(row, 1));
+    QTest::mouseClick(grid.view()->viewport(), Qt::LeftButton, modifiers, cell.center());
+}
+
+struct PrintRecorder : PrintService {
+    QStringList reports;
+    QList<RowSet> rows;
+    QList<QVariantMap> variables;
+    void print(QWidget *, const QString &reportName, const RowSet &r, const QVariantMap &v) override
+    {
+        reports << reportName;
+        rows << r;
+        variables << v;
+    }
+};
+
+// Labels of the test lines: code and name.
+LabelPrint::Kind lineLabels()
+{
+    return {"物料", "物料标签", {"bgypbh", "bgypmc"},
+            [](const RowSet &list, int r) { return QVariantList{list.text(r, "bgypbh"), list.text(r, "bgypmc")}; }};
+}
 }
 
 class TestDataGrid : public QObject {
@@ -64,6 +116,14 @@ private slots:
     void codesInAnExpressionColumnStayText();
     void namesSortInPinyinOrder();
     void reloadKeepsTheUsersOrderAndAClickBelowKeepsTheRow();
+    void severalRowsByMouse();
+    void severalRowsByKeys();
+    void selectedRowsFollowTheirItemsWhenSorted();
+    void labelsForTheChosenRows_data();
+    void labelsForTheChosenRows();
+    void labelsForAnEmptyList();
+    void copiesDialog_data();
+    void copiesDialog();
 };
 
 void TestDataGrid::sortingFooterAndFind()
@@ -309,6 +369,202 @@ void TestDataGrid::reloadKeepsTheUsersOrderAndAClickBelowKeepsTheRow()
     QTest::mouseClick(viewport, Qt::LeftButton, {}, QPoint(20, viewport->height() - 5));
     QCOMPARE(grid.currentRow(), 1);
     QCOMPARE(grid.view()->selectionModel()->selectedRows().size(), 1);
+}
+
+void TestDataGrid::severalRowsByMouse()
+{
+    DataGrid grid;
+    grid.setColumns({{"编号", "bgypbh", {}}, {"名称", "bgypmc", {}}, {"数量", "sl", {}}});
+    grid.setRows(fiveLines());  // B2 A1 C3 E5 D4
+    grid.resize(500, 300);
+    grid.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&grid));
+    QCOMPARE(selectedCodes(grid), QStringList({"B2"}));
+
+    clickRow(grid, 1);
+    clickRow(grid, 3, Qt::ShiftModifier);  // a range
+    QCOMPARE(selectedCodes(grid), QStringList({"A1", "C3", "E5"}));
+    QCOMPARE(grid.currentRow(), 3);
+    clickRow(grid, 2, Qt::ControlModifier);  // out of the range again
+    QCOMPARE(selectedCodes(grid), QStringList({"A1", "E5"}));
+    clickRow(grid, 0, Qt::ControlModifier);  // and one more
+    QCOMPARE(selectedCodes(grid), QStringList({"B2", "A1", "E5"}));
+    // The commands for one row act on the row clicked last.
+    QCOMPARE(grid.currentRow(), 0);
+    QCOMPARE(grid.currentValue("bgypbh").toString(), QString("B2"));
+    // "复制" takes every selected row, as the list shows them.
+    QCOMPARE(grid.selectedRowsText(), QString("编号\t名称\t数量\nB2\t铅笔\t2\nA1\t打印纸\t10\nE5\t墨盒\t4\n"));
+
+    // Choosing a row from the program (a find, a reload) leaves it alone selected.
+    grid.setCurrentRow(4);
+    QCOMPARE(selectedCodes(grid), QStringList({"D4"}));
+    // Nothing selected: the current row stands for the selection.
+    clickRow(grid, 4, Qt::ControlModifier);
+    QCOMPARE(grid.view()->selectionModel()->selectedRows().size(), 0);
+    QCOMPARE(grid.currentRow(), 4);
+    QCOMPARE(selectedCodes(grid), QStringList({"D4"}));
+    // A plain click chooses one row again.
+    clickRow(grid, 2);
+    QCOMPARE(selectedCodes(grid), QStringList({"C3"}));
+    QCOMPARE(grid.currentValue("bgypbh").toString(), QString("C3"));
+}
+
+void TestDataGrid::severalRowsByKeys()
+{
+    DataGrid grid;
+    grid.setColumns({{"编号", "bgypbh", {}}, {"名称", "bgypmc", {}}});
+    grid.setRows(fiveLines());
+    grid.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&grid));
+    grid.view()->setFocus();
+    QTest::keyClick(grid.view(), Qt::Key_Down, Qt::ShiftModifier);
+    QTest::keyClick(grid.view(), Qt::Key_Down, Qt::ShiftModifier);
+    QCOMPARE(selectedCodes(grid), QStringList({"B2", "A1", "C3"}));
+    QCOMPARE(grid.currentRow(), 2);
+    QTest::keyClick(grid.view(), Qt::Key_Up, Qt::ShiftModifier);
+    QCOMPARE(selectedCodes(grid), QStringList({"B2", "A1"}));
+    QTest::keyClick(grid.view(), Qt::Key_Down);
+    QCOMPARE(selectedCodes(grid), QStringList({"C3"}));
+    QCOMPARE(grid.currentValue("bgypbh").toString(), QString("C3"));
+}
+
+void TestDataGrid::selectedRowsFollowTheirItemsWhenSorted()
+{
+    DataGrid grid;
+    grid.setColumns({{"编号", "bgypbh", {}}, {"名称", "bgypmc", {}}, {"数量", "sl", {}}});
+    grid.setRows(fiveLines());  // B2 A1 C3 E5 D4
+    grid.resize(500, 300);
+    grid.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&grid));
+    clickRow(grid, 0);
+    clickRow(grid, 2, Qt::ControlModifier);
+    clickRow(grid, 4, Qt::ControlModifier);
+    QCOMPARE(selectedCodes(grid), QStringList({"B2", "C3", "D4"}));
+    QHeaderView *header = grid.view()->horizontalHeader();
+    emit header->sectionClicked(0);  // by code
+    QCOMPARE(selectedCodes(grid), QStringList({"B2", "C3", "D4"}));
+    emit header->sectionClicked(0);  // reversed
+    QCOMPARE(selectedCodes(grid), QStringList({"D4", "C3", "B2"}));
+    emit header->sectionClicked(2);  // by quantity: C3 1, B2 2, A1 10... D4 6
+    QCOMPARE(selectedCodes(grid), QStringList({"C3", "B2", "D4"}));
+    QCOMPARE(grid.currentValue("bgypbh").toString(), QString("D4"));
+}
+
+void TestDataGrid::labelsForTheChosenRows_data()
+{
+    QTest::addColumn<QList<int>>("selected");  // rows Ctrl-clicked after the first one
+    QTest::addColumn<int>("answer");           // to the question about the whole list
+    QTest::addColumn<int>("copies");           // 0: the copies dialog cancelled
+    QTest::addColumn<QStringList>("printed");  // codes on the labels; empty: nothing printed
+    QTest::addColumn<bool>("asked");
+    QTest::newRow("one, all of them") << QList<int>{} << int(QMessageBox::Yes) << 1
+                                      << QStringList({"B2", "A1", "C3"}) << true;
+    QTest::newRow("one, that one") << QList<int>{} << int(QMessageBox::No) << 2 << QStringList({"B2", "B2"}) << true;
+    QTest::newRow("one, cancelled") << QList<int>{} << int(QMessageBox::Cancel) << 1 << QStringList() << true;
+    QTest::newRow("several, three each") << QList<int>{2} << int(QMessageBox::Cancel) << 3
+                                         << QStringList({"B2", "B2", "B2", "C3", "C3", "C3"}) << false;
+    QTest::newRow("copies cancelled") << QList<int>{1, 2} << int(QMessageBox::Yes) << 0 << QStringList() << false;
+}
+
+void TestDataGrid::labelsForTheChosenRows()
+{
+    QFETCH(QList<int>, selected);
+    QFETCH(int, answer);
+    QFETCH(int, copies);
+    QFETCH(QStringList, printed);
+    QFETCH(bool, asked);
+    PrintRecorder printer;
+    PrintService::setInstance(&printer);
+    int copiesAsked = 0;
+    LabelPrint::setCopiesResponder([&] { ++copiesAsked; return copies; });
+    DataGrid grid;
+    grid.setColumns({{"编号", "bgypbh", {}}, {"名称", "bgypmc", {}}});
+    grid.setRows(lines());
+    grid.resize(500, 300);
+    grid.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&grid));
+    for (int r : selected)
+        clickRow(grid, r, Qt::ControlModifier);
+
+    MessageLog log{QMessageBox::StandardButton(answer)};
+    LabelPrint::print(&grid, grid, lineLabels(), {{"单位名称", "总部"}});
+    LabelPrint::setCopiesResponder({});
+    PrintService::release(&printer);
+
+    QCOMPARE(log.texts(), asked ? QStringList({"是否为全部列出的物料打印标签？"}) : QStringList());
+    if (asked)
+        QCOMPARE(log.boxes.first().buttons, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+    QCOMPARE(copiesAsked, answer == QMessageBox::Cancel && asked ? 0 : 1);
+    if (printed.isEmpty()) {
+        QVERIFY(printer.reports.isEmpty());
+        return;
+    }
+    QCOMPARE(printer.reports, QStringList({"物料标签"}));
+    QCOMPARE(printer.rows.first().columns(), QStringList({"bgypbh", "bgypmc"}));
+    QCOMPARE(codes(printer.rows.first()), printed);
+    const RowSet &labels = printer.rows.first();
+    for (int r = 0; r < labels.rowCount(); ++r)
+        QCOMPARE(labels.text(r, "bgypmc"), grid.rows().text(codes(grid.rows()).indexOf(labels.text(r, "bgypbh")), "bgypmc"));
+    QCOMPARE(printer.variables.first().value("单位名称").toString(), QString("总部"));
+}
+
+void TestDataGrid::labelsForAnEmptyList()
+{
+    PrintRecorder printer;
+    PrintService::setInstance(&printer);
+    int copiesAsked = 0;
+    LabelPrint::setCopiesResponder([&] { return ++copiesAsked; });
+    DataGrid grid;
+    grid.setColumns({{"编号", "bgypbh", {}}});
+    grid.setRows(RowSet(QStringList{"bgypbh", "bgypmc"}));
+    MessageLog log(QMessageBox::Yes);
+    LabelPrint::print(&grid, grid, lineLabels(), {});
+    LabelPrint::setCopiesResponder({});
+    PrintService::release(&printer);
+    QCOMPARE(log.texts(), QStringList({LabelPrint::emptyListMessage("物料")}));
+    QCOMPARE(copiesAsked, 0);
+    QVERIFY(printer.reports.isEmpty());
+}
+
+void TestDataGrid::copiesDialog_data()
+{
+    QTest::addColumn<QString>("typed");  // empty: left as it opens
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<int>("copies");
+    QTest::newRow("as it opens") << QString() << true << 1;
+    QTest::newRow("typed") << QString("12") << true << 12;
+    QTest::newRow("above the top") << QString("5000") << true << 500;  // the last digit does not fit
+    QTest::newRow("cancelled") << QString("7") << false << 0;
+}
+
+void TestDataGrid::copiesDialog()
+{
+    QFETCH(QString, typed);
+    QFETCH(bool, ok);
+    QFETCH(int, copies);
+    QWidget parent;
+    parent.show();
+    QString caption;
+    int minimum = 0, maximum = 0, initial = 0;
+    QTimer::singleShot(10, [&] {
+        auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        auto *spin = dialog->findChild<QSpinBox *>("copies");
+        caption = dialog->findChild<QLabel *>()->text();
+        minimum = spin->minimum(), maximum = spin->maximum(), initial = spin->value();
+        if (!typed.isEmpty()) {
+            spin->selectAll();
+            QTest::keyClicks(spin, typed);
+        }
+        auto *buttons = dialog->findChild<QDialogButtonBox *>();
+        buttons->button(ok ? QDialogButtonBox::Ok : QDialogButtonBox::Cancel)->click();
+    });
+    QCOMPARE(LabelPrint::askCopies(&parent), copies);
+    QCOMPARE(caption, QString("每个标签打印份数："));
+    QCOMPARE(minimum, 1);
+    QCOMPARE(maximum, 999);
+    QCOMPARE(initial, 1);
 }
 
 QTEST_MAIN(TestDataGrid)
