@@ -1,10 +1,13 @@
 #include "backup.h"
+#include "tablecopy.h"
 #include "core/database.h"
+#include "core/schema.h"
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryFile>
 #include <cstdio>
+#include <functional>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -49,27 +52,31 @@ void finish(const QString &path)
     copy.exec(QStringLiteral("update sysset set db = :db where db is null or db <> :db2"),
               {{"db", QStringLiteral("sqlite")}, {"db2", QStringLiteral("sqlite")}});
 }
-}
 
-bool isLiveFile(const Database &db, const QString &path)
+// Fills the empty SQLite file at path with the server's data: the program's own schema at the
+// current version, its first rows replaced by every row of the server, table by table in one
+// transaction. The server's rows are read in whatever transaction the caller holds.
+void fillFromServer(Database &server, const QString &path)
 {
-    const QString live = QFileInfo(db.config().file).absoluteFilePath();
-    const QString chosen = QFileInfo(path).absoluteFilePath();
-    for (const QString &suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm"), QStringLiteral("-journal")}) {
-        const QString part = live + suffix;
-        if (chosen == part || (QFileInfo::exists(part) && QFileInfo(part).canonicalFilePath() == QFileInfo(path).canonicalFilePath()))
-            return true;
+    Database copy;
+    DatabaseConfig config;
+    config.file = path;
+    copy.open(config);
+    // The first operator that the schema brings is replaced by the server's operators below.
+    Schema::create(copy, QStringLiteral("-"));
+    Transaction tx(copy);
+    for (const QString &table : TableCopy::tables(copy)) {
+        copy.exec(QStringLiteral("delete from %1").arg(TableCopy::quoted(table)));
+        TableCopy::copyRows(server, copy, table, TableCopy::columns(copy, table));
     }
-    return false;
+    tx.commit();
 }
 
-void write(Database &db, const QString &target, bool replaceExisting)
+// Builds a backup under a temporary name beside target with fill, then puts it in place; a failure
+// leaves no half-written file, and an existing target is replaced only when replaceExisting.
+void build(const QString &target, bool replaceExisting, const std::function<void(const QString &temporary)> &fill)
 {
-    if (db.isServer())
-        throw DbError(QStringLiteral("服务器上的数据请用数据库服务器的备份工具备份。"));
     const QFileInfo info(target);
-    if (isLiveFile(db, target))
-        throw DbError(QStringLiteral("不能备份到正在使用的数据文件：") + native(target));
     if (info.exists() && !replaceExisting)
         throw DbError(QStringLiteral("文件已经存在，不能覆盖：") + native(target));
     if (info.exists() && !info.isFile())
@@ -82,9 +89,7 @@ void write(Database &db, const QString &target, bool replaceExisting)
     const QString temporary = building.fileName();
     building.close();
     try {
-        // Reads one snapshot of the data: writers in this or another instance neither block it nor
-        // get half into it.
-        db.exec(QStringLiteral("vacuum into :file"), {{"file", temporary}});
+        fill(temporary);
         finish(temporary);
         QFile::remove(temporary + QStringLiteral("-journal"));
         syncToDisk(temporary);
@@ -101,5 +106,45 @@ void write(Database &db, const QString &target, bool replaceExisting)
         QFile::remove(temporary + QStringLiteral("-journal"));
         throw;
     }
+}
+}
+
+bool isLiveFile(const Database &db, const QString &path)
+{
+    if (db.isServer())
+        return false;
+    const QString live = QFileInfo(db.config().file).absoluteFilePath();
+    const QString chosen = QFileInfo(path).absoluteFilePath();
+    for (const QString &suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm"), QStringLiteral("-journal")}) {
+        const QString part = live + suffix;
+        if (chosen == part || (QFileInfo::exists(part) && QFileInfo(part).canonicalFilePath() == QFileInfo(path).canonicalFilePath()))
+            return true;
+    }
+    return false;
+}
+
+void write(Database &db, const QString &target, bool replaceExisting)
+{
+    if (isLiveFile(db, target))
+        throw DbError(QStringLiteral("不能备份到正在使用的数据文件：") + native(target));
+    build(target, replaceExisting, [&](const QString &temporary) {
+        if (db.isServer()) {
+            // Every table read from one snapshot: what other workstations save meanwhile is
+            // either wholly in the copy or not at all, and nobody waits for the backup.
+            Transaction tx(db);
+            db.exec(QStringLiteral("set transaction isolation level repeatable read, read only"));
+            fillFromServer(db, temporary);
+            tx.commit();
+        } else {
+            // Reads one snapshot of the data: writers in this or another instance neither block it
+            // nor get half into it.
+            db.exec(QStringLiteral("vacuum into :file"), {{"file", temporary}});
+        }
+    });
+}
+
+void writeFromLockedServer(Database &server, const QString &target)
+{
+    build(target, false, [&](const QString &temporary) { fillFromServer(server, temporary); });
 }
 }

@@ -1,5 +1,6 @@
-// Backup files (.kvb): a consistent copy of the SQLite data file, made while the program and
-// other instances keep working on it.
+// Backup files (.kvb): a consistent copy of the data as one SQLite data file, made while the
+// program and other instances or workstations keep working on it. A copy of the server's data is
+// the same kind of file as a copy of a workstation's, so either can be restored into either.
 #pragma once
 #include <QDateTime>
 #include <QString>
@@ -15,8 +16,12 @@ QString stamp(const QDateTime &now);
 // Writes the data of db to target as a complete SQLite file marked "sqlite" in sysset. The copy
 // is built under a temporary name beside target and renamed into place only when complete, so a
 // failure leaves no half-written backup and an existing file is never damaged. An existing target
-// is replaced only when replaceExisting; otherwise it is refused. Throws DbError.
+// is replaced only when replaceExisting; otherwise it is refused. The file is private (mode 0600).
+// On the server every table is read in one read-only snapshot of its own. Throws DbError.
 void write(Database &db, const QString &target, bool replaceExisting);
+// The same from the server inside the caller's transaction, which must hold every table locked so
+// that its rows cannot change while they are read. An existing target is refused.
+void writeFromLockedServer(Database &server, const QString &target);
 // Whether path is the data file db works on, or one of its companions (-wal, -shm, -journal):
 // a backup must never be written over them, nor a restore read from them.
 bool isLiveFile(const Database &db, const QString &path);

@@ -15,16 +15,15 @@ Result failure(const QString &message)
     return {1, {}, message + '\n'};
 }
 
-// Opens the data file of the current home for a backup or a restore; the reason when it cannot be
-// used. A file of another version is left alone: upgrading is the login's work.
+// Opens the data of the current home (its data file or its server database) for a backup or a
+// restore; the reason when it cannot be used. Data of another version is left alone: upgrading is
+// the login's work.
 QString openDataFile(Database &db)
 {
     const DatabaseConfig config = AppSettings::current().databaseConfig();
     const QString where = AppSettings::describe(config);
     auto problem = [&](const QString &reason) { return QStringLiteral("数据库连接错误！\n%1：%2").arg(where, reason); };
-    if (config.kind != QLatin1String("sqlite"))
-        return problem(QStringLiteral("服务器上的数据请用数据库服务器的备份工具备份和恢复。"));
-    if (!QFileInfo(config.file).isFile())
+    if (!config.isServer() && !QFileInfo(config.file).isFile())
         return problem(QStringLiteral("数据文件不存在"));
     try {
         db.open(config);

@@ -10,8 +10,9 @@ struct Result {
     QString out;     // standard output
     QString err;     // standard error
 };
-// Writes a backup of the data file in home to file; an existing file is never overwritten.
+// Writes a backup of home's data (its data file or its server database) to file; an existing file
+// is never overwritten.
 Result backup(const QString &home, const QString &file);
-// Restores the data file in home from the backup file, with the same checks and safety as the window.
+// Restores home's data from the backup file, with the same checks and safety as the window.
 Result restore(const QString &home, const QString &file);
 }

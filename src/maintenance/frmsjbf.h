@@ -1,4 +1,4 @@
-// Backup "数据备份": a copy of the data file in a .kvb file.
+// Backup "数据备份": a copy of the data (a data file or the server's database) in a .kvb file.
 #pragma once
 #include <QWidget>
 

@@ -1,5 +1,7 @@
 #include "restore.h"
 #include "backup.h"
+#include "tablecopy.h"
+#include "core/appsettings.h"
 #include "core/database.h"
 #include "core/schema.h"
 #include "core/schemaupgrade.h"
@@ -7,39 +9,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSqlRecord>
 
 namespace {
 // Thrown inside prepare() with the message the operator gets.
 struct Refusal {
     QString message;
 };
-
-// Table and column names come from this program's own data file, never from the backup; quoted
-// all the same so that no name can change the statement.
-QString quoted(const QString &name)
-{
-    return '"' + QString(name).replace('"', QStringLiteral("\"\"")) + '"';
-}
-
-QStringList tablesOf(Database &db)
-{
-    QStringList tables;
-    for (const QString &t : db.handle().tables(QSql::Tables))
-        if (!t.startsWith(QLatin1String("sqlite_"), Qt::CaseInsensitive))
-            tables << t;
-    tables.sort();
-    return tables;
-}
-
-QStringList columnsOf(Database &db, const QString &table)
-{
-    const QSqlRecord record = db.handle().record(table);
-    QStringList columns;
-    for (int i = 0; i < record.count(); ++i)
-        columns << record.fieldName(i);
-    return columns;
-}
 }
 
 Restore::Restore(Database &live) : m_live(live), m_work(QDir::tempPath() + QStringLiteral("/karvel-restore-XXXXXX")) {}
@@ -101,54 +76,64 @@ QString Restore::prepare(const QString &backupFile)
 // be brought back.
 void Restore::checkTables()
 {
-    const QStringList backupTables = tablesOf(*m_backup);
-    for (const QString &table : tablesOf(m_live)) {
+    const QStringList backupTables = TableCopy::tables(*m_backup);
+    for (const QString &table : TableCopy::tables(m_live)) {
         if (!backupTables.contains(table, Qt::CaseInsensitive))
             throw Refusal{WrongKind};
-        const QStringList backupColumns = columnsOf(*m_backup, table);
-        for (const QString &column : columnsOf(m_live, table))
+        const QStringList backupColumns = TableCopy::columns(*m_backup, table);
+        for (const QString &column : TableCopy::columns(m_live, table))
             if (!backupColumns.contains(column, Qt::CaseInsensitive))
                 throw Refusal{WrongKind};
     }
+}
+
+namespace {
+// A path for the kept copy of the old data that no earlier restore has taken: karv_old<stamp> with
+// the extension, or with _2, _3 … for a second restore within the same second.
+QString keptPath(const QString &folder, const QDateTime &now, const QString &extension)
+{
+    const QString base = folder + QStringLiteral("/karv_old") + Backup::stamp(now);
+    QString kept = base + extension;
+    for (int n = 2; QFileInfo::exists(kept); ++n)
+        kept = base + QStringLiteral("_%1").arg(n) + extension;
+    return kept;
+}
 }
 
 QString Restore::replace(const QDateTime &now)
 {
     if (!m_backup)
         throw DbError(QStringLiteral("备份文件尚未检查。"));
-    const QString base = QFileInfo(m_live.config().file).absolutePath() + QStringLiteral("/karv_old") + Backup::stamp(now);
-    QString kept = base + QStringLiteral(".db");
-    for (int n = 2; QFileInfo::exists(kept); ++n)  // a second restore within the same second
-        kept = base + QStringLiteral("_%1.db").arg(n);
-
-    // The write lock first, then the copy of what is kept: nothing another instance saves can fall
-    // between the two (it waits, and lands on the restored data). The copy is read through a second
-    // connection, as an open transaction cannot run it.
+    const QStringList tables = TableCopy::tables(m_live);
     const QString kind = m_live.kind();  // the engine stays the one the data lives in
+    QString kept;
     Transaction tx(m_live);
-    {
+    if (m_live.isServer()) {
+        // Other workstations neither read half-restored data nor write between the kept copy and
+        // the restore: they wait for the end. The locks are taken in one order, by name.
+        QStringList names;
+        for (const QString &table : tables)
+            names << TableCopy::quoted(table);
+        m_live.exec(QStringLiteral("lock table %1 in access exclusive mode").arg(names.join(',')));
+        const QString folder = AppSettings::current().home() + QStringLiteral("/data");
+        DataFile::makePrivateFolder(folder);
+        kept = keptPath(folder, now, QStringLiteral(".kvb"));
+        Backup::writeFromLockedServer(m_live, kept);
+    } else {
+        // The write lock first, then the copy of what is kept: nothing another instance saves can
+        // fall between the two (it waits, and lands on the restored data). The copy is read through
+        // a second connection, as an open transaction cannot run it.
+        kept = keptPath(QFileInfo(m_live.config().file).absolutePath(), now, QStringLiteral(".db"));
         Database reader;
         reader.open(m_live.config());
         Backup::write(reader, kept, false);
     }
-    for (const QString &table : tablesOf(m_live)) {
-        const QStringList columns = columnsOf(m_live, table);
-        QStringList names, placeholders;
-        for (int i = 0; i < columns.size(); ++i) {
-            names << quoted(columns[i]);
-            placeholders << QStringLiteral(":v%1").arg(i);
-        }
-        m_live.exec(QStringLiteral("delete from %1").arg(quoted(table)));
-        PreparedStatement insert(m_live, QStringLiteral("insert into %1 (%2) values (%3)")
-                                             .arg(quoted(table), names.join(','), placeholders.join(',')));
-        QSqlQuery rows = m_backup->exec(QStringLiteral("select %1 from %2").arg(names.join(','), quoted(table)));
-        QVariantMap values;
-        while (rows.next()) {
-            for (int i = 0; i < columns.size(); ++i)
-                values.insert(QStringLiteral("v%1").arg(i), rows.value(i));
-            insert.exec(values);
-        }
+    for (const QString &table : tables) {
+        m_live.exec(QStringLiteral("delete from %1").arg(TableCopy::quoted(table)));
+        TableCopy::copyRows(*m_backup, m_live, table, TableCopy::columns(m_live, table));
     }
+    if (m_live.isServer())  // new pictures numbered past the restored ones
+        m_live.exec(QStringLiteral("select setval(pg_get_serial_sequence('tpb', 'tpid'), coalesce(max(tpid), 0) + 1, false) from tpb"));
     m_live.exec(QStringLiteral("update sysset set db = :db"), {{"db", kind}});
     tx.commit();
     return kept;

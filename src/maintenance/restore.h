@@ -1,7 +1,8 @@
 // Bringing the data back from a backup file: the file is checked and brought up to date on a
 // private copy first; only then is the current data kept aside and every table's rows replaced
 // in one transaction. The live data file itself is never renamed or overwritten, since other
-// program instances may have it open.
+// program instances may have it open; on the server the tables stay locked against the other
+// workstations until the restore is done.
 #pragma once
 #include <QDateTime>
 #include <QString>
@@ -27,9 +28,10 @@ public:
     // backup can be restored.
     QString prepare(const QString &backupFile);
 
-    // After prepare(): keeps the current data as data/karv_old<stamp>.db beside the data file,
-    // then replaces the rows of every table from the backup in one transaction. Throws DbError;
-    // the live data is then as it was. Returns the path of the kept copy.
+    // After prepare(): keeps the current data as data/karv_old<stamp>.db beside the data file (on
+    // the server a backup of it, data/karv_old<stamp>.kvb in the program home), then replaces the
+    // rows of every table from the backup in one transaction. Throws DbError; the live data is
+    // then as it was. Returns the path of the kept copy.
     QString replace(const QDateTime &now = QDateTime::currentDateTime());
 
     // prepare() and replace() in one, for the command line: an empty text on success, else the

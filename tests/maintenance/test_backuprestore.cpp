@@ -1,13 +1,16 @@
-// Backup and restore: a consistent copy while another connection writes, the checks a backup
-// must pass, an older backup brought up to date, a restore failing half-way leaving the data as
-// it was, the windows and the command-line forms.
+// Backup and restore on either engine: a consistent copy while another connection writes, the
+// checks a backup must pass, an older backup brought up to date, a restore failing half-way
+// leaving the data as it was, the windows and the command-line forms; a store carried from a data
+// file to the server and back unchanged.
 #include "testsupport.h"
 #include "core/schema.h"
+#include "equipment/pictures.h"
 #include "maintenance/backup.h"
 #include "maintenance/backupcommands.h"
 #include "maintenance/frmsjbf.h"
 #include "maintenance/frmsjhf.h"
 #include "maintenance/restore.h"
+#include "maintenance/tablecopy.h"
 #include "widgets/filedialogs.h"
 #include "widgets/moduleregistry.h"
 #include <QDir>
@@ -70,9 +73,49 @@ QStringList version3()
     return s;
 }
 
+// Where a restore keeps the old data: data/ in the home, a data file beside the live one, or on
+// the server a backup of it.
+QString keptFolder(const TestHome &home)
+{
+    return QFileInfo(home.path() + "/data").absoluteFilePath();
+}
+
+QString keptExtension(const TestHome &home)
+{
+    return home.server() ? ".kvb" : ".db";
+}
+
 QStringList keptCopies(const TestHome &home)
 {
-    return QDir(QFileInfo(home.dataFile()).absolutePath()).entryList({"karv_old*.db"}, QDir::Files);
+    return QDir(keptFolder(home)).entryList({"karv_old*" + keptExtension(home)}, QDir::Files);
+}
+
+// Every row of every table of an SQLite file, each value as SQLite quotes it (its kind included:
+// 'text', 12, 12.5, X'00FF', NULL), sorted per table; and the schema's statements.
+QStringList firstColumn(Database &db, const QString &sql)
+{
+    QStringList values;
+    QSqlQuery q = db.exec(sql);
+    while (q.next())
+        values << q.value(0).toString();
+    return values;
+}
+
+QStringList contents(const QString &path)
+{
+    Database db;
+    openFile(db, path);
+    QStringList all = firstColumn(db, "select type || ' ' || name || ': ' || coalesce(sql, '') from sqlite_master order by name");
+    for (const QString &table : TableCopy::tables(db)) {
+        QStringList quotedColumns;
+        for (const QString &column : TableCopy::columns(db, table))
+            quotedColumns << QString("quote(%1)").arg(TableCopy::quoted(column));
+        QStringList rows = firstColumn(db, QString("select %1 from %2").arg(quotedColumns.join(" || '|' || "), TableCopy::quoted(table)));
+        rows.sort();
+        for (const QString &row : rows)
+            all << table + ": " + row;
+    }
+    return all;
 }
 }
 
@@ -93,6 +136,7 @@ private slots:
     void restoreWindowRefusalCloses();
     void commandLine();
     void commandLineProgram();
+    void roundTripThroughTheServer();
 };
 
 void TestBackupRestore::proposedName()
@@ -104,12 +148,13 @@ void TestBackupRestore::backupWhileAnotherConnectionWrites()
 {
     TestHome home;
     Database other;
-    openFile(other, home.dataFile());
+    other.open(home.config());
     other.exec("update czyb set czyxm = '已提交' where czybh = '0001'");
     Transaction tx(other);
     other.exec("insert into czyb (czybh, czyxm) values ('0002', '未提交')");
 
-    const QString target = home.path() + "/a.kvb";
+    QTemporaryDir out;
+    const QString target = out.path() + "/a.kvb";
     Backup::write(home.db(), target, false);
     tx.commit();
 
@@ -119,7 +164,9 @@ void TestBackupRestore::backupWhileAnotherConnectionWrites()
     QVERIFY(!copy.hasRow("select 1 from czyb where czybh = '0002'"));
     QCOMPARE(copy.scalar("select db from sysset").toString(), QString("sqlite"));
     QCOMPARE(copy.scalar("pragma journal_mode").toString(), QString("delete"));
-    QCOMPARE(QDir(home.path()).entryList(QDir::Files | QDir::Hidden), QStringList({"a.kvb"}));  // nothing left beside it
+    QCOMPARE(QDir(out.path()).entryList(QDir::Files | QDir::Hidden), QStringList({"a.kvb"}));  // nothing left beside it
+    const auto others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ReadOther | QFileDevice::WriteOther;
+    QCOMPARE(QFile::permissions(target) & others, QFileDevice::Permissions());  // the store's records stay private
     QCOMPARE(operatorName(home.db(), "0002"), QString("未提交"));  // the writer was not disturbed
 }
 
@@ -139,6 +186,8 @@ void TestBackupRestore::backupRefusesAnExistingFileUnlessAllowed()
     QCOMPARE(operatorName(copy, "0001"), QString("管理员"));
 
     // Never over the data file in use or its companions, not even when the user said yes.
+    if (home.server())
+        return;
     for (const QString &live : {home.dataFile(), home.dataFile() + "-wal", home.dataFile() + "-shm"})
         QVERIFY_THROWS_EXCEPTION(DbError, Backup::write(home.db(), live, true));
     QCOMPARE(operatorName(home.db(), "0001"), QString("管理员"));
@@ -244,8 +293,8 @@ void TestBackupRestore::restoreGoodBackup()
     Restore restore(home.db());
     QCOMPARE(restore.prepare(file), QString());
     const QString kept = restore.replace(QDateTime(QDate(2024, 5, 7), QTime(14, 30, 5)));
-    QCOMPARE(QFileInfo(kept).fileName(), QString("karv_old2024-05-07_143005.db"));
-    QCOMPARE(QFileInfo(kept).absolutePath(), QFileInfo(home.dataFile()).absolutePath());
+    QCOMPARE(QFileInfo(kept).fileName(), "karv_old2024-05-07_143005" + keptExtension(home));
+    QCOMPARE(QFileInfo(kept).absolutePath(), keptFolder(home));
 
     Database &db = home.db();
     QCOMPARE(operatorName(db, "0009"), QString("备份员"));
@@ -259,15 +308,17 @@ void TestBackupRestore::restoreGoodBackup()
     QVERIFY(old.hasRow("select 1 from byxxgb where czybh = '0005'"));
     // Another connection to the live file sees the restored data at once.
     Database other;
-    openFile(other, home.dataFile());
+    other.open(home.config());
     QCOMPARE(operatorName(other, "0009"), QString("备份员"));
 
     // A second restore in the same second keeps its own copy; the data file in use is no backup.
     Restore again(home.db());
     QCOMPARE(again.prepare(file), QString());
     QCOMPARE(QFileInfo(again.replace(QDateTime(QDate(2024, 5, 7), QTime(14, 30, 5)))).fileName(),
-             QString("karv_old2024-05-07_143005_2.db"));
-    QVERIFY(Restore(home.db()).prepare(home.dataFile()).contains("正在使用"));
+             "karv_old2024-05-07_143005_2" + keptExtension(home));
+    QCOMPARE(db.scalar("select db from sysset").toString(), home.config().kind);
+    if (!home.server())
+        QVERIFY(Restore(home.db()).prepare(home.dataFile()).contains("正在使用"));
 }
 
 void TestBackupRestore::restoreOlderVersionBackup()
@@ -301,7 +352,7 @@ void TestBackupRestore::restoreFailingHalfwayChangesNothing()
     db.exec("delete from czyb where czybh = '0009'");
     db.exec("insert into czyb (czybh, czyxm) values ('0005', '现有')");
     // xgxmb comes after czyb: by then the operators are already replaced.
-    db.exec("create trigger fail_restore before insert on xgxmb begin select raise(abort, 'disk full'); end");
+    TestEngine::refuse(db, "fail_restore", "insert", "xgxmb", {}, "disk full");
     const int items = db.scalar("select count(*) from xgxmb").toInt();
 
     const QString result = Restore(db).run(file);
@@ -314,7 +365,7 @@ void TestBackupRestore::restoreFailingHalfwayChangesNothing()
     // The program goes on writing afterwards: no transaction was left open.
     db.exec("insert into czyb (czybh, czyxm) values ('0006', '之后')");
     Database other;
-    openFile(other, home.dataFile());
+    other.open(home.config());  // nor any table left locked
     QCOMPARE(operatorName(other, "0006"), QString("之后"));
 }
 
@@ -432,6 +483,53 @@ void TestBackupRestore::commandLineProgram()
     QCOMPARE(run({"--home", home.path(), "--restore", home.path() + "/data/karv.db-none"}, &err), 1);
     QCOMPARE(err.trimmed(), Restore::NotData);
     QCOMPARE(run({"--home", home.path(), "--backup"}), 2);
+}
+
+void TestBackupRestore::roundTripThroughTheServer()
+{
+    TestHome home;
+    if (home.server())
+        QSKIP("the trip starts from a data file: the SQLite half runs it against a server database of its own");
+    if (qEnvironmentVariableIsEmpty("KARVEL_TEST_SERVER"))
+        QSKIP("no test server (KARVEL_TEST_SERVER)");
+    // A store with documents, equipment and pictures, written as the program writes them.
+    Database &source = home.db();
+    source.exec("insert into bgyprkzb (rkbh, gysbh, rksj, fpbh, bz, sydwbh, czybh) values "
+                "('I2024050001', 'G01', :d, 'FP-1', '含''引号''与\\反斜杠', '00000000', '0001')",
+                {{"d", QDate(2024, 5, 7)}});
+    source.exec("insert into bgyprkmx (rkbh, bgypbh, sl, dj, je, rksl, thsl) values "
+                "('I2024050001', 'P01', 3, 12.5, 37.5, 3, 0), ('I2024050001', 'P02', 0.1, 0.3, 0.03, null, 0)");
+    source.exec("insert into bgypkcb (bgypbh, kcsl, sydwbh, dj, je) values ('P01', 3, '00000000', 12.5, 37.5)");
+    source.exec("insert into zcb (zcbh, zcmc, sl, gjrq, yz, jz, xtsj, xgsj, cfwz) values "
+                "('2024050001', '笔记本电脑', 1, :gjrq, 5999.99, 4000, :xtsj, null, '三楼')",
+                {{"gjrq", QDate(2023, 12, 31)}, {"xtsj", "2024-05-07 14:30:05"}});
+    source.exec("insert into zksmb (zcbh, zksm) values ('2024050001', :m)", {{"m", QString("第一行\n第二行")}});
+    QByteArray picture("\x00\x01\xff\xfe'\\", 6);
+    picture += QByteArray(70000, 'x');
+    Pictures(source, "2024050001", "ZCZP").add("正面", picture);
+    Pictures(source, "2024050001", "ZCZP").add("空", QByteArray());
+    const QString first = home.path() + "/workstation.kvb";
+    Backup::write(source, first, false);
+
+    // Restored into a new server store, then backed up from there.
+    DatabaseConfig config = TestEngine::newServerDatabase();
+    ServerDatabase::create(config, "8530");
+    const QString second = home.path() + "/server.kvb";
+    {
+        Database server;
+        server.open(config);
+        QCOMPARE(Restore(server).run(first), QString());
+        QCOMPARE(server.scalar("select db from sysset").toString(), QString("postgresql"));
+        Backup::write(server, second, false);
+        // New pictures are numbered past the restored ones.
+        const qint64 restored = server.scalar("select max(tpid) from tpb").toLongLong();
+        QCOMPARE(Pictures(server, "2024050002", "ZCZP").add("新", "x"), restored + 1);
+    }
+    TestEngine::dropServerDatabase(config);
+    QCOMPARE(contents(second), contents(first));
+    QVERIFY(contents(first).contains("tpb: 1|0|'2024050001'|'正面'|X'" + picture.toHex().toUpper() + "'|'ZCZP'"));
+    QVERIFY(contents(first).contains("zcb: '2024050001'|'笔记本电脑'|NULL|NULL|NULL|NULL|1.0|'2023-12-31'|NULL|NULL|NULL|NULL|"
+                                     "NULL|NULL|5999.99|4000.0|NULL|NULL|'2024-05-07 14:30:05'|NULL|'三楼'|NULL|NULL"));
 }
 
 QTEST_MAIN(TestBackupRestore)

@@ -1,0 +1,68 @@
+#include "tablecopy.h"
+#include "core/database.h"
+#include <QSqlField>
+#include <QSqlRecord>
+
+namespace TableCopy {
+
+QString quoted(const QString &name)
+{
+    return '"' + QString(name).replace('"', QStringLiteral("\"\"")) + '"';
+}
+
+QStringList tables(Database &db)
+{
+    QStringList names;
+    for (const QString &t : db.handle().tables(QSql::Tables))
+        if (!t.startsWith(QLatin1String("sqlite_"), Qt::CaseInsensitive))
+            names << t;
+    names.sort();
+    return names;
+}
+
+QStringList columns(Database &db, const QString &table)
+{
+    const QSqlRecord record = db.handle().record(table);
+    QStringList names;
+    for (int i = 0; i < record.count(); ++i)
+        names << record.fieldName(i);
+    return names;
+}
+
+namespace {
+// What the select reads for one column of `from`. The server's dates and times are formatted by
+// the server itself: no time zone of this machine or of the driver can shift them on the way.
+QString selected(const QSqlRecord &record, const QString &column)
+{
+    const QString name = quoted(column);
+    if (record.isEmpty())
+        return name;
+    const int type = record.field(column).metaType().id();
+    if (type == QMetaType::QDate)
+        return QStringLiteral("to_char(%1, 'YYYY-MM-DD')").arg(name);
+    if (type == QMetaType::QDateTime)
+        return QStringLiteral("to_char(%1, 'YYYY-MM-DD HH24:MI:SS')").arg(name);
+    return name;
+}
+}
+
+void copyRows(Database &from, Database &to, const QString &table, const QStringList &columns)
+{
+    const QSqlRecord record = from.isServer() ? from.handle().record(table) : QSqlRecord();
+    QStringList reads, names, placeholders;
+    for (int i = 0; i < columns.size(); ++i) {
+        reads << selected(record, columns[i]);
+        names << quoted(columns[i]);
+        placeholders << QStringLiteral(":v%1").arg(i);
+    }
+    PreparedStatement insert(to, QStringLiteral("insert into %1 (%2) values (%3)")
+                                     .arg(quoted(table), names.join(','), placeholders.join(',')));
+    QSqlQuery rows = from.exec(QStringLiteral("select %1 from %2").arg(reads.join(','), quoted(table)));
+    QVariantMap values;
+    while (rows.next()) {
+        for (int i = 0; i < columns.size(); ++i)
+            values.insert(QStringLiteral("v%1").arg(i), rows.value(i));
+        insert.exec(values);
+    }
+}
+}
