@@ -1,10 +1,15 @@
 #include "reportdesigner.h"
 #include "reportrenderer.h"
 #include "widgets/messages.h"
+#include "barcode.h"
+#include <QCheckBox>
 #include <QComboBox>
+#include <QRegularExpression>
+#include <QSpinBox>
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
 #include <QFormLayout>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -26,6 +31,13 @@ const QStringList alignNames = {"left", "center", "right"};
 const QStringList alignTexts = {"左", "中", "右"};
 const QStringList totalNames = {"none", "sum", "count", "text"};
 const QStringList totalTexts = {"无", "合计", "行数", "文字"};
+const QStringList kindNames = {"text", "barcode"};
+const QStringList kindTexts = {"文字", "条码"};
+const QStringList symbologyTexts = {"自动", "Code 128", "EAN-13", "QR"};  // as Barcode::requestNames()
+
+// The label element table's columns.
+enum LabelColumn { KindColumn, TextColumn, SymbologyColumn, XColumn, YColumn, WidthColumn, HeightColumn, SizeColumn,
+                   BoldColumn, AlignColumn, CaptionColumn };
 
 QComboBox *choice(const QStringList &texts, int index)
 {
@@ -116,6 +128,26 @@ void moveRow(QTableWidget *t, int from, int to)
 
 RowSet sampleRows(const ReportDefinition &definition, int count)
 {
+    if (definition.labels.enabled) {
+        // A label shows its fields' names with a number, and its bar codes a code to scan.
+        QStringList fields;
+        static const QRegularExpression field(QStringLiteral("\\[([^\\].]+)\\.([^\\]]+)\\]"));
+        for (const LabelElement &e : definition.labels.elements) {
+            if (e.isBarcode() && !e.text.contains('['))
+                fields << e.text.trimmed();
+            for (auto it = field.globalMatch(e.text); it.hasNext();)
+                fields << it.next().captured(2);
+        }
+        fields.removeDuplicates();
+        RowSet rows(fields);
+        for (int r = 1; r <= count; ++r) {
+            QVariantList row;
+            for (const QString &f : fields)
+                row << f.toUpper() + QString::number(r).rightJustified(4, '0');
+            rows.append(row);
+        }
+        return rows;
+    }
     QStringList fields;
     for (const ReportColumn &c : definition.table.columns)
         fields << c.field;
@@ -144,6 +176,7 @@ ReportDesigner::ReportDesigner(const ReportDefinition &definition, const ReportD
     tabs->addTab(columnsPage(), QStringLiteral("表格列"));
     tabs->addTab(bandPage("summary", definition.summary), QStringLiteral("表尾"));
     tabs->addTab(bandPage("pageFooter", definition.pageFooter), QStringLiteral("页脚"));
+    tabs->addTab(labelPage(), QStringLiteral("标签"));
 
     QStringList names = {"[页码]", "[总页数]", "[打印日期]"};
     for (auto it = m_data.variables.begin(); it != m_data.variables.end(); ++it)
@@ -209,7 +242,7 @@ QWidget *ReportDesigner::pagePage()
                                  QStringLiteral("右边距（毫米）："), QStringLiteral("下边距（毫米）：")}) {
         auto *spin = new QDoubleSpinBox;
         spin->setRange(0, ReportLimits::maxMargin);
-        spin->setDecimals(1);
+        spin->setDecimals(2);  // label sheets name their margins to a quarter millimetre
         m_marginSpins << spin;
         form->addRow(label, spin);
         connect(spin, &QDoubleSpinBox::valueChanged, m_previewRefreshTimer, qOverload<>(&QTimer::start));
@@ -319,6 +352,151 @@ QWidget *ReportDesigner::columnsPage()
     });
 }
 
+QWidget *ReportDesigner::labelPage()
+{
+    auto *page = new QWidget;
+    auto *layout = new QVBoxLayout(page);
+    m_labelSheetCheck = new QCheckBox(QStringLiteral("打印标签：数据集的每一行一张标签（不打印标题、表格等）"));
+    m_labelSheetCheck->setObjectName("LabelSheet");
+    m_labelRollCheck = new QCheckBox(QStringLiteral("卷筒标签：每页一张，纸张即标签大小"));
+    m_labelRollCheck->setObjectName("LabelRoll");
+    layout->addWidget(m_labelSheetCheck);
+    layout->addWidget(m_labelRollCheck);
+    auto *grid = new QGridLayout;
+    const auto millimetres = [this](const char *name, double low, double high) {
+        auto *spin = new QDoubleSpinBox;
+        spin->setObjectName(name);
+        spin->setRange(low, high);
+        spin->setDecimals(1);
+        spin->setSuffix(QStringLiteral(" 毫米"));
+        connect(spin, &QDoubleSpinBox::valueChanged, m_previewRefreshTimer, qOverload<>(&QTimer::start));
+        return spin;
+    };
+    const auto count = [this](const char *name, int high) {
+        auto *spin = new QSpinBox;
+        spin->setObjectName(name);
+        spin->setRange(1, high);
+        connect(spin, &QSpinBox::valueChanged, m_previewRefreshTimer, qOverload<>(&QTimer::start));
+        return spin;
+    };
+    using namespace LabelLimits;
+    m_labelWidthSpin = millimetres("LabelWidth", minLabelMm, maxLabelMm);
+    m_labelHeightSpin = millimetres("LabelHeight", minLabelMm, maxLabelMm);
+    m_labelColumnsSpin = count("LabelColumns", maxColumns);
+    m_labelRowsSpin = count("LabelRows", maxRows);
+    m_labelHorizontalGapSpin = millimetres("LabelHorizontalGap", 0, maxGapMm);
+    m_labelVerticalGapSpin = millimetres("LabelVerticalGap", 0, maxGapMm);
+    const QList<std::pair<QString, QWidget *>> fields = {
+        {QStringLiteral("标签宽："), m_labelWidthSpin}, {QStringLiteral("标签高："), m_labelHeightSpin},
+        {QStringLiteral("每行张数："), m_labelColumnsSpin}, {QStringLiteral("每页行数："), m_labelRowsSpin},
+        {QStringLiteral("横向间距："), m_labelHorizontalGapSpin}, {QStringLiteral("纵向间距："), m_labelVerticalGapSpin}};
+    for (int i = 0; i < fields.size(); ++i) {
+        grid->addWidget(new QLabel(fields[i].first), i / 2, (i % 2) * 2);
+        grid->addWidget(fields[i].second, i / 2, (i % 2) * 2 + 1);
+    }
+    grid->setColumnStretch(4, 1);
+    layout->addLayout(grid);
+    auto *note = new QLabel(QStringLiteral("页边距即标签纸的边距（“页面”页）。条码项目的“内容”填字段名，如 txm；"
+                                           "码制“自动”：13 位有效 EAN-13 码用 EAN-13，其余用 Code 128，含汉字时用 QR。"));
+    note->setWordWrap(true);
+    layout->addWidget(note);
+    for (QCheckBox *check : {m_labelSheetCheck, m_labelRollCheck})
+        connect(check, &QCheckBox::toggled, m_previewRefreshTimer, qOverload<>(&QTimer::start));
+    connect(m_labelRollCheck, &QCheckBox::toggled, this, [this](bool roll) {
+        for (QWidget *w : std::initializer_list<QWidget *>{m_labelColumnsSpin, m_labelRowsSpin, m_labelHorizontalGapSpin,
+                                                           m_labelVerticalGapSpin})
+            w->setEnabled(!roll);
+    });
+
+    auto *table = new QTableWidget(0, 11);
+    table->setObjectName("labelElements");
+    table->setHorizontalHeaderLabels({"类型", "内容", "码制", "左", "上", "宽", "高", "字号", "粗体", "对齐", "码下文字"});
+    for (const auto &[c, w] : QList<std::pair<int, int>>{{KindColumn, 60}, {TextColumn, 180}, {SymbologyColumn, 90}, {XColumn, 44},
+                                                         {YColumn, 44}, {WidthColumn, 44}, {HeightColumn, 44}, {SizeColumn, 44},
+                                                         {BoldColumn, 44}, {AlignColumn, 56}, {CaptionColumn, 64}})
+        table->setColumnWidth(c, w);
+    for (int c : {XColumn, YColumn, WidthColumn, HeightColumn})
+        limitColumn(table, c, 0, LabelLimits::maxLabelMm, 2);
+    limitColumn(table, SizeColumn, ReportLimits::minFontSize, ReportLimits::maxFontSize, 1);
+    m_editorTables.insert("labelElements", table);
+    layout->addWidget(tableEditor(table, [this](int at) {
+        LabelElement e;
+        e.text = QStringLiteral("文字");
+        addLabelElement(at, e);
+    }), 1);
+    return page;
+}
+
+void ReportDesigner::addLabelElement(int at, const LabelElement &e)
+{
+    QTableWidget *t = m_editorTables["labelElements"];
+    const QSignalBlocker block(t);
+    t->insertRow(at);
+    t->setCellWidget(at, KindColumn, choice(kindTexts, int(kindNames.indexOf(e.kind))));
+    t->setItem(at, TextColumn, new QTableWidgetItem(e.text));
+    t->setCellWidget(at, SymbologyColumn, choice(symbologyTexts, int(Barcode::requestNames().indexOf(e.symbology))));
+    const QList<std::pair<int, double>> numbers = {
+        {XColumn, e.x}, {YColumn, e.y}, {WidthColumn, e.width}, {HeightColumn, e.height}, {SizeColumn, e.size}};
+    for (const auto &[c, v] : numbers)
+        t->setItem(at, c, new QTableWidgetItem(QString::number(v)));
+    for (const auto &[c, on] : QList<std::pair<int, bool>>{{BoldColumn, e.bold}, {CaptionColumn, e.caption}}) {
+        auto *check = new QTableWidgetItem;
+        check->setCheckState(on ? Qt::Checked : Qt::Unchecked);
+        t->setItem(at, c, check);
+    }
+    t->setCellWidget(at, AlignColumn, choice(alignTexts, int(alignNames.indexOf(e.align))));
+    for (int c : {KindColumn, SymbologyColumn, AlignColumn})
+        connect(qobject_cast<QComboBox *>(t->cellWidget(at, c)), &QComboBox::currentIndexChanged, m_previewRefreshTimer,
+                qOverload<>(&QTimer::start));
+}
+
+void ReportDesigner::loadLabels(const LabelLayout &l)
+{
+    // A definition without labels shows the sheet it would get, ready to switch on.
+    const LabelLayout shown = l.enabled ? l : LabelLayout();
+    m_labelSheetCheck->setChecked(l.enabled);
+    m_labelRollCheck->setChecked(shown.roll);
+    m_labelWidthSpin->setValue(shown.width);
+    m_labelHeightSpin->setValue(shown.height);
+    m_labelColumnsSpin->setValue(shown.columns);
+    m_labelRowsSpin->setValue(shown.rows);
+    m_labelHorizontalGapSpin->setValue(shown.horizontalGap);
+    m_labelVerticalGapSpin->setValue(shown.verticalGap);
+    m_editorTables["labelElements"]->setRowCount(0);
+    for (const LabelElement &e : shown.elements)
+        addLabelElement(m_editorTables["labelElements"]->rowCount(), e);
+}
+
+LabelLayout ReportDesigner::labels() const
+{
+    LabelLayout l;
+    l.enabled = m_labelSheetCheck->isChecked();
+    l.roll = m_labelRollCheck->isChecked();
+    l.width = m_labelWidthSpin->value();
+    l.height = m_labelHeightSpin->value();
+    l.columns = m_labelColumnsSpin->value();
+    l.rows = m_labelRowsSpin->value();
+    l.horizontalGap = m_labelHorizontalGapSpin->value();
+    l.verticalGap = m_labelVerticalGapSpin->value();
+    QTableWidget *t = m_editorTables["labelElements"];
+    for (int r = 0; r < t->rowCount(); ++r) {
+        LabelElement e;
+        e.kind = kindNames.value(choiceIndex(t, r, KindColumn), "text");
+        e.text = cell(t, r, TextColumn);
+        e.symbology = Barcode::requestNames().value(choiceIndex(t, r, SymbologyColumn), "auto");
+        e.x = number(t, r, XColumn);
+        e.y = number(t, r, YColumn);
+        e.width = number(t, r, WidthColumn);
+        e.height = number(t, r, HeightColumn);
+        e.size = number(t, r, SizeColumn);
+        e.bold = t->item(r, BoldColumn) && t->item(r, BoldColumn)->checkState() == Qt::Checked;
+        e.align = alignNames.value(choiceIndex(t, r, AlignColumn), "left");
+        e.caption = t->item(r, CaptionColumn) && t->item(r, CaptionColumn)->checkState() == Qt::Checked;
+        l.elements.append(e);
+    }
+    return l;
+}
+
 QTableWidget *ReportDesigner::table(const QString &name) const
 {
     return m_editorTables.value(name);
@@ -355,6 +533,7 @@ void ReportDesigner::load(const ReportDefinition &d)
                         qOverload<>(&QTimer::start));
             }
     }
+    loadLabels(d.labels);
     QTableWidget *t = m_editorTables["columns"];
     const QSignalBlocker block(t);
     t->setRowCount(0);
@@ -421,6 +600,7 @@ ReportDefinition ReportDesigner::definition() const
         c.totalText = cell(t, r, 6);
         d.table.columns.append(c);
     }
+    d.labels = labels();
     return d;
 }
 

@@ -5,11 +5,13 @@
 #include "reportdefinition.h"
 #include <QDialog>
 
+class QCheckBox;
 class QComboBox;
 class QDoubleSpinBox;
 class QLineEdit;
 class QPrintPreviewWidget;
 class QPrinter;
+class QSpinBox;
 class QTableWidget;
 class QTimer;
 
@@ -25,7 +27,7 @@ public:
     // wrong and stays open.
     void accept() override;
     // Test and tool access to the editors: the band tables ("title", "pageHeader", "summary",
-    // "pageFooter") and the column table ("columns").
+    // "pageFooter"), the column table ("columns") and the label elements ("labelElements").
     QTableWidget *table(const QString &name) const;
     void refreshPreview();
 
@@ -33,6 +35,10 @@ private:
     QWidget *pagePage();
     QWidget *bandPage(const QString &name, const ReportBand &band);
     QWidget *columnsPage();
+    QWidget *labelPage();
+    void addLabelElement(int at, const LabelElement &element);
+    void loadLabels(const LabelLayout &labels);
+    LabelLayout labels() const;
     QWidget *tableEditor(QTableWidget *table, const std::function<void(int)> &addRow);
     void load(const ReportDefinition &definition);
     ReportBand band(const QString &name) const;
@@ -46,7 +52,15 @@ private:
     QList<QDoubleSpinBox *> m_marginSpins;  // left, top, right, bottom
     QDoubleSpinBox *m_tableFontSpin;
     QLineEdit *m_dataSetEdit;
-    QHash<QString, QTableWidget *> m_editorTables;  // the four bands and "columns"
+    QHash<QString, QTableWidget *> m_editorTables;  // the four bands, "columns" and "labelElements"
+    QCheckBox *m_labelSheetCheck;   // LabelSheet: the definition prints labels
+    QCheckBox *m_labelRollCheck;    // LabelRoll: one label per page
+    QDoubleSpinBox *m_labelWidthSpin;
+    QDoubleSpinBox *m_labelHeightSpin;
+    QSpinBox *m_labelColumnsSpin;
+    QSpinBox *m_labelRowsSpin;
+    QDoubleSpinBox *m_labelHorizontalGapSpin;
+    QDoubleSpinBox *m_labelVerticalGapSpin;
 };
 
 // Rows of sample values for the fields a definition names, for designing without real data.

@@ -4,11 +4,15 @@
 #include "reports/barcode.h"
 #include "reports/frmprint.h"
 #include "reports/reportcatalogue.h"
+#include "reports/reportdesigner.h"
 #include "reports/reportrenderer.h"
 #include "widgets/filedialogs.h"
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QCheckBox>
 #include <QProcess>
+#include <QSpinBox>
+#include <QTableWidget>
 #include <QStandardPaths>
 #include <QtTest>
 
@@ -107,6 +111,7 @@ private slots:
     void labelLimits_data();
     void labelLimits();
     void catalogueGetsLabelDefinitions();
+    void designerEditsLabels();
 
 private:
     std::unique_ptr<TestHome> m_home;
@@ -393,6 +398,43 @@ void TestLabels::catalogueGetsLabelDefinitions()
     QCOMPARE(cat.definition(edited), mine.toJson());
     ReportCatalogue::createIfMissing(catalogue());  // nothing more the second time
     QCOMPARE(int(cat.list().size()), before + 2);
+}
+
+void TestLabels::designerEditsLabels()
+{
+    MessageLog log;
+    const ReportDefinition original = defaultDefinition("物料标签");
+    ReportDesigner designer(original, ReportData());
+    QCOMPARE(designer.definition().toJson(), original.toJson());
+    QTableWidget *elements = designer.table("labelElements");
+    QCOMPARE(elements->rowCount(), original.labels.elements.size());
+
+    // A fourth column does not fit on A4: named, and the designer stays open.
+    child<QSpinBox>(&designer, "LabelColumns")->setValue(4);
+    designer.setResult(QDialog::Rejected);
+    designer.accept();
+    QCOMPARE(designer.result(), int(QDialog::Rejected));
+    QVERIFY2(log.texts().last().contains("标签排不下"), qPrintable(log.texts().join('|')));
+    child<QSpinBox>(&designer, "LabelColumns")->setValue(3);
+
+    // An element past the label's edge is named too; a fitting one is kept.
+    elements->item(0, 5)->setText("80");
+    designer.accept();
+    QVERIFY(log.texts().last().contains("标签项目第 1 项"));
+    elements->item(0, 5)->setText("40");
+    QCOMPARE(designer.definition().labels.elements[0].width, 40.0);
+    designer.accept();
+    QCOMPARE(designer.result(), int(QDialog::Accepted));
+    QCOMPARE(log.boxes.size(), 2);
+
+    // A list becomes a label sheet by one tick, and the preview has sample rows for its fields.
+    ReportDesigner list(defaultDefinition("物料库存表"), ReportData());
+    QVERIFY(!list.definition().labels.enabled);
+    child<QCheckBox>(&list, "LabelSheet")->setChecked(true);
+    QVERIFY(list.definition().labels.enabled);
+    const RowSet samples = sampleRows(original);
+    for (const QString &field : {"bgypmc", "bgypgg", "txm", "bgypbh", "jldwmc"})
+        QVERIFY2(samples.columnIndex(field) >= 0, qPrintable(field));
 }
 
 QTEST_MAIN(TestLabels)
