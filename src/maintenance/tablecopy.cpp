@@ -30,6 +30,10 @@ QStringList columns(Database &db, const QString &table)
 }
 
 namespace {
+// The server's char(n): it hands values back padded with blanks that it ignores itself, where
+// SQLite keeps what was stored ("" stays "").
+constexpr int BlankPaddedCharType = 1042;
+
 // What the select reads for one column of `from`. The server's dates and times are formatted by
 // the server itself: no time zone of this machine or of the driver can shift them on the way.
 QString selected(const QSqlRecord &record, const QString &column)
@@ -37,7 +41,10 @@ QString selected(const QSqlRecord &record, const QString &column)
     const QString name = quoted(column);
     if (record.isEmpty())
         return name;
-    const int type = record.field(column).metaType().id();
+    const QSqlField field = record.field(column);
+    if (field.typeID() == BlankPaddedCharType)
+        return QStringLiteral("rtrim(%1)").arg(name);
+    const int type = field.metaType().id();
     if (type == QMetaType::QDate)
         return QStringLiteral("to_char(%1, 'YYYY-MM-DD')").arg(name);
     if (type == QMetaType::QDateTime)

@@ -503,6 +503,7 @@ void TestBackupRestore::roundTripThroughTheServer()
     source.exec("insert into zcb (zcbh, zcmc, sl, gjrq, yz, jz, xtsj, xgsj, cfwz) values "
                 "('2024050001', '笔记本电脑', 1, :gjrq, 5999.99, 4000, :xtsj, null, '三楼')",
                 {{"gjrq", QDate(2023, 12, 31)}, {"xtsj", "2024-05-07 14:30:05"}});
+    source.exec("insert into jldwb (jldwbh, jldwmc, sydwbh, zt) values ('01', '台', '00000000', ''), ('02', '个', null, '1')");
     source.exec("insert into zksmb (zcbh, zksm) values ('2024050001', :m)", {{"m", QString("第一行\n第二行")}});
     QByteArray picture("\x00\x01\xff\xfe'\\", 6);
     picture += QByteArray(70000, 'x');
