@@ -408,6 +408,13 @@ void TestLabels::designerEditsLabels()
     QCOMPARE(designer.definition().toJson(), original.toJson());
     QTableWidget *elements = designer.table("labelElements");
     QCOMPARE(elements->rowCount(), original.labels.elements.size());
+    if (const QString keep = qEnvironmentVariable("KARVEL_KEEP_PDF"); !keep.isEmpty()) {  // to look at
+        designer.show();
+        designer.findChild<QTabWidget *>()->setCurrentIndex(6);
+        designer.refreshPreview();
+        QTest::qWait(200);
+        designer.grab().save(keep + "/designer.png");
+    }
 
     // A fourth column does not fit on A4: named, and the designer stays open.
     child<QSpinBox>(&designer, "LabelColumns")->setValue(4);
