@@ -139,9 +139,7 @@ void TestDocumentNumbers::concurrentSavesGetDistinctNumbers()
     QStringList otherNumbers, otherErrors;
     QThread *other = QThread::create([&] {
         Database second;
-        DatabaseConfig config;
-        config.file = home.dataFile();
-        second.open(config);
+        second.open(home.config());
         while (!go)
             QThread::yieldCurrentThread();
         for (int i = 0; i < PerSide; ++i) {

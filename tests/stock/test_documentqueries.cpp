@@ -355,8 +355,7 @@ void TestDocumentQueries::aFailingCorrectionUndoesTheDeletion()
     Database &db = home.db();
     fillStore(db);
     for (const QString event : {"insert", "update", "delete"})
-        db.exec(QStringLiteral("create trigger refuse_%1 before %1 on %2 begin select raise(abort, 'refused'); end")
-                    .arg(event, failingTable));
+        TestEngine::refuse(db, QStringLiteral("refuse_") + event, event, failingTable);
     const QStringList before = contents(db);
     DocumentDeletion deletion(db);
     try {

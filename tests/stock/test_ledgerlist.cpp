@@ -207,7 +207,7 @@ void TestLedgerList::failedRebuildKeepsTheOldLedger()
     };
     const QStringList before = ledger();
     QCOMPARE(before.size(), 4);
-    db.exec("create trigger refuse before insert on bgypkcb when new.bgypbh = 'C' begin select raise(abort, 'refused'); end");
+    TestEngine::refuse(db, "refuse", "insert", "bgypkcb", "new.bgypbh = 'C'");
     QVERIFY_THROWS_EXCEPTION(DbError, StockLedger(db).rebuild());
     QCOMPARE(ledger(), before);
 }

@@ -137,9 +137,7 @@ void TestReturns::overReturnIsRefusedInsideTheSave()
     QCOMPARE(shown->lines.value(0, "sl").toDouble(), 10.0);
     {
         Database other;
-        DatabaseConfig config;
-        config.file = home.dataFile();
-        other.open(config);
+        other.open(home.config());
         QVERIFY(ReturnSave(other).save({"C20240315000", Day, {}, {}, {{"A", 7}}}).saved());
     }
     const QStringList before = contents(db);
@@ -167,9 +165,7 @@ void TestReturns::concurrentReturnsNeverGiveBackMoreThanIsOut()
     SaveResult otherResult;
     QThread *other = QThread::create([&] {
         Database second;
-        DatabaseConfig config;
-        config.file = home.dataFile();
-        second.open(config);
+        second.open(home.config());
         while (!go)
             QThread::yieldCurrentThread();
         otherResult = ReturnSave(second).save({"C20240315000", Day, {}, {}, {{"A", 6}}});

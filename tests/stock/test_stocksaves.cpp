@@ -173,9 +173,8 @@ void TestStockSaves::failingStatementLeavesNothing()
     if (event == "insert on bgypkcb")
         db.exec("delete from bgypkcb where bgypbh = 'B'");
     const QStringList before = contents(db);
-    db.exec(QStringLiteral("create trigger refuse before %1 for each row when new.bgypbh = 'B' "
-                           "begin select raise(abort, 'disk failure'); end")
-                .arg(event));
+    const QStringList actionOnTable = event.split(" on ");
+    TestEngine::refuse(db, "refuse", actionOnTable.first(), actionOnTable.last(), "new.bgypbh = 'B'", "disk failure");
     SaveResult r;
     if (save == "in")
         r = stockIn(db, {{"A", 1, 2}, {"B", 1, 2}});
@@ -240,11 +239,11 @@ void TestStockSaves::rebuildKeepsTheOldLedgerOnFailure()
     QVERIFY(stockOut(db, {{"A", 8, 1}, {"C", 2, 1}}).saved());  // C was never stocked in
     QVERIFY(ReturnSave(db).save({"C20240315000", Day, {}, {}, {{"A", 3}}}).saved());
     db.exec("update bgypkcb set kcsl = 99 where bgypbh = 'B'");  // a ledger gone wrong
-    db.exec("create trigger refuse before insert on bgypkcb when new.bgypbh = 'C' begin select raise(abort, 'full'); end");
+    TestEngine::refuse(db, "refuse", "insert", "bgypkcb", "new.bgypbh = 'C'", "full");
     QVERIFY_THROWS_EXCEPTION(DbError, StockLedger(db).rebuild());
     QCOMPARE(stockOf(db, "B"), 99.0);
     QCOMPARE(db.scalar("select count(*) from bgypkcb").toInt(), 3);
-    db.exec("drop trigger refuse");
+    TestEngine::dropRefusal(db, "refuse", "bgypkcb");
     StockLedger(db).rebuild();
     QCOMPARE(ledgerMismatch(db), QString());
     const QMap<QString, double> expected{{"A", 5.0}, {"B", 5.0}, {"C", -2.0}};  // A: 10 - (8 - 3)
