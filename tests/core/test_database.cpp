@@ -11,6 +11,10 @@ private slots:
     void committedInnerGuardsJoinTheOuter();
     void fileRunsInWalWithFullSync();
     void readThenWriteWaitsForAnotherWriter();
+    void secondCounterTakerWaitsForTheFirst();
+    void textOrderIsByteOrder();
+    void likeMatchesAlikeOnBothEngines_data();
+    void likeMatchesAlikeOnBothEngines();
     void changeRowReportsARowDeletedMeanwhile();
     void preparedStatementRunsAgainWithNewValues();
     void countersStartAgainAfter9999_data();
@@ -59,6 +63,8 @@ void TestDatabase::committedInnerGuardsJoinTheOuter()
 void TestDatabase::fileRunsInWalWithFullSync()
 {
     TestHome home;
+    if (home.server())
+        QSKIP("journal modes and pragmas are SQLite's; the server keeps its own write-ahead log");
     QCOMPARE(home.db().scalar("pragma journal_mode").toString(), QString("wal"));
     QCOMPARE(home.db().scalar("pragma synchronous").toInt(), 2);  // FULL
 
@@ -79,6 +85,9 @@ void TestDatabase::fileRunsInWalWithFullSync()
 void TestDatabase::readThenWriteWaitsForAnotherWriter()
 {
     TestHome home;
+    if (home.server())
+        QSKIP("the server reads a snapshot and locks rows only as they are written; "
+              "secondCounterTakerWaitsForTheFirst checks the lock that matters there");
     Database &db = home.db();
     std::atomic<bool> secondStarted = false;
     QString secondError;
@@ -113,6 +122,102 @@ void TestDatabase::readThenWriteWaitsForAnotherWriter()
     QCOMPARE(secondError, QString());
     QCOMPARE(secondSaw, 1);  // it read after the first save was committed
     QCOMPARE(db.scalar("select count(*) from sybmb").toInt(), 2);
+}
+
+// Two workstations take a number from the same counter at once: the second waits until the first
+// save ends and gets the next number, never the same one.
+void TestDatabase::secondCounterTakerWaitsForTheFirst()
+{
+    TestHome home;
+    Database &db = home.db();
+    const auto noneTaken = [](int) { return false; };
+    std::atomic<bool> secondStarted = false;
+    QString secondError;
+    int secondNumber = -1;
+
+    Transaction first(db);
+    const int firstNumber = Counters(db).take(Counter::zclsh, noneTaken);
+
+    QThread *second = QThread::create([&] {
+        Database other;
+        try {
+            other.open(home.config());
+            secondStarted = true;
+            Transaction tx(other);
+            secondNumber = Counters(other).take(Counter::zclsh, noneTaken);
+            tx.commit();
+        } catch (const DbError &e) {
+            secondError = e.message();
+        }
+    });
+    second->start();
+    QTRY_VERIFY(secondStarted);
+    QThread::msleep(300);  // the second connection is now waiting for the counter's row
+    QCOMPARE(secondNumber, -1);
+    first.commit();
+    QVERIFY(second->wait(10000));
+    delete second;
+
+    QCOMPARE(secondError, QString());
+    QCOMPARE(firstNumber, 1);
+    QCOMPARE(secondNumber, 2);
+    QCOMPARE(db.scalar("select zclsh from lshb").toInt(), 3);
+}
+
+namespace {
+// Codes that differ in case, width, script and in the characters a pattern treats specially.
+void makeCodes(Database &db)
+{
+    db.exec("create table codes (code varchar(20))");
+    for (const QString &code : {"a1", "A1", "B2", "b10", "打印纸", "办公", "Ａ全角", "%50", "_x", "back\\slash"})
+        db.exec("insert into codes (code) values (:code)", {{"code", code}});
+}
+
+QStringList codes(Database &db, const QString &sql, const QVariantMap &binds = {})
+{
+    QStringList list;
+    QSqlQuery q = db.exec(sql, binds);
+    while (q.next())
+        list << q.value(0).toString();
+    return list;
+}
+}
+
+void TestDatabase::textOrderIsByteOrder()
+{
+    TestHome home;
+    makeCodes(home.db());
+    // UTF-8 byte order: punctuation, capitals, lower case, then the Chinese characters by code point
+    // and the full-width letters after them.
+    QCOMPARE(codes(home.db(), "select code from codes order by code"),
+             QStringList({"%50", "A1", "B2", "_x", "a1", "b10", "back\\slash", "办公", "打印纸", "Ａ全角"}));
+}
+
+void TestDatabase::likeMatchesAlikeOnBothEngines_data()
+{
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("prefix, either case") << "a%" << QStringList{"A1", "a1"};
+    QTest::newRow("capital pattern") << "B%" << QStringList{"B2", "b10", "back\\slash"};
+    QTest::newRow("one character") << "_1" << QStringList{"A1", "a1"};
+    QTest::newRow("chinese inside") << "%纸%" << QStringList{"打印纸"};
+    QTest::newRow("chinese prefix") << "办%" << QStringList{"办公"};
+    QTest::newRow("escaped percent") << "!%%" << QStringList{"%50"};
+    QTest::newRow("escaped underscore") << "!_%" << QStringList{"_x"};
+    QTest::newRow("backslash is plain") << "%\\s%" << QStringList{"back\\slash"};
+    QTest::newRow("full-width keeps its case") << "ａ%" << QStringList{};
+    QTest::newRow("full-width as stored") << "Ａ%" << QStringList{"Ａ全角"};
+    QTest::newRow("everything") << "%" << QStringList{"%50", "A1", "B2", "_x", "a1", "b10", "back\\slash", "办公", "打印纸", "Ａ全角"};
+}
+
+void TestDatabase::likeMatchesAlikeOnBothEngines()
+{
+    QFETCH(QString, pattern);
+    QFETCH(QStringList, expected);
+    TestHome home;
+    makeCodes(home.db());
+    QCOMPARE(codes(home.db(), "select code from codes where lower(code) like lower(:p) escape '!' order by code", {{"p", pattern}}),
+             expected);
 }
 
 void TestDatabase::changeRowReportsARowDeletedMeanwhile()

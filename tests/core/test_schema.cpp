@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QScopeGuard>
 #include <QtTest>
 
 class TestSchema : public QObject {
@@ -16,6 +17,7 @@ private slots:
     void everyTableHasItsColumns();
     void initialRows();
     void dataFileIsPrivateAndNeverOverwritten();
+    void serverDatabaseWithTablesIsRefused();
     void countersCountUpAndStopAtTenThousand_data();
     void countersCountUpAndStopAtTenThousand();
     void failedSaveGivesItsCounterNumberBack();
@@ -86,7 +88,7 @@ void TestSchema::initialRows()
     QVERIFY(q.next());
     QCOMPARE(q.value(0).toInt(), 1);
     QCOMPARE(q.value(1).toInt(), Schema::currentVersion);
-    QCOMPARE(q.value(2).toString(), QString("sqlite"));
+    QCOMPARE(q.value(2).toString(), home.config().kind);  // the engine the store was made on
     QVERIFY(!q.next());
     QCOMPARE(db.scalar("select count(*) from lshb").toInt(), 1);
     QCOMPARE(db.scalar("select count(*) from tmp").toInt(), 1);
@@ -117,6 +119,8 @@ void TestSchema::initialRows()
 void TestSchema::dataFileIsPrivateAndNeverOverwritten()
 {
     TestHome home;
+    if (home.server())
+        QSKIP("a server database has no file of its own; serverDatabaseWithTablesIsRefused is its counterpart");
     const QFileDevice::Permissions mode = QFile::permissions(home.dataFile());
     QVERIFY(mode.testFlags(QFileDevice::ReadOwner | QFileDevice::WriteOwner));
     QCOMPARE(int(mode & 0x00FF), 0);  // nothing for group and others
@@ -135,6 +139,41 @@ void TestSchema::dataFileIsPrivateAndNeverOverwritten()
     DataFile::create(other, "x");
     QVERIFY(!QFile::exists(other + ".new"));
     QVERIFY(QFileInfo(other).size() > 0);
+}
+
+void TestSchema::serverDatabaseWithTablesIsRefused()
+{
+    if (!TestEngine::server())
+        QSKIP("only a server database is created inside something that exists already");
+    TestHome home;
+    const int operators = home.db().scalar("select count(*) from czyb").toInt();
+    const QString expected = QString("服务器 %1:%2 上的数据库 %3 中已有数据表，不能在其中建立新的数据库。")
+                                 .arg(home.config().host).arg(home.config().port).arg(home.config().name);
+    // A complete store of ours, and a foreign database with a single table of its own.
+    try {
+        ServerDatabase::create(home.config(), "x");
+        QFAIL("a database with our tables was created again");
+    } catch (const DbError &e) {
+        QCOMPARE(e.message(), expected);
+    }
+    QCOMPARE(home.db().scalar("select count(*) from czyb").toInt(), operators);
+    QVERIFY(Passwords::verify(home.db().scalar("select kl from czyb").toString(), "8530"));
+
+    const DatabaseConfig foreign = TestEngine::newServerDatabase();
+    const auto dropForeign = qScopeGuard([&] { TestEngine::dropServerDatabase(foreign); });
+    {
+        Database db;
+        db.open(foreign);
+        db.exec("create table notes (note varchar(20))");
+        db.exec("insert into notes (note) values ('keep')");
+    }
+    QVERIFY_THROWS_EXCEPTION(DbError, ServerDatabase::create(foreign, "x"));
+    {
+        Database db;
+        db.open(foreign);
+        QCOMPARE(db.handle().tables(), QStringList{"notes"});  // nothing of ours was added
+        QCOMPARE(db.scalar("select note from notes").toString(), QString("keep"));
+    }
 }
 
 void TestSchema::countersCountUpAndStopAtTenThousand_data()

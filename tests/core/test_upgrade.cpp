@@ -6,15 +6,25 @@
 #include <QtTest>
 
 namespace {
-// Turns a new data file back into one of an older schema version, undoing each step of the chain.
+// Turns a new store back into one of an older schema version, undoing each step of the chain.
 void makeVersion(Database &db, int version)
 {
-    for (const char *index : {"bgyprkzb_rksj", "bgypckzb_cksj", "ckthzb_thsj", "ckthzb_ckbh", "bgyprkmx_bgypbh",
-                              "bgypckmx_bgypbh", "ckthmx_bgypbh", "bgypb_bgyplbbh", "syrb_sybmbh", "mxlbb_lbbh",
-                              "mxlbxmb_mxlbbh", "zcb_cwbh", "zksmb_zcbh", "tpb_owner", "byxxgb_czybh",
-                              "bgyprkmx_movement", "bgypckmx_movement", "bgyprkzb_movement", "bgypckzb_movement"})
-        db.exec(QString("drop index %1").arg(index));
-    db.exec("update czyb set kl = '8530'");
+    if (version < 7) {
+        // Before 7 the pictures had no key of their own (and the index over their owners came with 5).
+        db.exec("drop table tpb");
+        db.exec(Schema::forEngine(db, "create table tpb (lsh integer, lsh1 varchar(20), tpmc varchar(50), tp blob, lx varchar(10))"));
+        db.exec("create index tpb_owner on tpb (lsh1, lx)");
+    }
+    if (version < 6)
+        for (const char *index : {"bgyprkmx_movement", "bgypckmx_movement", "bgyprkzb_movement", "bgypckzb_movement"})
+            db.exec(QString("drop index %1").arg(index));
+    if (version < 5) {
+        for (const char *index : {"bgyprkzb_rksj", "bgypckzb_cksj", "ckthzb_thsj", "ckthzb_ckbh", "bgyprkmx_bgypbh",
+                                  "bgypckmx_bgypbh", "ckthmx_bgypbh", "bgypb_bgyplbbh", "syrb_sybmbh", "mxlbb_lbbh",
+                                  "mxlbxmb_mxlbbh", "zcb_cwbh", "zksmb_zcbh", "tpb_owner", "byxxgb_czybh"})
+            db.exec(QString("drop index %1").arg(index));
+        db.exec("update czyb set kl = '8530'");
+    }
     if (version < 4) {
         db.exec("drop table publxb");
         db.exec("alter table zcb drop column gzdw");
@@ -31,6 +41,13 @@ void makeVersion(Database &db, int version)
     db.exec("update sysset set dbver = :v", {{"v", version}});
 }
 
+bool hasIndex(Database &db, const QString &name)
+{
+    return db.hasRow(db.isServer() ? "select 1 from pg_indexes where indexname = :name"
+                                   : "select 1 from sqlite_master where type = 'index' and name = :name",
+                     {{"name", name}});
+}
+
 bool hasVersion4Schema(Database &db)
 {
     return db.hasColumn("bgypb", "dj") && db.hasColumn("bgypkcb", "dj") && db.hasColumn("bgypkcb", "je")
@@ -44,6 +61,7 @@ private slots:
     void chainFromOlderVersions_data();
     void chainFromOlderVersions();
     void failingStepChangesNothingAndCanBeRunAgain();
+    void picturesGetKeysInTheirOrder();
     void systemRowChecks();
 };
 
@@ -54,6 +72,7 @@ void TestUpgrade::chainFromOlderVersions_data()
     QTest::newRow("2") << 2;
     QTest::newRow("3") << 3;
     QTest::newRow("4") << 4;
+    QTest::newRow("6") << 6;
 }
 
 void TestUpgrade::chainFromOlderVersions()
@@ -62,7 +81,7 @@ void TestUpgrade::chainFromOlderVersions()
     TestHome home;
     Database &db = home.db();
     makeVersion(db, version);
-    QCOMPARE(hasVersion4Schema(db), version == 4);
+    QCOMPARE(hasVersion4Schema(db), version >= 4);
     QCOMPARE(StartupChecks::read(db).dbver, version);
 
     int steps = 0;
@@ -70,8 +89,10 @@ void TestUpgrade::chainFromOlderVersions()
     QCOMPARE(steps, Schema::currentVersion - version);
     QVERIFY(hasVersion4Schema(db));
     QCOMPARE(StartupChecks::read(db).dbver, Schema::currentVersion);
-    QVERIFY(db.hasRow("select 1 from sqlite_master where type = 'index' and name = 'bgypckzb_cksj'"));
-    QVERIFY(db.hasRow("select 1 from sqlite_master where type = 'index' and name = 'bgypckmx_movement'"));
+    QVERIFY(hasIndex(db, "bgypckzb_cksj"));
+    QVERIFY(hasIndex(db, "bgypckmx_movement"));
+    QVERIFY(hasIndex(db, "tpb_owner"));
+    QVERIFY(db.hasColumn("tpb", "tpid"));
     // The plain password became a hash and still logs in.
     QVERIFY(db.scalar("select kl from czyb").toString().startsWith("$argon2"));
     QVERIFY(Login::check(db, "0001", "8530").has_value());
@@ -97,13 +118,41 @@ void TestUpgrade::failingStepChangesNothingAndCanBeRunAgain()
     QVERIFY(hasVersion4Schema(db));
 }
 
+void TestUpgrade::picturesGetKeysInTheirOrder()
+{
+    TestHome home;
+    Database &db = home.db();
+    makeVersion(db, 6);
+    const auto addPicture = [&](const QString &name) {
+        db.exec("insert into tpb (lsh, lsh1, tpmc, tp, lx) values (0, '0001', :name, :tp, 'ZC')",
+                {{"name", name}, {"tp", QByteArray("\xff\xd8", 2)}});
+    };
+    for (const char *name : {"second", "first", "third"})
+        addPicture(name);
+    QCOMPARE(SchemaUpgrade(db).run(6), Schema::currentVersion);
+
+    const auto names = [&] {
+        QStringList list;
+        QSqlQuery q = db.exec("select tpmc from tpb order by tpid");
+        while (q.next())
+            list << q.value(0).toString();
+        return list;
+    };
+    QCOMPARE(names(), QStringList({"second", "first", "third"}));
+    // A picture added afterwards numbers itself after the others.
+    addPicture("fourth");
+    QCOMPARE(names(), QStringList({"second", "first", "third", "fourth"}));
+    QCOMPARE(db.scalar("select count(distinct tpid) from tpb").toInt(), 4);
+    QCOMPARE(db.scalar("select tp from tpb where tpmc = 'fourth'").toByteArray(), QByteArray("\xff\xd8", 2));
+}
+
 void TestUpgrade::systemRowChecks()
 {
     TestHome home;
     Database &db = home.db();
     StartupChecks::SystemRow row = StartupChecks::read(db);
     QCOMPARE(row.status, StartupChecks::SystemRow::Ok);
-    QCOMPARE(row.db, QString("sqlite"));
+    QCOMPARE(row.db, home.config().kind);
 
     db.exec("update sysset set bbh = 2");
     QCOMPARE(StartupChecks::read(db).status, StartupChecks::SystemRow::ProgramTooOld);
