@@ -14,6 +14,7 @@
 #include "stock/stockoutsave.h"
 #include <QElapsedTimer>
 #include <QMutex>
+#include <QScopeGuard>
 #include <QSet>
 #include <QStringList>
 #include <array>
@@ -80,6 +81,7 @@ inline void addReferenceRows(Database &db)
 struct WorkerLog {
     std::array<int, ActionCount> done{}, refused{}, gone{};
     int attempted(int action) const { return done[action] + refused[action] + gone[action]; }
+    std::array<qint64, ActionCount> longestMs{};  // the longest one action took, waits included
     QStringList errors;
     QStringList stockIns, stockOuts, equipment;
     QList<std::pair<QString, QString>> returns;  // return number, its stock-out
@@ -124,6 +126,9 @@ public:
     {
         const int action = m_actions < ActionCount ? FirstRound[m_actions] : draw();
         ++m_actions;
+        QElapsedTimer timer;
+        timer.start();
+        const auto timed = qScopeGuard([&] { m_log.longestMs[action] = std::max(m_log.longestMs[action], timer.elapsed()); });
         try {
             perform(action);
         } catch (const RecordGone &) {
