@@ -5,7 +5,9 @@
 #include "stockfixture.h"
 #include "stock/ledgerlist.h"
 #include "stock/returnsave.h"
+#include <QThread>
 #include <QtTest>
+#include <atomic>
 
 using LedgerList::Situation;
 using LedgerList::Level;
@@ -26,6 +28,7 @@ private slots:
     void quickFind();
     void rebuildFromTheDocuments();
     void failedRebuildKeepsTheOldLedger();
+    void rebuildWhileAnotherWorkstationSaves();
 };
 
 void TestLedgerList::list_data()
@@ -210,6 +213,52 @@ void TestLedgerList::failedRebuildKeepsTheOldLedger()
     TestEngine::refuse(db, "refuse", "insert", "bgypkcb", "new.bgypbh = 'C'");
     QVERIFY_THROWS_EXCEPTION(DbError, StockLedger(db).rebuild());
     QCOMPARE(ledger(), before);
+}
+
+// Rebuilds run while another workstation keeps saving stock-ins, stock-outs and returns: no save
+// fails, and no movement is lost or counted twice, whichever way a save and a rebuild meet.
+void TestLedgerList::rebuildWhileAnotherWorkstationSaves()
+{
+    using namespace StockFixture;
+    TestHome home;
+    Database &db = home.db();
+    addReferenceRows(db);
+    QVERIFY(stockIn(db, {{"A", 100, 1}, {"B", 100, 1}}).saved());
+    constexpr int Saves = 12;
+    std::atomic<bool> go = false, done = false;
+    QStringList otherErrors;
+    QThread *other = QThread::create([&] {
+        Database second;
+        second.open(home.config());
+        while (!go)
+            QThread::yieldCurrentThread();
+        for (int i = 0; i < Saves; ++i) {
+            QList<SaveResult> results = {stockIn(second, {{"C", 1, 1}, {"A", 2, 1}}),
+                                         stockOut(second, {{"A", 3, 1}, {"B", 1, 1}})};
+            if (results.last().saved())
+                results << ReturnSave(second).save({results.last().number, Day, {}, {}, {{"B", 1}}});
+            for (const SaveResult &r : std::as_const(results))
+                if (!r.saved())
+                    otherErrors << r.message + r.detail;
+        }
+        done = true;
+    });
+    other->start();
+    go = true;
+    int rebuilds = 0;
+    while (!done || rebuilds < 3) {
+        StockLedger(db).rebuild();
+        ++rebuilds;
+        // A pause as between two clicks: SQLite's waiting writer is not queued, so rebuilds back
+        // to back would keep the other workstation out past its wait for the lock.
+        QThread::msleep(5);
+    }
+    QVERIFY(other->wait(60000));
+    delete other;
+    QCOMPARE(otherErrors.join("; "), QString());
+    QCOMPARE(ledgerMismatch(db), QString());
+    const QMap<QString, double> expected{{"A", 100.0 - Saves}, {"B", 100.0}, {"C", double(Saves)}};
+    QCOMPARE(StockLedger(db).stored(), expected);
 }
 
 QTEST_GUILESS_MAIN(TestLedgerList)
