@@ -9,6 +9,8 @@
 #include <QDir>
 #include <QFile>
 #include <QCryptographicHash>
+#include <QScopeGuard>
+#include <QSettings>
 #include <QtTest>
 #include <functional>
 
@@ -43,6 +45,8 @@ private slots:
     void unusableFileIsReportedAndLeftAlone_data();
     void unusableFileIsReportedAndLeftAlone();
     void aLogLeftByACrashIsNotWrittenBack();
+    void unusableServerStoreIsReportedAndLeftAlone_data();
+    void unusableServerStoreIsReportedAndLeftAlone();
 };
 
 void TestLedgerCheck::reportsEveryDifference_data()
@@ -164,6 +168,8 @@ void TestLedgerCheck::unusableFileIsReportedAndLeftAlone()
 // writes nothing back into the data file.
 void TestLedgerCheck::aLogLeftByACrashIsNotWrittenBack()
 {
+    if (TestEngine::server())
+        QSKIP("a write-ahead log left by a crash belongs to the data file; the server keeps its own");
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString running = dir.path() + "/running", crashed = dir.path() + "/crashed";
@@ -193,6 +199,75 @@ void TestLedgerCheck::aLogLeftByACrashIsNotWrittenBack()
     for (const QString &suffix : {"", "-wal"})
         after << QString::fromLatin1(QCryptographicHash::hash(bytesOf(dataFileIn(crashed) + suffix), QCryptographicHash::Sha256).toHex());
     QCOMPARE(after, before);
+}
+
+// The server's counterpart of an unusable file: a home whose karvel.ini names a database that is
+// missing, empty or of an older schema is reported, and the check creates or upgrades nothing.
+void TestLedgerCheck::unusableServerStoreIsReportedAndLeftAlone_data()
+{
+    QTest::addColumn<QStringList>("statements");  // run on the new database first; "drop" removes it
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("no such database") << QStringList{"drop"} << "";
+    QTest::newRow("another program's database") << QStringList{"create table t (a integer)"} << "缺少表 sysset";
+    QTest::newRow("older schema is not upgraded")
+        << QStringList{"karvel", QString("update sysset set dbver = %1").arg(Schema::currentVersion - 1)}
+        << "请先启动本软件升级数据文件";
+}
+
+void TestLedgerCheck::unusableServerStoreIsReportedAndLeftAlone()
+{
+    QFETCH(QStringList, statements);
+    QFETCH(QString, reason);
+    if (!TestEngine::server())
+        QSKIP("needs the test server");
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const DatabaseConfig config = TestEngine::newServerDatabase();
+    const auto cleanUp = qScopeGuard([&] { TestEngine::dropServerDatabase(config); });
+    {
+        QSettings ini(dir.path() + "/karvel.ini", QSettings::IniFormat);
+        ini.setValue("database/kind", config.kind);
+        ini.setValue("database/host", config.host);
+        ini.setValue("database/port", config.port);
+        ini.setValue("database/name", config.name);
+        ini.setValue("database/user", config.user);
+    }
+    // What the check could change: the tables there are and the schema version the store says it has.
+    const auto state = [&] {
+        Database db;
+        db.open(config);
+        QStringList names = db.handle().tables();
+        names.sort();
+        const QString version = db.hasTable("sysset") ? db.scalar("select dbver from sysset").toString() : QString();
+        return names.join(',') + '|' + version;
+    };
+    QString before;
+    if (statements.value(0) == "drop") {
+        TestEngine::dropServerDatabase(config);
+    } else {
+        if (statements.value(0) == "karvel") {
+            ServerDatabase::create(config, QStringLiteral("8530"));
+            statements.removeFirst();
+        }
+        Database db;
+        db.open(config);
+        for (const QString &s : statements)
+            db.exec(s);
+        db.close();
+        before = state();
+    }
+
+    const Startup::CommandResult result = Startup::checkLedger(dir.path());
+    QCOMPARE(result.status, 3);
+    QCOMPARE(result.out, QString());
+    QVERIFY2(result.err.startsWith("数据库连接错误！\n"), qPrintable(result.err));
+    QVERIFY2(result.err.contains(reason), qPrintable(result.err));
+    if (before.isEmpty()) {
+        Database db;
+        QVERIFY_THROWS_EXCEPTION(DbError, db.open(config));  // not created by the check
+    } else {
+        QCOMPARE(state(), before);
+    }
 }
 
 QTEST_MAIN(TestLedgerCheck)
