@@ -215,7 +215,7 @@ void TestEquipmentQuery::failingDeleteLeavesTheItemWhole()
     Database &db = home.db();
     fill(db);
     // The picture table refuses the deletion after the item and its values are gone.
-    db.exec("create trigger refuse before delete on tpb begin select raise(abort, 'refused'); end");
+    TestEngine::refuse(db, "refuse", "delete", "tpb");
     QVERIFY_THROWS_EXCEPTION(DbError, EquipmentQuery(db).deleteItem(E1));
     QCOMPARE(count(db, "zcb", "zcbh = '2024010001'"), 1);
     QCOMPARE(count(db, "mxlbxmzb", "zcbh = '2024010001'"), 2);

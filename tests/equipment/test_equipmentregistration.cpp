@@ -187,7 +187,7 @@ void TestEquipmentRegistration::failingNewSaveLeavesNothingAndKeepsCounter()
     QCOMPARE(db.scalar("select count(*) from mxlbxmzb").toInt(), 0);
 
     // An over-wide value is refused before anything is written.
-    db.exec("drop trigger no_remarks");
+    TestEngine::dropRefusal(db, "no_remarks", "zksmb");
     EquipmentItem wide = sampleItem();
     wide.financeNumber = QString(26, QChar(0x4e00));  // 52 GBK bytes in a 50-byte column
     QCOMPARE(r.saveNew(wide, {}).message, QString("保存失败。"));
@@ -304,7 +304,7 @@ void TestEquipmentRegistration::failingChangeLeavesItemAsItWas()
     Database &db = m_home->db();
     EquipmentRegistration r(db);
     const QString code = r.saveNew(sampleItem(), typedDetails(r, {}, {"i5"})).code;
-    db.exec("create trigger no_values before update on mxlbxmzb begin select raise(abort, 'disk full'); end");
+    TestEngine::refuse(db, "no_values", "update", "mxlbxmzb", {}, "disk full");
     EquipmentItem changed = sampleItem();
     changed.name = "新名";
     changed.remark = "新说明";
@@ -313,7 +313,7 @@ void TestEquipmentRegistration::failingChangeLeavesItemAsItWas()
     QCOMPARE(db.scalar("select zcmc from zcb where zcbh = :c", {{"c", code}}).toString(), QString("电脑"));
     QCOMPARE(db.scalar("select zksm from zksmb where zcbh = :c", {{"c", code}}).toString(), QString("完好"));
 
-    db.exec("drop trigger no_values");
+    TestEngine::dropRefusal(db, "no_values", "mxlbxmzb");
 
     // The stored item decides: set to a final condition elsewhere, or an operator without the right.
     db.exec("update zcb set zczkbh = '9001' where zcbh = :c", {{"c", code}});

@@ -215,7 +215,7 @@ void TestPictures::aRefusedFileLeavesNothingToSave()
     w->openFile();
     w->savePicture();
     QCOMPARE(log.texts().last(), QString("保存成功！"));
-    QCOMPARE(m_home->db().scalar("select tp from tpb order by rowid desc").toByteArray(), bytesOf(red));
+    QCOMPARE(m_home->db().scalar("select tp from tpb order by tpid desc").toByteArray(), bytesOf(red));
 }
 
 void TestPictures::theListCarriesNamesOnly()

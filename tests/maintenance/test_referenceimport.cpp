@@ -289,18 +289,18 @@ void TestReferenceImport::aFailureUndoesEverything_data()
     QTest::addColumn<QByteArray>("sheet");
     QTest::addColumn<QString>("table");
     QTest::addColumn<QString>("reason");
+    QTest::addColumn<QString>("refusedWhen");  // rows of the table the engine refuses
     const QString longName = QString(26, QChar(0x540D));  // 名 × 26: 52 bytes
     QTest::newRow("a name too long for its column")
         << ReferenceKind::Departments << OneDepartment << QByteArray("D01,甲\nD02,乙\nD03,") + longName.toUtf8() + "\n"
-        << "sybmb" << "第[3]行的部门名称“" + longName + "”太长，最多50个字符（25个汉字）。";
+        << "sybmb" << "第[3]行的部门名称“" + longName + "”太长，最多50个字符（25个汉字）。" << QString();
     QTest::newRow("a code too long for its column, with a counter's code before it")
         << ReferenceKind::Persons << OneDepartment << QByteArray("0050,甲,D01\n0051,乙,D01\n123456789,丙,D01\n")
-        << "syrb" << "第[3]行的人员编号“123456789”太长，最多8个字符（4个汉字）。";
+        << "syrb" << "第[3]行的人员编号“123456789”太长，最多8个字符（4个汉字）。" << QString();
     QTest::newRow("the engine refuses a row")
         << ReferenceKind::Categories
-        << QStringList{"insert into zclbb (lbbh, lbmc, zt) values ('09', '旧类别', '0')",
-                       "create trigger refuse before insert on zclbb when new.lbbh = 'BAD' begin select raise(abort, 'refused by the engine'); end"}
-        << QByteArray("01,甲\n02,乙\nBAD,丙\n") << "zclbb" << "refused by the engine";
+        << QStringList{"insert into zclbb (lbbh, lbmc, zt) values ('09', '旧类别', '0')"}
+        << QByteArray("01,甲\n02,乙\nBAD,丙\n") << "zclbb" << "refused by the engine" << "new.lbbh = 'BAD'";
 }
 
 void TestReferenceImport::aFailureUndoesEverything()
@@ -310,7 +310,10 @@ void TestReferenceImport::aFailureUndoesEverything()
     QFETCH(QByteArray, sheet);
     QFETCH(QString, table);
     QFETCH(QString, reason);
+    QFETCH(QString, refusedWhen);
     run(setup);
+    if (!refusedWhen.isEmpty())
+        TestEngine::refuse(m_home->db(), "refuse", "insert", table, refusedWhen, reason);
     const QStringList before = rows(table);
     const auto outcome = ReferenceImport(m_home->db()).run(kind, Worksheet::fromCsv(sheet), true);
     QVERIFY(!outcome.imported);

@@ -175,9 +175,11 @@ void TestMaterialItems::saveRules()
     e.upper = "";   // an empty limit is stored as 0
     e.lower = "1.5";
     QCOMPARE(items.save(e).kind, MaterialItems::Result::Saved);
-    QCOMPARE(m_home->db().scalar("select bgypmc || '|' || zjm || '|' || kcsx || '|' || kcxx || '|' || sydwbh from bgypb where bgypbh = '4001'")
-                 .toString(),
-             QString("胶水|JS|0.0|1.5|00000000"));
+    const RowSet saved = m_home->db().rows("select bgypmc, zjm, kcsx, kcxx, sydwbh from bgypb where bgypbh = '4001'");
+    QCOMPARE(saved.rowCount(), 1);
+    QCOMPARE(saved.text(0, "bgypmc") + "|" + saved.text(0, "zjm") + "|" + saved.text(0, "sydwbh"), QString("胶水|JS|00000000"));
+    QCOMPARE(saved.value(0, "kcsx").toDouble(), 0.0);  // a number on either engine, never text
+    QCOMPARE(saved.value(0, "kcxx").toDouble(), 1.5);
     QVERIFY(!m_home->db().hasRow("select 1 from bgypkcb where bgypbh = '4001'"));
 
     struct Case {
@@ -217,11 +219,13 @@ void TestMaterialItems::deleteChecksUsageAndTakesPictures()
     db.exec("insert into bgypckmx (ckbh, bgypbh, sl) values ('C1', '2002', 1)");
     QCOMPARE(items.remove("2002"), QString("该项目已在物料出库中使用，不能删除！请先更改后再删除。或更改为无效。"));
 
-    db.exec("insert into tpb (lsh, lsh1, tpmc, tp, lx) values (0, '3001', 'a', x'ff', 'BGYPZP')");
-    db.exec("insert into tpb (lsh, lsh1, tpmc, tp, lx) values (0, '3001', 'b', x'ff', 'ZCZP')");
+    for (const char *kind : {"BGYPZP", "ZCZP"})
+        db.exec("insert into tpb (lsh, lsh1, tpmc, tp, lx) values (0, '3001', 'a', :tp, :lx)",
+                {{"tp", QByteArray("\xff", 1)}, {"lx", kind}});
     QVERIFY(items.remove("3001").isEmpty());
     QVERIFY(!db.hasRow("select 1 from bgypb where bgypbh = '3001'"));
-    QCOMPARE(db.scalar("select group_concat(lx) from tpb").toString(), QString("ZCZP"));  // the equipment's stays
+    QCOMPARE(db.rows("select lx from tpb").rowCount(), 1);
+    QCOMPARE(db.scalar("select lx from tpb").toString(), QString("ZCZP"));  // the equipment's stays
 }
 
 // Another workstation deleted the item, or the engine failed: never "保存成功。", never "保存失败。"
@@ -243,7 +247,7 @@ void TestMaterialItems::itemDeletedMeanwhileOrEngineFailure()
     QVERIFY(!db.hasRow("select 1 from bgypb where bgypbh = '3001'"));
     QCOMPARE(items.remove("3001"), QString("该记录已不存在，请重新查询。"));
 
-    db.exec("create trigger full_disk before insert on bgypb begin select raise(abort, 'database or disk is full'); end");
+    TestEngine::refuse(db, "full_disk", "insert", "bgypb", {}, "database or disk is full");
     e.adding = true;
     e.code = "5001";
     QVERIFY_THROWS_EXCEPTION(DbError, items.save(e));
@@ -321,6 +325,8 @@ void TestMaterialItems::quickFindPrecedenceOverRows()
 
 void TestMaterialItems::listQueryRunsOncePerOpen()
 {
+    if (m_home->server())
+        QSKIP("statements are counted through SQLite's trace hook; the windows run the same code on the server");
     StatementLog log(m_home->db());
     if (!log.works())
         QSKIP("the data file's statements cannot be traced here");
