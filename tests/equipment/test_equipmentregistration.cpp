@@ -80,6 +80,7 @@ private slots:
     void init();
     void codeFromCounterAndDate();
     void codeInUseIsPassedOver();
+    void serverClockDecidesTheDate();
     void exhaustedCounterStaysRaised();
     void newItemWritesAllThreeTables();
     void failingNewSaveLeavesNothingAndKeepsCounter();
@@ -114,6 +115,30 @@ void TestEquipmentRegistration::codeFromCounterAndDate()
     QVERIFY(saved.saved);
     QCOMPARE(saved.code, QDate::currentDate().toString("yyyyMM") + "0007");
     QCOMPARE(counter(db), 8);
+}
+
+// Workstations' clocks may disagree; on the server its own calendar gives the code and the stamp.
+void TestEquipmentRegistration::serverClockDecidesTheDate()
+{
+    Database &db = m_home->db();
+    if (!db.isServer())
+        QSKIP("a data file has no clock of its own: the workstation's decides");
+    // One of the zones furthest east and west of UTC is on another day than this machine.
+    const QDate here = QDate::currentDate();
+    QString zone = "Etc/GMT-14";
+    QDate there = QDateTime::currentDateTimeUtc().addSecs(14 * 3600).date();
+    if (there == here) {
+        zone = "Etc/GMT+12";
+        there = QDateTime::currentDateTimeUtc().addSecs(-12 * 3600).date();
+    }
+    QVERIFY(there != here);
+    db.exec(QString("set time zone '%1'").arg(zone));  // fixed text, not a value
+    EquipmentRegistration r(db);
+    QCOMPARE(r.now().date(), there);
+    const EquipmentRegistration::Result saved = r.saveNew(sampleItem(), {});
+    QVERIFY(saved.saved);
+    QCOMPARE(saved.code.left(6), there.toString("yyyyMM"));
+    QCOMPARE(db.scalar("select xtsj from zcb where zcbh = :c", {{"c", saved.code}}).toDateTime().date(), there);
 }
 
 void TestEquipmentRegistration::codeInUseIsPassedOver()
