@@ -23,10 +23,10 @@ public:
 
     // The next number of kind on date: the largest sequence of that date plus one, 000 for the
     // first. Runs inside the save's transaction, so the number and the document are written
-    // together: on SQLite the save already holds the writer lock; on a server the kind's header
-    // kind's lock is taken first, so two workstations saving the same kind take turns and the
-    // second reads the first one's number. The key on the number stays the last guard. Gives an empty
-    // text when the date's 1,000 numbers are all used.
+    // together: on SQLite the save already holds the writer lock; on a server the kind's own lock
+    // is taken first and held to the transaction's end, so two workstations saving the same kind
+    // take turns and the second reads the first one's number. The key on the number stays the last
+    // guard. Gives an empty text when the date's 1,000 numbers are all used.
     QString next(DocumentKind kind, const QDate &date, const QString &prefix);
 
     static constexpr int Largest = 999;

@@ -339,7 +339,7 @@ void TestLedgerWindows::failedRebuildShowsTheErrorAndKeepsTheLedger()
 {
     db().exec("insert into gysb (gysbh, gysmc) values ('G1', '文具公司')");
     QVERIFY(StockFixture::stockIn(db(), {{"0003", 10, 3}}).saved());
-    db().exec("create trigger refuse before insert on bgypkcb begin select raise(abort, 'ledger locked'); end");
+    TestEngine::refuse(db(), "refuse", "insert", "bgypkcb", {}, "ledger locked");
     const RowSet before = LedgerList::stock(db(), LedgerList::AllCategories, LedgerList::Situation::All);
     TFrmbgypkc w(db());
     MessageLog log(QMessageBox::Ok);

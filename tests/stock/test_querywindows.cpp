@@ -373,7 +373,7 @@ void TestQueryWindows::failedDeletionChangesNothing()
     TestHome home;
     Database &db = home.db();
     fillStore(db);
-    db.exec("create trigger refuse before update on bgypkcb begin select raise(abort, 'disk full'); end");
+    TestEngine::refuse(db, "refuse", "update", "bgypkcb", {}, "disk full");
     TFrmckcx w(db);
     query(&w);
     const QStringList before = contents(db);

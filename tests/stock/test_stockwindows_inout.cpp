@@ -501,7 +501,7 @@ void TestStockWindowsInOut::stockInSaveChecks()
 void TestStockWindowsInOut::engineFailureShowsTheEnginesWords()
 {
     MessageLog log;
-    db().exec("create trigger full_disk before insert on bgyprkmx begin select raise(abort, 'database or disk is full'); end");
+    TestEngine::refuse(db(), "full_disk", "insert", "bgyprkmx", {}, "database or disk is full");
     const QStringList before = contents(db());
     QPointer<Tfrmrkdj> w = openStockIn();
     enterLine(w, "A", "1", "1");
