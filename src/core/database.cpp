@@ -2,7 +2,9 @@
 #include <QAtomicInt>
 #include <QRegularExpression>
 #include <QSqlError>
+#include <QSqlDriver>
 #include <QSqlRecord>
+#include <libpq-fe.h>
 
 namespace {
 QAtomicInt connectionCounter;
@@ -119,12 +121,74 @@ QSqlDatabase Database::handle() const
     return QSqlDatabase::database(m_connectionName, false);
 }
 
-QSqlQuery Database::exec(const QString &sql, const QVariantMap &binds)
+bool Database::connectionLost() const
 {
-    return PreparedStatement(*this, sql).exec(binds);
+    if (!isServer() || !QSqlDatabase::contains(m_connectionName))
+        return false;
+    const QSqlDatabase db = handle();
+    if (!db.isOpen())  // the driver closes a connection it found broken
+        return true;
+    const QVariant h = db.driver()->handle();
+    if (!h.isValid() || (qstrcmp(h.typeName(), "PGconn*") != 0 && qstrcmp(h.typeName(), "pg_conn*") != 0))
+        return false;
+    PGconn *connection = *static_cast<PGconn *const *>(h.constData());
+    return !connection || PQstatus(connection) == CONNECTION_BAD;
 }
 
-PreparedStatement::PreparedStatement(Database &db, const QString &sql) : m_query(db.handle()), m_names(placeholders(sql))
+bool Database::lostBy(const QSqlError &error) const
+{
+    if (!isServer())
+        return false;
+    // Connection exceptions, and the server shutting down or starting (it ends the connection
+    // right after saying so, before libpq has seen the socket close).
+    const QString code = error.nativeErrorCode();
+    return code.startsWith(QLatin1String("08")) || code == QLatin1String("57P01") || code == QLatin1String("57P02")
+        || code == QLatin1String("57P03") || connectionLost();
+}
+
+void Database::raise(const QSqlError &error) const
+{
+    const DbError e = errorOf(error);
+    if (lostBy(error))
+        throw ConnectionLost(e.message());
+    throw e;
+}
+
+void Database::reconnect()
+{
+    const DatabaseConfig config = m_config;
+    try {
+        open(config);
+    } catch (const DbError &e) {
+        throw DbError(QStringLiteral("无法连接数据库服务器，请检查网络及服务器。\n") + e.message(), QStringLiteral("08001"));
+    }
+}
+
+namespace {
+bool reads(const QString &sql)
+{
+    const QString s = sql.trimmed();
+    return s.startsWith(QLatin1String("select"), Qt::CaseInsensitive) || s.startsWith(QLatin1String("with"), Qt::CaseInsensitive);
+}
+}
+
+QSqlQuery Database::exec(const QString &sql, const QVariantMap &binds)
+{
+    try {
+        return PreparedStatement(*this, sql).exec(binds);
+    } catch (const ConnectionLost &lost) {
+        if (m_transactionDepth > 0)
+            throw;
+        // A write on its own commits as it runs: it may have reached the server before the
+        // connection broke, so it is never sent twice.
+        if (!reads(sql))
+            throw CommitUnknown(lost.message());
+        reconnect();
+        return PreparedStatement(*this, sql).exec(binds);
+    }
+}
+
+PreparedStatement::PreparedStatement(Database &db, const QString &sql) : m_db(db), m_query(db.handle()), m_names(placeholders(sql))
 {
     m_query.setForwardOnly(true);
     // The server prepares only queries and data changes (no DDL, no locks, no transaction
@@ -135,14 +199,19 @@ PreparedStatement::PreparedStatement(Database &db, const QString &sql) : m_query
         return;
     }
     if (!m_query.prepare(sql))
-        throw errorOf(m_query.lastError());
+        fail(m_query.lastError());
+}
+
+void PreparedStatement::fail(const QSqlError &error) const
+{
+    m_db.raise(error);
 }
 
 QSqlQuery &PreparedStatement::exec(const QVariantMap &binds)
 {
     if (!m_direct.isEmpty()) {
         if (!m_query.exec(m_direct))
-            throw errorOf(m_query.lastError());
+            fail(m_query.lastError());
         return m_query;
     }
     for (const QString &name : std::as_const(m_names)) {
@@ -152,7 +221,7 @@ QSqlQuery &PreparedStatement::exec(const QVariantMap &binds)
         m_query.bindValue(':' + name, it.value());
     }
     if (!m_query.exec())
-        throw errorOf(m_query.lastError());
+        fail(m_query.lastError());
     return m_query;
 }
 
@@ -210,8 +279,10 @@ bool Database::hasColumn(const QString &table, const QString &column)
 void Database::begin()
 {
     if (isServer()) {
-        if (!handle().transaction())
-            throw errorOf(handle().lastError());
+        // The first statement of an action after the connection broke: nothing of this
+        // transaction was sent yet, so connecting again and starting over is safe.
+        if (!handle().transaction() && !(lostBy(handle().lastError()) && (reconnect(), handle().transaction())))
+            raise(handle().lastError());
     } else {
         exec(QStringLiteral("begin immediate"));
     }
@@ -223,6 +294,8 @@ void Database::endTransaction(bool commit)
     if (isServer()) {
         if (commit && !handle().commit()) {
             const QSqlError e = handle().lastError();
+            if (lostBy(e))
+                throw CommitUnknown(errorOf(e).message());
             handle().rollback();
             throw errorOf(e);
         }

@@ -36,7 +36,9 @@ public:
     const DatabaseConfig &config() const { return m_config; }
 
     // Runs one statement with every ":name" placeholder bound from binds; throws DbError.
-    // Result rows are read from the returned query.
+    // Result rows are read from the returned query. On the server, a reading statement outside a
+    // transaction that finds the connection broken connects again once and runs again; anything
+    // else throws ConnectionLost (rolled back) or CommitUnknown (a lone write that may be stored).
     QSqlQuery exec(const QString &sql, const QVariantMap &binds = {});
     // First column of the first row, or an invalid QVariant when there is no row.
     // Runs an UPDATE or DELETE and returns the number of rows it touched.
@@ -53,8 +55,19 @@ public:
 
     QSqlDatabase handle() const;
 
+    // Server only: the connection is known to be broken (the server restarted, the network went).
+    bool connectionLost() const;
+
 private:
     friend class Transaction;
+    friend class PreparedStatement;
+    // Throws the error of a failed statement: ConnectionLost when the server connection broke,
+    // else the engine's own DbError.
+    [[noreturn]] void raise(const QSqlError &error) const;
+    bool lostBy(const QSqlError &error) const;
+    // Opens the connection again with the same settings; throws a DbError that says the server
+    // cannot be reached.
+    void reconnect();
     void begin();
     void endTransaction(bool commit);
     QString m_connectionName;
@@ -76,6 +89,8 @@ public:
     bool hasRow(const QVariantMap &binds = {}) { return exec(binds).next(); }
 
 private:
+    [[noreturn]] void fail(const QSqlError &error) const;
+    const Database &m_db;
     QSqlQuery m_query;
     QStringList m_names;
     QString m_direct;  // a statement run unprepared

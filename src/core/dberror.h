@@ -23,3 +23,25 @@ public:
     RecordGone() : DbError(text()) {}
     static QString text() { return QStringLiteral("该记录已不存在，请重新查询。"); }
 };
+
+// The server connection broke. Whatever the interrupted transaction wrote was rolled back by the
+// server; the next action connects again by itself.
+class ConnectionLost : public DbError {
+public:
+    explicit ConnectionLost(const QString &engineText)
+        : DbError(QStringLiteral("与数据库服务器的连接已中断，这次操作没有完成，也没有保存任何内容。请检查网络及服务器后重试。\n")
+                      + engineText, QStringLiteral("08006")) {}
+};
+
+// The server connection broke while a change was being committed: whether the server stored it
+// is not known. It is never sent again on its own, since it may be there already; the user looks.
+class CommitUnknown : public DbError {
+public:
+    explicit CommitUnknown(const QString &engineText)
+        : DbError(text() + QStringLiteral("\n") + engineText, QStringLiteral("08007")) {}
+    static QString text()
+    {
+        return QStringLiteral("与数据库服务器的连接在保存时中断，无法确定这次修改是否已经保存。"
+                              "请先查询核对（例如单据是否已在查询中），再决定是否重新录入。");
+    }
+};

@@ -80,6 +80,7 @@ private slots:
     void homeIsChosen();
     void installedHelpDocumentsAreFound();
     void settingsTableMatchesTheReadme();
+    void initMakesAServerStoreOnlyInAnEmptyDatabase();
 };
 
 void TestStartup::initTestCase()
@@ -315,6 +316,40 @@ void TestStartup::settingsTableMatchesTheReadme()
     for (const SettingDefault &s : AppSettings::defaults())
         if (s.value)
             QCOMPARE(AppSettings::current().value(s.key).toString(), QString::fromUtf8(s.value));
+}
+
+void TestStartup::initMakesAServerStoreOnlyInAnEmptyDatabase()
+{
+    if (qEnvironmentVariableIsEmpty("KARVEL_TEST_SERVER"))
+        QSKIP("no test server (KARVEL_TEST_SERVER)");
+    const DatabaseConfig server = TestEngine::newServerDatabase();
+    QTemporaryDir home;
+    {
+        QSettings ini(home.path() + "/karvel.ini", QSettings::IniFormat);
+        ini.setValue("database/kind", "postgresql");
+        ini.setValue("database/host", server.host);
+        ini.setValue("database/port", server.port);
+        ini.setValue("database/name", server.name);
+        ini.setValue("database/user", server.user);
+    }
+    QCOMPARE(Startup::initHome(home.path()), 0);
+    QVERIFY(!QFileInfo::exists(home.path() + "/data/karv.db"));  // the store is on the server
+    {
+        Database db;
+        db.open(server);
+        QCOMPARE(db.scalar("select db from sysset").toString(), QString("postgresql"));
+        QCOMPARE(db.scalar("select dbver from sysset").toInt(), Schema::currentVersion);
+        db.exec("insert into gysb (gysbh, gysmc) values ('G1', '供应商')");
+    }
+    // A database in use is never built over: refused, and its rows stay.
+    QCOMPARE(Startup::initHome(home.path()), 1);
+    {
+        Database db;
+        db.open(server);
+        QCOMPARE(db.scalar("select count(*) from gysb").toInt(), 1);
+        QCOMPARE(db.scalar("select count(*) from czyb").toInt(), 1);
+    }
+    TestEngine::dropServerDatabase(server);
 }
 
 QTEST_MAIN(TestStartup)
