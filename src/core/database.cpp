@@ -8,6 +8,9 @@
 
 namespace {
 QAtomicInt connectionCounter;
+// How often a write transaction asks for SQLite's lock, each time waiting up to the busy time-out
+// (5 s), before the save reports the file as locked.
+constexpr int BusyAttempts = 12;
 
 DbError errorOf(const QSqlError &e)
 {
@@ -284,7 +287,18 @@ void Database::begin()
         if (!handle().transaction() && !(lostBy(handle().lastError()) && (reconnect(), handle().transaction())))
             raise(handle().lastError());
     } else {
-        exec(QStringLiteral("begin immediate"));
+        // Each try waits out the busy time-out; while other connections commit one after another,
+        // SQLite's waiting does not queue, so one try may lose every time. Nothing is written before
+        // the lock is held, so trying again is safe: a save waits its turn instead of failing.
+        for (int attempt = 1;; ++attempt) {
+            try {
+                exec(QStringLiteral("begin immediate"));
+                break;
+            } catch (const DbError &e) {
+                if (e.nativeCode().toInt() % 256 != 5 /* SQLITE_BUSY */ || attempt == BusyAttempts)
+                    throw;
+            }
+        }
     }
     m_doomed = false;
 }

@@ -38,10 +38,14 @@ public:
 class CommitUnknown : public DbError {
 public:
     explicit CommitUnknown(const QString &engineText)
-        : DbError(text() + QStringLiteral("\n") + engineText, QStringLiteral("08007")) {}
+        : DbError(text() + QStringLiteral("\n") + engineText, QStringLiteral("08007")), m_engineText(engineText) {}
+    const QString &engineText() const { return m_engineText; }
     static QString text()
     {
         return QStringLiteral("与数据库服务器的连接在保存时中断，无法确定这次修改是否已经保存。"
                               "请先查询核对（例如单据是否已在查询中），再决定是否重新录入。");
     }
+
+private:
+    QString m_engineText;
 };

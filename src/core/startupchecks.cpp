@@ -93,6 +93,8 @@ QString contentProblem(Database &db)
 {
     if (!db.isServer() && !db.hasRow(QStringLiteral("select 1 from sqlite_master")))
         return QStringLiteral("数据文件是空的，其中没有任何表");
+    if (db.isServer() && db.handle().tables().isEmpty())
+        return QStringLiteral("服务器上的数据库是空的，其中没有任何表；请先用 karvel --init 在其中建立数据表");
     for (const char *table : {"sysset", "czyb"})
         if (!db.hasTable(QLatin1String(table)))
             return QStringLiteral("不是本程序的数据文件（缺少表 %1）").arg(QLatin1String(table));

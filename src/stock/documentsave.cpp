@@ -34,6 +34,11 @@ SaveResult DocumentSave::run(Database &db, DocumentKind kind, const QDate &date,
             return saved;
         } catch (const Refusal &refusal) {
             return refusal.result;
+        } catch (const CommitUnknown &unknown) {
+            // Never saved again by itself: the document may be stored already.
+            SaveResult result = SaveResult::failed(unknown.engineText());
+            result.message = CommitUnknown::text();
+            return result;
         } catch (const RecordGone &) {
             // An item (or line) deleted at another workstation meanwhile: nothing was saved.
             return SaveResult::refused(RecordGone::text());
