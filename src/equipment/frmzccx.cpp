@@ -149,6 +149,7 @@ void TFrmzccx::buildControls()
 
     m_grid = new DataGrid;
     m_grid->setObjectName("DBGridEh1");
+    m_grid->setSeveralRowsSelectable(true);  // labels for a choice of equipment
     auto *resultBox = new QGroupBox(QStringLiteral("查询结果"));
     auto *resultLayout = new QVBoxLayout(resultBox);
     resultLayout->addWidget(m_grid);

@@ -55,6 +55,7 @@ TFrmbgypxx::TFrmbgypxx(Database &db, QWidget *parent)
     });
     connectGuarded(m_browser, &ItemBrowser::categoryChanged, this, [this] { reload(); });
     connectGuarded(m_browser->grid(), &DataGrid::rowActivated, this, [this] { modifyItem(); });
+    m_browser->grid()->setSeveralRowsSelectable(true);  // labels for a choice of items
 
     // Without the right, 增加 and a double-click still open the item window, whose 保存 is off.
     const bool right = session().mayChangeMaterialMaster();

@@ -100,6 +100,29 @@ void LabelRenderer::paintLabel(QPainter &painter, const QRectF &labelMm, int row
     }
 }
 
+void LabelRenderer::paintFittedText(QPainter &painter, const QString &text, QFont font, const LabelElement &e,
+                                    const QRectF &box) const
+{
+    // A long name is made smaller until it fits its box, wrapped if need be, rather than cut off
+    // half-way through a line or run into the bars below; at the smallest readable size it ends
+    // in "…".
+    constexpr double SmallestPoints = 5;
+    const int flags = alignmentOf(e.align) | Qt::AlignVCenter | Qt::TextWrapAnywhere;
+    for (double points = font.pointSizeF(); points >= SmallestPoints; points -= 0.5) {
+        font.setPointSizeF(points);
+        const QRectF needed = QFontMetricsF(font, painter.device()).boundingRect(box, flags, text);
+        if (needed.height() <= box.height() && needed.width() <= box.width() + 0.5) {
+            painter.setFont(font);
+            painter.drawText(box, flags, text);
+            return;
+        }
+    }
+    font.setPointSizeF(SmallestPoints);
+    painter.setFont(font);
+    const QFontMetricsF metrics(font, painter.device());
+    painter.drawText(box, alignmentOf(e.align) | Qt::AlignVCenter, metrics.elidedText(text, Qt::ElideRight, box.width()));
+}
+
 void LabelRenderer::paintElement(QPainter &painter, const LabelElement &e, const QRectF &box, int row, int page,
                                  int pages) const
 {
@@ -109,9 +132,7 @@ void LabelRenderer::paintElement(QPainter &painter, const LabelElement &e, const
     const QFont font = reportFont(e.size, e.bold);
     painter.setFont(font);
     if (!e.isBarcode()) {
-        QTextOption option(alignmentOf(e.align) | Qt::AlignVCenter);
-        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-        painter.drawText(box, ReportExpressions::expand(e.text, m_data, row, page, pages), option);
+        paintFittedText(painter, ReportExpressions::expand(e.text, m_data, row, page, pages), font, e, box);
         painter.restore();
         return;
     }

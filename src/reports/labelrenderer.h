@@ -3,6 +3,7 @@
 #include "barcode.h"
 #include "reportdata.h"
 #include "reportdefinition.h"
+#include <QFont>
 #include <QPageLayout>
 
 class QPagedPaintDevice;
@@ -24,6 +25,7 @@ public:
 private:
     void paintLabel(QPainter &painter, const QRectF &labelMm, int row, int page, int pages) const;
     void paintElement(QPainter &painter, const LabelElement &element, const QRectF &box, int row, int page, int pages) const;
+    void paintFittedText(QPainter &painter, const QString &text, QFont font, const LabelElement &element, const QRectF &box) const;
 
     const ReportDefinition &m_def;
     const ReportData &m_data;

@@ -74,15 +74,23 @@ void ReportCatalogue::createIfMissing(const QString &path)
 
 int ReportCatalogue::addMissingDefaults()
 {
-    // Reports that came with a later version of the program join a catalogue made before them;
-    // an entry of the same name, edited or not, is kept as it is.
+    // Reports that came with a later version of the program join a catalogue made before them,
+    // once: an entry of the same name, edited or not, is kept as it is, and one the user deleted
+    // or renamed afterwards stays away (a default back under its old name would be printed in
+    // place of the user's own report of that name).
+    static const QStringList later = {QStringLiteral("物料标签"), QStringLiteral("设备标签")};
     Transaction tx(m_db);
+    m_db.exec(QStringLiteral("create table if not exists offered (name varchar(50) primary key)"));
     int added = 0;
-    for (const DefaultReports::Report &r : DefaultReports::all())
+    for (const DefaultReports::Report &r : DefaultReports::all()) {
+        if (!later.contains(r.name) || m_db.hasRow(QStringLiteral("select 1 from offered where name = :n"), {{"n", r.name}}))
+            continue;
         if (!definition(r.name)) {
             add(r.name, r.description, r.definition.toJson());
             ++added;
         }
+        m_db.exec(QStringLiteral("insert into offered (name) values (:n)"), {{"n", r.name}});
+    }
     tx.commit();
     return added;
 }

@@ -367,7 +367,7 @@ QWidget *ReportDesigner::labelPage()
         auto *spin = new QDoubleSpinBox;
         spin->setObjectName(name);
         spin->setRange(low, high);
-        spin->setDecimals(1);
+        spin->setDecimals(2);  // as the margins: a sheet's sizes are often given to the hundredth
         spin->setSuffix(QStringLiteral(" 毫米"));
         connect(spin, &QDoubleSpinBox::valueChanged, m_previewRefreshTimer, qOverload<>(&QTimer::start));
         return spin;

@@ -91,6 +91,10 @@ public:
     int currentRow() const;
     // Makes row current and the only one selected, whatever keys are held down meanwhile.
     void setCurrentRow(int row);
+    // Lets the user select several rows (Ctrl/Shift), for a command that acts on a choice of rows
+    // (labels). Off by default: where every command acts on one row, a second highlighted row
+    // would only mislead about which one 修改 or 删除 takes.
+    void setSeveralRowsSelectable(bool on);
     // The selected rows, in the order the grid shows them (rows follow a sort, so these are the
     // rows of rows() as they stand); the current row alone when none is selected.
     QList<int> selectedSourceRows() const;

@@ -95,6 +95,13 @@ void print(QWidget *parent, const DataGrid &grid, const Kind &kind, const QVaria
     const int copies = askCopies(parent);
     if (copies < 1)
         return;
+    // Every label is a row in memory and a place on a page of the preview: a sheet run beyond
+    // this would freeze the program long before it reached the printer.
+    if (qint64(chosen.size()) * copies > MaxLabels) {
+        Messages::info(parent, QStringLiteral("一次最多打印 %1 个标签，现在是 %2 个。请少选一些%3或减少份数。")
+                                   .arg(MaxLabels).arg(qint64(chosen.size()) * copies).arg(kind.noun));
+        return;
+    }
     if (PrintService *printer = PrintService::instance())
         printer->print(parent, kind.reportName, labelRows(list, chosen, copies, kind), variables);
 }

@@ -21,6 +21,9 @@ struct Kind {
 // is selected), the copies, then the print window. Nothing is printed when either is cancelled.
 void print(QWidget *parent, const DataGrid &grid, const Kind &kind, const QVariantMap &variables);
 
+// The most labels one print run makes (copies included).
+constexpr int MaxLabels = 10000;
+
 // The rows the report gets: the label of each chosen row, copies times in a row.
 RowSet labelRows(const RowSet &list, const QList<int> &chosen, int copies, const Kind &kind);
 

@@ -11,6 +11,7 @@
 #include <QJsonObject>
 #include <QCheckBox>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QStandardPaths>
@@ -110,6 +111,7 @@ private slots:
     void labelDefinitionsRoundTrip();
     void labelLimits_data();
     void labelLimits();
+    void longNamesShrinkIntoTheirBox();
     void catalogueGetsLabelDefinitions();
     void designerEditsLabels();
 
@@ -370,6 +372,26 @@ void TestLabels::labelLimits()
     QVERIFY(ReportRenderer(d, data).writePdf(m_home->path() + "/sane.pdf"));
 }
 
+void TestLabels::longNamesShrinkIntoTheirBox()
+{
+    if (QStandardPaths::findExecutable("pdftotext").isEmpty() || !haveScanTools())
+        QSKIP("pdftotext, pdftoppm or zbarimg is not installed");
+    const QString name = "超长名称多功能办公桌面收纳整理盒子带抽屉加厚透明";
+    RowSet rows(QStringList{"bgypbh", "bgypmc", "bgypgg", "jldwmc", "txm"});
+    rows.append({"WL0001", name, "亚克力材质大号", "个", "WL0001"});
+    ReportData data;
+    data.setDataSet("查询1", rows);
+    const QString pdf = m_home->path() + "/long.pdf";
+    QVERIFY(ReportRenderer(defaultDefinition("物料标签"), data).writePdf(pdf));
+    QProcess text;
+    text.start("pdftotext", {pdf, "-"});
+    QVERIFY(text.waitForFinished(30000));
+    // The whole name is printed (smaller, on two lines), and the bars below it still scan.
+    const QString printed = QString::fromUtf8(text.readAllStandardOutput()).remove(QRegularExpression("\\s"));
+    QVERIFY2(printed.contains(name), qPrintable(printed));
+    QCOMPARE(scanned(pdf), QStringList({"CODE-128:WL0001"}));
+}
+
 void TestLabels::catalogueGetsLabelDefinitions()
 {
     Database db;
@@ -398,6 +420,14 @@ void TestLabels::catalogueGetsLabelDefinitions()
     QCOMPARE(cat.definition(edited), mine.toJson());
     ReportCatalogue::createIfMissing(catalogue());  // nothing more the second time
     QCOMPARE(int(cat.list().size()), before + 2);
+
+    // Once offered, a label the user deleted (or renamed) does not come back.
+    db.exec("delete from report where bbm = :a", {{"a", "物料标签"}});
+    db.close();
+    ReportCatalogue::createIfMissing(catalogue());
+    db.open(config);
+    QVERIFY(!cat.definition("物料标签"));
+    QCOMPARE(int(cat.list().size()), before + 1);
 }
 
 void TestLabels::designerEditsLabels()

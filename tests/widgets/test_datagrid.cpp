@@ -122,6 +122,7 @@ private slots:
     void labelsForTheChosenRows_data();
     void labelsForTheChosenRows();
     void labelsForAnEmptyList();
+    void tooManyLabelsAreRefused();
     void copiesDialog_data();
     void copiesDialog();
 };
@@ -380,6 +381,13 @@ void TestDataGrid::severalRowsByMouse()
     grid.show();
     QVERIFY(QTest::qWaitForWindowExposed(&grid));
     QCOMPARE(selectedCodes(grid), QStringList({"B2"}));
+    // A list whose commands all act on one row keeps one row chosen.
+    clickRow(grid, 2, Qt::ControlModifier);
+    clickRow(grid, 4, Qt::ShiftModifier);
+    QCOMPARE(selectedCodes(grid), QStringList({"D4"}));
+    grid.setCurrentRow(0);
+
+    grid.setSeveralRowsSelectable(true);
 
     clickRow(grid, 1);
     clickRow(grid, 3, Qt::ShiftModifier);  // a range
@@ -412,6 +420,7 @@ void TestDataGrid::severalRowsByMouse()
 void TestDataGrid::severalRowsByKeys()
 {
     DataGrid grid;
+    grid.setSeveralRowsSelectable(true);
     grid.setColumns({{"编号", "bgypbh", {}}, {"名称", "bgypmc", {}}});
     grid.setRows(fiveLines());
     grid.show();
@@ -431,6 +440,7 @@ void TestDataGrid::severalRowsByKeys()
 void TestDataGrid::selectedRowsFollowTheirItemsWhenSorted()
 {
     DataGrid grid;
+    grid.setSeveralRowsSelectable(true);
     grid.setColumns({{"编号", "bgypbh", {}}, {"名称", "bgypmc", {}}, {"数量", "sl", {}}});
     grid.setRows(fiveLines());  // B2 A1 C3 E5 D4
     grid.resize(500, 300);
@@ -478,6 +488,7 @@ void TestDataGrid::labelsForTheChosenRows()
     int copiesAsked = 0;
     LabelPrint::setCopiesResponder([&] { ++copiesAsked; return copies; });
     DataGrid grid;
+    grid.setSeveralRowsSelectable(true);
     grid.setColumns({{"编号", "bgypbh", {}}, {"名称", "bgypmc", {}}});
     grid.setRows(lines());
     grid.resize(500, 300);
@@ -524,6 +535,29 @@ void TestDataGrid::labelsForAnEmptyList()
     QCOMPARE(log.texts(), QStringList({LabelPrint::emptyListMessage("物料")}));
     QCOMPARE(copiesAsked, 0);
     QVERIFY(printer.reports.isEmpty());
+}
+
+void TestDataGrid::tooManyLabelsAreRefused()
+{
+    PrintRecorder printer;
+    PrintService::setInstance(&printer);
+    int copies = LabelPrint::MaxLabels / 5 + 1;  // five rows: one run too many
+    LabelPrint::setCopiesResponder([&] { return copies; });
+    DataGrid grid;
+    grid.setColumns({{"编号", "bgypbh", {}}});
+    grid.setRows(fiveLines());
+    MessageLog log(QMessageBox::Yes);  // the whole list
+    LabelPrint::print(&grid, grid, lineLabels(), {});
+    QCOMPARE(log.boxes.size(), 2);
+    QVERIFY(log.texts().last().contains(QString::number(5 * copies)));
+    QVERIFY(printer.reports.isEmpty());
+
+    copies = LabelPrint::MaxLabels / 5;  // exactly the most there may be
+    LabelPrint::print(&grid, grid, lineLabels(), {});
+    LabelPrint::setCopiesResponder({});
+    PrintService::release(&printer);
+    QCOMPARE(printer.rows.size(), 1);
+    QCOMPARE(printer.rows.first().rowCount(), LabelPrint::MaxLabels);
 }
 
 void TestDataGrid::copiesDialog_data()
