@@ -1,4 +1,5 @@
 #include "equipmentregistration.h"
+#include <optional>
 #include "core/counters.h"
 #include "core/database.h"
 #include "core/gbk.h"
@@ -197,10 +198,11 @@ EquipmentRegistration::Result EquipmentRegistration::saveNew(const EquipmentItem
         return {false, failedMessage(), {}};
     const Session &s = session();
     try {
-        Transaction tx(m_db);
+        std::optional<Transaction> tx;
         QString code;
         QDateTime stamp;
         try {
+            tx.emplace(m_db);  // a server that cannot be reached fails here, before the number
             stamp = now();
             const QString exists = QStringLiteral("select zcbh from zcb where zcbh = :code");
             const auto isTaken = [&](int m) {
@@ -210,7 +212,7 @@ EquipmentRegistration::Result EquipmentRegistration::saveNew(const EquipmentItem
             for (int attempt = 0; attempt <= Counters::Largest; ++attempt) {
                 const int n = Counters(m_db).take(Counter::zclsh, isTaken);
                 if (Counters::isExhausted(n)) {
-                    tx.commit();  // the number is used up all the same
+                    tx->commit();  // the number is used up all the same
                     return {false, Counters::exhaustedMessage(Counter::zclsh), {}};
                 }
                 code = equipmentCode(stamp.date(), s.pubsydwjc, n);
@@ -248,7 +250,7 @@ EquipmentRegistration::Result EquipmentRegistration::saveNew(const EquipmentItem
         m_db.exec(QStringLiteral("insert into zksmb (zcbh, zksm) values (:code, :remark)"),
                   {{"code", code}, {"remark", text(item.remark.trimmed())}});
         writeDetails(code, details, true);
-        tx.commit();
+        tx->commit();
         return {true, savedMessage(), code};
     } catch (const DbError &e) {
         // Only a key refused is this save's own failure; any other engine error reaches the

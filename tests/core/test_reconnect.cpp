@@ -6,6 +6,7 @@
 #include "core/passwords.h"
 #include "core/schema.h"
 #include "core/session.h"
+#include "equipment/equipmentregistration.h"
 #include "stock/stockinsave.h"
 #include "stock/stockfixture.h"
 #include <QProcess>
@@ -130,6 +131,9 @@ void TestReconnect::saveWhileServerIsDownWritesNothingAndTheNextSaveWorks()
     const SaveResult down = StockFixture::stockIn(*m_db, {{"A", 5, 2}});
     QCOMPARE(down.kind, SaveResult::Failed);
     QCOMPARE(down.message, SaveResult::systemErrorMessage());
+    const EquipmentRegistration::Result equipment = EquipmentRegistration(*m_db).saveNew(EquipmentItem{}, RowSet{});
+    QVERIFY(!equipment.saved);
+    QVERIFY2(equipment.message.startsWith(SaveResult::systemErrorMessage()), qPrintable(equipment.message));
     // Reads say the server cannot be reached, as a DbError for the general error box.
     QVERIFY_THROWS_EXCEPTION(DbError, m_db->scalar("select count(*) from gysb"));
     QVERIFY(cluster("resume"));
