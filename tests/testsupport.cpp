@@ -69,6 +69,16 @@ void dropServerDatabase(const DatabaseConfig &config)
     }
 }
 
+void writeSettings(const QString &home, const DatabaseConfig &config)
+{
+    QSettings ini(home + "/karvel.ini", QSettings::IniFormat);
+    ini.setValue("database/kind", config.kind);
+    ini.setValue("database/host", config.host);
+    ini.setValue("database/port", config.port);
+    ini.setValue("database/name", config.name);
+    ini.setValue("database/user", config.user);
+}
+
 void refuse(Database &db, const QString &name, const QString &action, const QString &table,
             const QString &condition, const QString &message)
 {
@@ -101,13 +111,7 @@ TestHome::TestHome()
     AppSettings::setCurrent(m_dir.path());
     if (TestEngine::server()) {
         m_config = TestEngine::newServerDatabase();
-        QSettings ini(m_dir.path() + "/karvel.ini", QSettings::IniFormat);
-        ini.setValue("database/kind", m_config.kind);
-        ini.setValue("database/host", m_config.host);
-        ini.setValue("database/port", m_config.port);
-        ini.setValue("database/name", m_config.name);
-        ini.setValue("database/user", m_config.user);
-        ini.sync();
+        TestEngine::writeSettings(m_dir.path(), m_config);
         ServerDatabase::create(m_config, AppSettings::current().initialPassword());
     } else {
         DataFile::create(dataFile(), AppSettings::current().initialPassword());

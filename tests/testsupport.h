@@ -16,6 +16,8 @@ void skipWithoutServer();
 // A new, empty database on the test server, and its removal.
 DatabaseConfig newServerDatabase();
 void dropServerDatabase(const DatabaseConfig &config);
+// Names the server database in the karvel.ini of home, as a workstation's settings would.
+void writeSettings(const QString &home, const DatabaseConfig &config);
 // Makes the engine refuse every `action` ("insert", "update" or "delete") on table, or only rows
 // where `condition` holds (written with new. or old.), with `message`: a trigger named name on
 // either engine, so a test can make one statement of a save fail. dropRefusal takes it away.

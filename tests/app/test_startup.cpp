@@ -324,14 +324,7 @@ void TestStartup::initMakesAServerStoreOnlyInAnEmptyDatabase()
         QSKIP("no test server (KARVEL_TEST_SERVER)");
     const DatabaseConfig server = TestEngine::newServerDatabase();
     QTemporaryDir home;
-    {
-        QSettings ini(home.path() + "/karvel.ini", QSettings::IniFormat);
-        ini.setValue("database/kind", "postgresql");
-        ini.setValue("database/host", server.host);
-        ini.setValue("database/port", server.port);
-        ini.setValue("database/name", server.name);
-        ini.setValue("database/user", server.user);
-    }
+    TestEngine::writeSettings(home.path(), server);
     QCOMPARE(Startup::initHome(home.path()), 0);
     QVERIFY(!QFileInfo::exists(home.path() + "/data/karv.db"));  // the store is on the server
     {

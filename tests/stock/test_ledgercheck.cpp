@@ -224,14 +224,7 @@ void TestLedgerCheck::unusableServerStoreIsReportedAndLeftAlone()
     QVERIFY(dir.isValid());
     const DatabaseConfig config = TestEngine::newServerDatabase();
     const auto cleanUp = qScopeGuard([&] { TestEngine::dropServerDatabase(config); });
-    {
-        QSettings ini(dir.path() + "/karvel.ini", QSettings::IniFormat);
-        ini.setValue("database/kind", config.kind);
-        ini.setValue("database/host", config.host);
-        ini.setValue("database/port", config.port);
-        ini.setValue("database/name", config.name);
-        ini.setValue("database/user", config.user);
-    }
+    TestEngine::writeSettings(dir.path(), config);
     // What the check could change: the tables there are and the schema version the store says it has.
     const auto state = [&] {
         Database db;
