@@ -4,11 +4,6 @@
 
 namespace Barcode {
 
-QStringList requestNames()
-{
-    return {"auto", "code128", "ean13", "qr"};
-}
-
 bool isEan13(const QString &code)
 {
     if (code.size() != 13)

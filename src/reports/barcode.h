@@ -6,14 +6,10 @@
 #include <QRectF>
 #include <QSizeF>
 #include <QString>
-#include <QStringList>
 
 namespace Barcode {
 enum class Symbology { Code128, Ean13, Qr };
 
-// The names a label definition uses for a bar code element: "auto" picks EAN-13 for a
-// 13-digit code with a valid check digit and Code 128 for anything else.
-QStringList requestNames();  // auto, code128, ean13, qr
 // Whether code is 13 digits whose last one is the EAN-13 check digit of the first twelve.
 bool isEan13(const QString &code);
 
@@ -43,6 +39,7 @@ struct Symbol {
 
 // The symbol for code, never failing: an EAN-13 request for a code that is not one becomes
 // Code 128, and a code that Code 128 cannot hold (Chinese, say) becomes a QR code, which holds
-// UTF-8. An empty code, or one no symbology can hold, gives an empty symbol.
+// UTF-8. An empty code, or one no symbology can hold, gives an empty symbol. request is one of
+// ReportChoices::symbologies().
 Symbol encode(const QString &code, const QString &request = QStringLiteral("auto"));
 }

@@ -65,9 +65,20 @@ bool TFrmprint::printerInstalled()
     return false;
 }
 
+bool TFrmprint::printable()
+{
+    if (!m_definition)
+        return false;
+    if (const QString why = m_definition->blankReason(); !why.isEmpty()) {
+        Messages::info(this, why);
+        return false;
+    }
+    return !m_definition->isEmpty();
+}
+
 void TFrmprint::preview()
 {
-    if (!m_definition || m_definition->isEmpty())
+    if (!printable())
         return;
     ReportRenderer renderer(*m_definition, m_data);
     QPrinter printer(QPrinter::HighResolution);
@@ -81,7 +92,7 @@ void TFrmprint::preview()
 
 void TFrmprint::printReport()
 {
-    if (!printerInstalled() || !m_definition || m_definition->isEmpty())
+    if (!printerInstalled() || !printable())
         return;
     QPrinter printer(QPrinter::HighResolution);
     ReportRenderer(*m_definition, m_data).print(&printer);
@@ -89,7 +100,7 @@ void TFrmprint::printReport()
 
 void TFrmprint::printSetup()
 {
-    if (!printerInstalled() || !m_definition || m_definition->isEmpty())
+    if (!printerInstalled() || !printable())
         return;
     ReportRenderer renderer(*m_definition, m_data);
     QPrinter printer(QPrinter::HighResolution);
@@ -102,7 +113,7 @@ void TFrmprint::printSetup()
 
 void TFrmprint::exportPdf()
 {
-    if (!m_definition || m_definition->isEmpty())
+    if (!printable())
         return;
     const QString proposed = AppSettings::current().home() + '/' + m_reportName + QStringLiteral(".pdf");
     const QString path = FileDialogs::save(this, QStringLiteral("导出PDF"), proposed, QStringLiteral("PDF 文件 (*.pdf)"),

@@ -32,6 +32,8 @@ public:
 
 private:
     bool printerInstalled();
+    // Whether the loaded definition gives pages; one that would come out blank says why first.
+    bool printable();
 
     QPushButton *m_previewButton = nullptr;     // Button1 预览报表
     QPushButton *m_printButton = nullptr;       // Button2 打印报表

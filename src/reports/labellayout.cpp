@@ -1,7 +1,8 @@
 #include "labellayout.h"
-#include "barcode.h"
 #include "definitionjson.h"
 #include <QJsonArray>
+#include "reportchoices.h"
+#include "reportdefinition.h"
 
 using namespace DefinitionJson;
 
@@ -9,8 +10,6 @@ namespace {
 // Printers and PDF round millimetres to device pixels; a sheet that fits to a hundredth of a
 // millimetre fits.
 constexpr double tolerance = 0.01;
-const QStringList kindNames = {"text", "barcode"};
-const QStringList alignNames = {"left", "center", "right"};
 }
 
 LabelLayout LabelLayout::roll50x30()
@@ -63,14 +62,14 @@ QString LabelLayout::problem(const QSizeF &pageMm, double left, double top, doub
     for (qsizetype i = 0; i < elements.size(); ++i) {
         const LabelElement &e = elements[i];
         const QString where = QStringLiteral("标签项目第 %1 项：").arg(i + 1);
-        if (!kindNames.contains(e.kind))
+        if (!ReportChoices::labelKinds().contains(e.kind))
             return where + QStringLiteral("类型不正确。");
-        if (!Barcode::requestNames().contains(e.symbology))
+        if (!ReportChoices::symbologies().contains(e.symbology))
             return where + QStringLiteral("码制不正确。");
-        if (!alignNames.contains(e.align))
+        if (!ReportChoices::alignments().contains(e.align))
             return where + QStringLiteral("对齐方式不正确。");
-        if (!within(e.size, 4, 72))
-            return where + QStringLiteral("字号应在 4 到 72 之间。");
+        if (!within(e.size, ReportLimits::minFontSize, ReportLimits::maxFontSize))
+            return where + QStringLiteral("字号应在 %1 到 %2 之间。").arg(ReportLimits::minFontSize).arg(ReportLimits::maxFontSize);
         if (!within(e.width, minElementMm, width) || !within(e.height, minElementMm, height) || !within(e.x, 0, width)
             || !within(e.y, 0, height) || e.x + e.width > width + tolerance || e.y + e.height > height + tolerance)
             return where + QStringLiteral("位置和大小应在标签之内（%1 × %2 毫米）。").arg(width).arg(height);
@@ -93,37 +92,23 @@ LabelLayout LabelLayout::fromJson(const QJsonObject &o)
 {
     LabelLayout l;
     l.enabled = true;
-    l.roll = o.value("roll").toBool();
+    l.roll = boolean(o, "roll", l.roll);
     l.width = number(o, "width", l.width);
     l.height = number(o, "height", l.height);
     l.columns = wholeNumber(o, "columns", l.columns);
     l.rows = wholeNumber(o, "rows", l.rows);
-    const QJsonArray gaps = o.value("gaps").toArray();
-    if (gaps.size() == 2) {
-        if (!gaps[0].isDouble() || !gaps[1].isDouble())
-            refuse(QStringLiteral("标签间距应为数字。"));
-        l.horizontalGap = gaps[0].toDouble();
-        l.verticalGap = gaps[1].toDouble();
-    }
-    for (const QJsonValue &v : o.value("elements").toArray()) {
-        const QJsonObject eo = v.toObject();
+    numbers(o, "gaps", {&l.horizontalGap, &l.verticalGap}, QStringLiteral("标签间距应为两个数字。"));
+    for (const QJsonValue &v : array(o, "elements")) {
+        const QJsonObject eo = objectIn(v, "elements");
         LabelElement e;
-        e.kind = eo.value("kind").toString(e.kind);
-        e.text = eo.value("text").toString();
-        e.symbology = eo.value("symbology").toString(e.symbology);
-        const QJsonArray box = eo.value("box").toArray();
-        if (box.size() == 4) {
-            double *const sides[] = {&e.x, &e.y, &e.width, &e.height};
-            for (int i = 0; i < 4; ++i) {
-                if (!box[i].isDouble())
-                    refuse(QStringLiteral("标签项目的位置和大小应为数字。"));
-                *sides[i] = box[i].toDouble();
-            }
-        }
+        e.kind = string(eo, "kind", e.kind);
+        e.text = string(eo, "text", e.text);
+        e.symbology = string(eo, "symbology", e.symbology);
+        numbers(eo, "box", {&e.x, &e.y, &e.width, &e.height}, QStringLiteral("标签项目的位置和大小应为四个数字。"));
         e.size = number(eo, "size", e.size);
-        e.bold = eo.value("bold").toBool();
-        e.align = eo.value("align").toString(e.align);
-        e.caption = eo.value("caption").toBool(true);
+        e.bold = boolean(eo, "bold", e.bold);
+        e.align = string(eo, "align", e.align);
+        e.caption = boolean(eo, "caption", e.caption);
         l.elements.append(e);
     }
     return l;

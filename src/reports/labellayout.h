@@ -19,14 +19,14 @@ constexpr int maxElements = 100;
 }
 
 struct LabelElement {
-    QString kind = QStringLiteral("text");  // text, barcode
+    QString kind = QStringLiteral("text");  // one of ReportChoices::labelKinds()
     // text: a report text with [查询1.field] and variables; barcode: the field whose value it holds
     QString text;
-    QString symbology = QStringLiteral("auto");  // one of Barcode::requestNames()
+    QString symbology = QStringLiteral("auto");  // one of ReportChoices::symbologies()
     double x = 0, y = 0, width = 20, height = 5;  // millimetres from the label's top left
     double size = 8;  // points: the text, or the bar code's caption
     bool bold = false;
-    QString align = QStringLiteral("left");  // left, center, right
+    QString align = QStringLiteral("left");  // one of ReportChoices::alignments()
     bool caption = true;  // barcode: its value printed under the bars
 
     bool isBarcode() const { return kind == QLatin1String("barcode"); }

@@ -1,5 +1,6 @@
 #include "reportdefinition.h"
 #include "definitionjson.h"
+#include "reportchoices.h"
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -9,8 +10,6 @@ using namespace DefinitionJson;
 
 namespace {
 const QString formatName = QStringLiteral("karvel-report/1");
-const QStringList alignNames = {"left", "center", "right"};
-const QStringList totalNames = {"none", "sum", "count", "text"};
 
 QJsonArray bandToJson(const ReportBand &band)
 {
@@ -25,19 +24,19 @@ QJsonArray bandToJson(const ReportBand &band)
     return lines;
 }
 
-ReportBand bandFromJson(const QJsonValue &value)
+ReportBand bandFromJson(const QJsonObject &root, const char *key)
 {
     ReportBand band;
-    for (const QJsonValue &lineValue : value.toArray()) {
+    for (const QJsonValue &lineValue : array(root, key)) {
         ReportLine line;
-        for (const QJsonValue &itemValue : lineValue.toArray()) {
-            const QJsonObject o = itemValue.toObject();
+        for (const QJsonValue &itemValue : arrayIn(lineValue, key)) {
+            const QJsonObject o = objectIn(itemValue, key);
             ReportText t;
-            t.text = o.value("text").toString();
-            t.align = o.value("align").toString("left");
-            t.size = number(o, "size", 10);
-            t.bold = o.value("bold").toBool();
-            t.width = number(o, "width", 1);
+            t.text = string(o, "text", t.text);
+            t.align = string(o, "align", t.align);
+            t.size = number(o, "size", t.size);
+            t.bold = boolean(o, "bold", t.bold);
+            t.width = number(o, "width", t.width);
             line.append(t);
         }
         band.append(line);
@@ -55,7 +54,7 @@ QString bandProblem(const QString &bandName, const ReportBand &band)
                 return where + QStringLiteral("字号应在 %1 到 %2 之间。").arg(minFontSize).arg(maxFontSize);
             if (!within(t.width, minShare, maxShare))
                 return where + QStringLiteral("宽度应在 %1 到 %2 之间。").arg(minShare).arg(maxShare);
-            if (!alignNames.contains(t.align))
+            if (!ReportChoices::alignments().contains(t.align))
                 return where + QStringLiteral("对齐方式不正确。");
         }
     return {};
@@ -103,11 +102,20 @@ QString ReportDefinition::problem() const
             return where + QStringLiteral("宽度应在 %1 到 %2 之间。").arg(minShare).arg(maxShare);
         if (!within(c.decimals, minDecimals, maxDecimals))
             return where + QStringLiteral("小数位应在 %1 到 %2 之间（-1 表示按原值）。").arg(minDecimals).arg(maxDecimals);
-        if (!alignNames.contains(c.align))
+        if (!ReportChoices::alignments().contains(c.align))
             return where + QStringLiteral("对齐方式不正确。");
-        if (!totalNames.contains(c.total))
+        if (!ReportChoices::totals().contains(c.total))
             return where + QStringLiteral("合计方式不正确。");
     }
+    return {};
+}
+
+QString ReportDefinition::blankReason() const
+{
+    if (const QString p = problem(); !p.isEmpty())
+        return p;
+    if (labels.enabled && labels.elements.isEmpty())
+        return QStringLiteral("标签上还没有项目：请在报表编辑器的“标签”页增加文字或条码。");
     return {};
 }
 
@@ -158,39 +166,36 @@ ReportDefinition ReportDefinition::fromJson(const QByteArray &json)
     if (root.value("format").toString() != formatName)
         refuse(QStringLiteral("不是本程序的报表定义。"));
     ReportDefinition d;
-    const QJsonObject page = root.value("page").toObject();
-    d.pageSize = page.value("size").toString("A4");
-    d.landscape = page.value("orientation").toString() == QLatin1String("landscape");
-    const QJsonArray margins = page.value("margins").toArray();
-    if (margins.size() == 4) {
-        double *const sides[] = {&d.marginLeft, &d.marginTop, &d.marginRight, &d.marginBottom};
-        for (int i = 0; i < 4; ++i) {
-            if (!margins[i].isDouble())
-                refuse(QStringLiteral("页边距应为数字。"));
-            *sides[i] = margins[i].toDouble();
-        }
-    }
-    d.title = bandFromJson(root.value("title"));
-    d.pageHeader = bandFromJson(root.value("pageHeader"));
-    d.summary = bandFromJson(root.value("summary"));
-    d.pageFooter = bandFromJson(root.value("pageFooter"));
-    const QJsonObject table = root.value("table").toObject();
-    d.table.dataSet = table.value("dataSet").toString(QStringLiteral("查询1"));
-    d.table.fontSize = number(table, "fontSize", 9);
-    for (const QJsonValue &v : table.value("columns").toArray()) {
-        const QJsonObject o = v.toObject();
+    const QJsonObject page = object(root, "page");
+    d.pageSize = string(page, "size", d.pageSize);
+    const QString orientation = string(page, "orientation", QStringLiteral("portrait"));
+    if (orientation != QLatin1String("portrait") && orientation != QLatin1String("landscape"))
+        refuse(QStringLiteral("“orientation”应为 portrait 或 landscape。"));
+    d.landscape = orientation == QLatin1String("landscape");
+    numbers(page, "margins", {&d.marginLeft, &d.marginTop, &d.marginRight, &d.marginBottom},
+            QStringLiteral("页边距应为四个数字。"));
+    d.title = bandFromJson(root, "title");
+    d.pageHeader = bandFromJson(root, "pageHeader");
+    d.summary = bandFromJson(root, "summary");
+    d.pageFooter = bandFromJson(root, "pageFooter");
+    const QJsonObject table = object(root, "table");
+    d.table.dataSet = string(table, "dataSet", d.table.dataSet);
+    d.table.fontSize = number(table, "fontSize", d.table.fontSize);
+    for (const QJsonValue &v : array(table, "columns")) {
+        const QJsonObject o = objectIn(v, "columns");
         ReportColumn c;
-        c.title = o.value("title").toString();
-        c.field = o.value("field").toString();
-        c.width = number(o, "width", 1);
-        c.align = o.value("align").toString("left");
-        c.decimals = wholeNumber(o, "decimals", -1);
-        c.total = o.value("total").toString("none");
-        c.totalText = o.value("totalText").toString();
+        c.title = string(o, "title", c.title);
+        c.field = string(o, "field", c.field);
+        c.width = number(o, "width", c.width);
+        c.align = string(o, "align", c.align);
+        c.decimals = wholeNumber(o, "decimals", c.decimals);
+        c.total = string(o, "total", c.total);
+        c.totalText = string(o, "totalText", c.totalText);
         d.table.columns.append(c);
     }
+    // Only label sheets carry the key; given, it must describe one.
     if (root.contains("labels"))
-        d.labels = LabelLayout::fromJson(root.value("labels").toObject());
+        d.labels = LabelLayout::fromJson(object(root, "labels"));
     if (const QString p = d.problem(); !p.isEmpty())
         refuse(p);
     return d;

@@ -70,6 +70,10 @@ struct ReportDefinition {
     // Why the definition cannot be printed as it stands (a sentence for the user), or an empty
     // text when every value is within ReportLimits.
     QString problem() const;
+    // Why a preview or print of it would come out blank, as a sentence for the user: problem(),
+    // or a label sheet with nothing on its labels. Empty when it prints, and for a definition
+    // with no content at all, which prints nothing without a word.
+    QString blankReason() const;
     QByteArray toJson() const;
     // Throws std::runtime_error with a readable reason (UTF-8) when the text is not a definition
     // or holds values outside ReportLimits.

@@ -1,7 +1,7 @@
 #include "reportdesigner.h"
 #include "reportrenderer.h"
 #include "widgets/messages.h"
-#include "barcode.h"
+#include "reportchoices.h"
 #include <QCheckBox>
 #include <QComboBox>
 #include <QRegularExpression>
@@ -27,23 +27,21 @@
 #include <limits>
 
 namespace {
-const QStringList alignNames = {"left", "center", "right"};
-const QStringList alignTexts = {"左", "中", "右"};
-const QStringList totalNames = {"none", "sum", "count", "text"};
-const QStringList totalTexts = {"无", "合计", "行数", "文字"};
-const QStringList kindNames = {"text", "barcode"};
-const QStringList kindTexts = {"文字", "条码"};
-const QStringList symbologyTexts = {"自动", "Code 128", "EAN-13", "QR"};  // as Barcode::requestNames()
+const ReportChoices &alignments = ReportChoices::alignments();
+const ReportChoices &totals = ReportChoices::totals();
+const ReportChoices &labelKinds = ReportChoices::labelKinds();
+const ReportChoices &symbologies = ReportChoices::symbologies();
 
 // The label element table's columns.
 enum LabelColumn { KindColumn, TextColumn, SymbologyColumn, XColumn, YColumn, WidthColumn, HeightColumn, SizeColumn,
                    BoldColumn, AlignColumn, CaptionColumn };
 
-QComboBox *choice(const QStringList &texts, int index)
+// A drop-down of a set's texts showing the stored word (the first for a word outside the set).
+QComboBox *choice(const ReportChoices &choices, const QString &name)
 {
     auto *c = new QComboBox;
-    c->addItems(texts);
-    c->setCurrentIndex(std::max(0, index));
+    c->addItems(choices.texts());
+    c->setCurrentIndex(std::max(0, choices.indexOf(name)));
     return c;
 }
 
@@ -99,10 +97,11 @@ double number(QTableWidget *t, int row, int column)
     return ok ? v : std::numeric_limits<double>::quiet_NaN();
 }
 
-int choiceIndex(QTableWidget *t, int row, int column)
+// The stored word of a drop-down cell.
+QString chosen(QTableWidget *t, int row, int column, const ReportChoices &choices)
 {
     auto *c = qobject_cast<QComboBox *>(t->cellWidget(row, column));
-    return c ? c->currentIndex() : 0;
+    return choices.nameAt(c ? c->currentIndex() : 0);
 }
 
 void moveRow(QTableWidget *t, int from, int to)
@@ -199,9 +198,18 @@ ReportDesigner::ReportDesigner(const ReportDefinition &definition, const ReportD
         const ReportDefinition d = this->definition();
         ReportRenderer(d, m_data).print(printer);
     });
+    m_previewProblemLabel = new QLabel;
+    m_previewProblemLabel->setObjectName("PreviewProblem");
+    m_previewProblemLabel->setWordWrap(true);
+    m_previewProblemLabel->setStyleSheet("color: #b00020; font-weight: bold;");
+    auto *right = new QWidget;
+    auto *rightLayout = new QVBoxLayout(right);
+    rightLayout->setContentsMargins(0, 0, 0, 0);
+    rightLayout->addWidget(m_previewWidget, 1);
+    rightLayout->addWidget(m_previewProblemLabel);
     auto *splitter = new QSplitter;
     splitter->addWidget(left);
-    splitter->addWidget(m_previewWidget);
+    splitter->addWidget(right);
     splitter->setSizes({600, 560});
     m_previewWidget->fitInView();
 
@@ -216,6 +224,7 @@ ReportDesigner::ReportDesigner(const ReportDefinition &definition, const ReportD
     m_previewRefreshTimer->setInterval(300);
     connect(m_previewRefreshTimer, &QTimer::timeout, this, &ReportDesigner::refreshPreview);
     load(definition);
+    showBlankReason();
     resize(1180, 720);
 }
 
@@ -316,7 +325,7 @@ QWidget *ReportDesigner::bandPage(const QString &name, const ReportBand &)
         table->insertRow(at);
         table->setItem(at, 0, new QTableWidgetItem(QString::number(line)));
         table->setItem(at, 1, new QTableWidgetItem(QStringLiteral("文字")));
-        table->setCellWidget(at, 2, choice(alignTexts, 0));
+        table->setCellWidget(at, 2, choice(alignments, {}));
         table->setItem(at, 3, new QTableWidgetItem("10"));
         auto *bold = new QTableWidgetItem;
         bold->setCheckState(Qt::Unchecked);
@@ -342,9 +351,9 @@ QWidget *ReportDesigner::columnsPage()
         table->setItem(at, 0, new QTableWidgetItem(QStringLiteral("新列")));
         table->setItem(at, 1, new QTableWidgetItem);
         table->setItem(at, 2, new QTableWidgetItem("1"));
-        table->setCellWidget(at, 3, choice(alignTexts, 0));
+        table->setCellWidget(at, 3, choice(alignments, {}));
         table->setItem(at, 4, new QTableWidgetItem("-1"));
-        table->setCellWidget(at, 5, choice(totalTexts, 0));
+        table->setCellWidget(at, 5, choice(totals, {}));
         table->setItem(at, 6, new QTableWidgetItem);
         for (int c : {3, 5})
             connect(qobject_cast<QComboBox *>(table->cellWidget(at, c)), &QComboBox::currentIndexChanged, m_previewRefreshTimer,
@@ -432,9 +441,9 @@ void ReportDesigner::addLabelElement(int at, const LabelElement &e)
     QTableWidget *t = m_editorTables["labelElements"];
     const QSignalBlocker block(t);
     t->insertRow(at);
-    t->setCellWidget(at, KindColumn, choice(kindTexts, int(kindNames.indexOf(e.kind))));
+    t->setCellWidget(at, KindColumn, choice(labelKinds, e.kind));
     t->setItem(at, TextColumn, new QTableWidgetItem(e.text));
-    t->setCellWidget(at, SymbologyColumn, choice(symbologyTexts, int(Barcode::requestNames().indexOf(e.symbology))));
+    t->setCellWidget(at, SymbologyColumn, choice(symbologies, e.symbology));
     const QList<std::pair<int, double>> numbers = {
         {XColumn, e.x}, {YColumn, e.y}, {WidthColumn, e.width}, {HeightColumn, e.height}, {SizeColumn, e.size}};
     for (const auto &[c, v] : numbers)
@@ -444,7 +453,7 @@ void ReportDesigner::addLabelElement(int at, const LabelElement &e)
         check->setCheckState(on ? Qt::Checked : Qt::Unchecked);
         t->setItem(at, c, check);
     }
-    t->setCellWidget(at, AlignColumn, choice(alignTexts, int(alignNames.indexOf(e.align))));
+    t->setCellWidget(at, AlignColumn, choice(alignments, e.align));
     for (int c : {KindColumn, SymbologyColumn, AlignColumn})
         connect(qobject_cast<QComboBox *>(t->cellWidget(at, c)), &QComboBox::currentIndexChanged, m_previewRefreshTimer,
                 qOverload<>(&QTimer::start));
@@ -481,16 +490,16 @@ LabelLayout ReportDesigner::labels() const
     QTableWidget *t = m_editorTables["labelElements"];
     for (int r = 0; r < t->rowCount(); ++r) {
         LabelElement e;
-        e.kind = kindNames.value(choiceIndex(t, r, KindColumn), "text");
+        e.kind = chosen(t, r, KindColumn, labelKinds);
         e.text = cell(t, r, TextColumn);
-        e.symbology = Barcode::requestNames().value(choiceIndex(t, r, SymbologyColumn), "auto");
+        e.symbology = chosen(t, r, SymbologyColumn, symbologies);
         e.x = number(t, r, XColumn);
         e.y = number(t, r, YColumn);
         e.width = number(t, r, WidthColumn);
         e.height = number(t, r, HeightColumn);
         e.size = number(t, r, SizeColumn);
         e.bold = t->item(r, BoldColumn) && t->item(r, BoldColumn)->checkState() == Qt::Checked;
-        e.align = alignNames.value(choiceIndex(t, r, AlignColumn), "left");
+        e.align = chosen(t, r, AlignColumn, alignments);
         e.caption = t->item(r, CaptionColumn) && t->item(r, CaptionColumn)->checkState() == Qt::Checked;
         l.elements.append(e);
     }
@@ -523,7 +532,7 @@ void ReportDesigner::load(const ReportDefinition &d)
                 t->insertRow(r);
                 t->setItem(r, 0, new QTableWidgetItem(QString::number(l + 1)));
                 t->setItem(r, 1, new QTableWidgetItem(item.text));
-                t->setCellWidget(r, 2, choice(alignTexts, int(alignNames.indexOf(item.align))));
+                t->setCellWidget(r, 2, choice(alignments, item.align));
                 t->setItem(r, 3, new QTableWidgetItem(QString::number(item.size)));
                 auto *bold = new QTableWidgetItem;
                 bold->setCheckState(item.bold ? Qt::Checked : Qt::Unchecked);
@@ -543,9 +552,9 @@ void ReportDesigner::load(const ReportDefinition &d)
         t->setItem(r, 0, new QTableWidgetItem(c.title));
         t->setItem(r, 1, new QTableWidgetItem(c.field));
         t->setItem(r, 2, new QTableWidgetItem(QString::number(c.width)));
-        t->setCellWidget(r, 3, choice(alignTexts, int(alignNames.indexOf(c.align))));
+        t->setCellWidget(r, 3, choice(alignments, c.align));
         t->setItem(r, 4, new QTableWidgetItem(QString::number(c.decimals)));
-        t->setCellWidget(r, 5, choice(totalTexts, int(totalNames.indexOf(c.total))));
+        t->setCellWidget(r, 5, choice(totals, c.total));
         t->setItem(r, 6, new QTableWidgetItem(c.totalText));
         for (int col : {3, 5})
             connect(qobject_cast<QComboBox *>(t->cellWidget(r, col)), &QComboBox::currentIndexChanged, m_previewRefreshTimer,
@@ -560,7 +569,7 @@ ReportBand ReportDesigner::band(const QString &name) const
     for (int r = 0; r < t->rowCount(); ++r) {
         ReportText item;
         item.text = cell(t, r, 1);
-        item.align = alignNames.value(choiceIndex(t, r, 2), "left");
+        item.align = chosen(t, r, 2, alignments);
         item.size = number(t, r, 3);
         item.bold = t->item(r, 4) && t->item(r, 4)->checkState() == Qt::Checked;
         item.width = number(t, r, 5);
@@ -590,13 +599,13 @@ ReportDefinition ReportDesigner::definition() const
         c.title = cell(t, r, 0);
         c.field = cell(t, r, 1).trimmed();
         c.width = number(t, r, 2);
-        c.align = alignNames.value(choiceIndex(t, r, 3), "left");
+        c.align = chosen(t, r, 3, alignments);
         const QString decimals = cell(t, r, 4).trimmed();
         bool ok = false;
         c.decimals = decimals.isEmpty() ? -1 : decimals.toInt(&ok);
         if (!decimals.isEmpty() && !ok)
             c.decimals = std::numeric_limits<int>::max();  // refused by the check on OK
-        c.total = totalNames.value(choiceIndex(t, r, 5), "none");
+        c.total = chosen(t, r, 5, totals);
         c.totalText = cell(t, r, 6);
         d.table.columns.append(c);
     }
@@ -615,5 +624,15 @@ void ReportDesigner::accept()
 
 void ReportDesigner::refreshPreview()
 {
+    showBlankReason();
     m_previewWidget->updatePreview();
+}
+
+// A blank preview says why under it, so a value that breaks the sheet is named as it is typed
+// rather than on OK.
+void ReportDesigner::showBlankReason()
+{
+    const QString why = definition().blankReason();
+    m_previewProblemLabel->setText(why);
+    m_previewProblemLabel->setVisible(!why.isEmpty());
 }

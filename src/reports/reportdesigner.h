@@ -8,6 +8,7 @@
 class QCheckBox;
 class QComboBox;
 class QDoubleSpinBox;
+class QLabel;
 class QLineEdit;
 class QPrintPreviewWidget;
 class QPrinter;
@@ -39,6 +40,7 @@ private:
     void addLabelElement(int at, const LabelElement &element);
     void loadLabels(const LabelLayout &labels);
     LabelLayout labels() const;
+    void showBlankReason();
     QWidget *tableEditor(QTableWidget *table, const std::function<void(int)> &addRow);
     void load(const ReportDefinition &definition);
     ReportBand band(const QString &name) const;
@@ -46,6 +48,7 @@ private:
     ReportData m_data;
     QPrinter *m_previewPrinter;
     QPrintPreviewWidget *m_previewWidget;
+    QLabel *m_previewProblemLabel;  // PreviewProblem: why the preview is blank
     QTimer *m_previewRefreshTimer;
     QComboBox *m_pageSizeBox;
     QComboBox *m_orientationBox;

@@ -10,6 +10,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QCheckBox>
+#include <QLabel>
+#include <QPrintPreviewDialog>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSpinBox>
@@ -111,9 +113,12 @@ private slots:
     void labelDefinitionsRoundTrip();
     void labelLimits_data();
     void labelLimits();
+    void labelValuesOfTheWrongType_data();
+    void labelValuesOfTheWrongType();
     void longNamesShrinkIntoTheirBox();
     void catalogueGetsLabelDefinitions();
     void designerEditsLabels();
+    void blankLabelsSayWhy();
 
 private:
     std::unique_ptr<TestHome> m_home;
@@ -372,6 +377,75 @@ void TestLabels::labelLimits()
     QVERIFY(ReportRenderer(d, data).writePdf(m_home->path() + "/sane.pdf"));
 }
 
+void TestLabels::labelValuesOfTheWrongType_data()
+{
+    // path: where in the definition of 物料标签 the value goes; an undefined value leaves the key out.
+    // named: what the reason must mention so the user finds the value; empty: accepted.
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QJsonValue>("value");
+    QTest::addColumn<QString>("named");
+    const QJsonValue absent(QJsonValue::Undefined);
+    const QList<std::tuple<const char *, QString, QJsonValue, QString>> rows = {
+        {"sheet as text", "labels", "x", "labels"},
+        {"sheet null", "labels", QJsonValue(), "labels"},
+        {"sheet as a list", "labels", QJsonArray(), "labels"},
+        {"roll as text", "labels.roll", "yes", "roll"},
+        {"gaps as text", "labels.gaps", "2.5", "gaps"},
+        {"one gap", "labels.gaps", QJsonArray{2.5}, "标签间距"},
+        {"elements as text", "labels.elements", "none", "elements"},
+        {"element as a number", "labels.elements.0", 5, "elements"},
+        {"kind as a number", "labels.elements.0.kind", 5, "kind"},
+        {"text as a number", "labels.elements.0.text", 7, "text"},
+        {"symbology null", "labels.elements.1.symbology", QJsonValue(), "symbology"},
+        {"box of three", "labels.elements.0.box", QJsonArray{1, 1, 20}, "位置和大小"},
+        {"bold as a number", "labels.elements.0.bold", 1, "bold"},
+        {"caption as text", "labels.elements.1.caption", "no", "caption"},
+        {"align as a list", "labels.elements.0.align", QJsonArray{"left"}, "align"},
+        {"left out: roll", "labels.roll", absent, ""},
+        {"left out: gaps", "labels.gaps", absent, ""},
+        {"left out: caption", "labels.elements.1.caption", absent, ""},
+    };
+    for (const auto &[name, path, value, named] : rows)
+        QTest::newRow(name) << path << value << named;
+}
+
+void TestLabels::labelValuesOfTheWrongType()
+{
+    QFETCH(QString, path);
+    QFETCH(QJsonValue, value);
+    QFETCH(QString, named);
+    const ReportDefinition original = defaultDefinition("物料标签");
+    const QStringList keys = path.split('.');
+    std::function<QJsonValue(const QJsonValue &, int)> replace = [&](const QJsonValue &node, int i) -> QJsonValue {
+        if (node.isArray()) {
+            QJsonArray a = node.toArray();
+            a[keys[i].toInt()] = i + 1 == keys.size() ? value : replace(a[keys[i].toInt()], i + 1);
+            return a;
+        }
+        QJsonObject o = node.toObject();
+        if (i + 1 < keys.size())
+            o[keys[i]] = replace(o.value(keys[i]), i + 1);
+        else if (value.isUndefined())
+            o.remove(keys[i]);
+        else
+            o[keys[i]] = value;
+        return o;
+    };
+    const QByteArray json =
+        QJsonDocument(replace(QJsonDocument::fromJson(original.toJson()).object(), 0).toObject()).toJson();
+    if (named.isEmpty()) {  // the defaults of 物料标签 are the values left out
+        QCOMPARE(ReportDefinition::fromJson(json).toJson(), original.toJson());
+        return;
+    }
+    try {
+        ReportDefinition::fromJson(json);
+        QFAIL("accepted");
+    } catch (const std::runtime_error &e) {
+        const QString reason = QString::fromUtf8(e.what());
+        QVERIFY2(reason.contains(named), qPrintable(reason));
+    }
+}
+
 void TestLabels::longNamesShrinkIntoTheirBox()
 {
     if (QStandardPaths::findExecutable("pdftotext").isEmpty() || !haveScanTools())
@@ -472,6 +546,62 @@ void TestLabels::designerEditsLabels()
     const RowSet samples = sampleRows(original);
     for (const QString &field : {"bgypmc", "bgypgg", "txm", "bgypbh", "jldwmc"})
         QVERIFY2(samples.columnIndex(field) >= 0, qPrintable(field));
+}
+
+void TestLabels::blankLabelsSayWhy()
+{
+    MessageLog log;
+    // The designer names what keeps the preview blank as soon as it is previewed, and the note goes
+    // once the sheet fits again.
+    ReportDesigner designer(defaultDefinition("物料标签"), ReportData());
+    auto *why = child<QLabel>(&designer, "PreviewProblem");
+    QVERIFY(why->isHidden());
+    child<QSpinBox>(&designer, "LabelColumns")->setValue(20);
+    designer.refreshPreview();
+    QVERIFY2(why->text().startsWith("标签排不下"), qPrintable(why->text()));
+    QVERIFY(!why->isHidden());
+    if (const QString keep = qEnvironmentVariable("KARVEL_KEEP_PDF"); !keep.isEmpty()) {  // to look at
+        designer.show();
+        designer.findChild<QTabWidget *>()->setCurrentIndex(6);
+        QTest::qWait(200);
+        designer.grab().save(keep + "/designer-blank.png");
+    }
+    child<QSpinBox>(&designer, "LabelColumns")->setValue(3);
+    designer.refreshPreview();
+    QVERIFY(why->isHidden());
+    QVERIFY(log.boxes.isEmpty());
+
+    // The print window says why before any preview or file dialog.
+    ReportDefinition empty = defaultDefinition("物料标签");
+    empty.labels.elements.clear();
+    {
+        Database db;
+        DatabaseConfig config;
+        config.file = catalogue();
+        db.open(config);
+        ReportCatalogue(db).add("空标签", QString(), empty.toJson());
+    }
+    TFrmprint window(catalogue());
+    window.setReportName("空标签");
+    QVERIFY(window.loadReport());
+    bool previewShown = false;
+    QTimer::singleShot(0, [&] {  // a preview wrongly opened is closed again, not waited on
+        if (auto *dialog = qobject_cast<QPrintPreviewDialog *>(QApplication::activeModalWidget())) {
+            previewShown = true;
+            dialog->reject();
+        }
+    });
+    window.preview();
+    QVERIFY(!previewShown);
+    bool asked = false;
+    FileDialogs::setResponder([&](FileDialogs::Kind, const QString &, const QString &) {
+        asked = true;
+        return QString();
+    });
+    window.exportPdf();
+    QVERIFY(!asked);
+    QCOMPARE(log.texts(), QStringList(2, empty.blankReason()));
+    QVERIFY(log.texts().first().contains("标签上还没有项目"));
 }
 
 QTEST_MAIN(TestLabels)
