@@ -112,7 +112,12 @@ TestHome::TestHome()
     if (TestEngine::server()) {
         m_config = TestEngine::newServerDatabase();
         TestEngine::writeSettings(m_dir.path(), m_config);
-        ServerDatabase::create(m_config, AppSettings::current().initialPassword());
+        try {
+            ServerDatabase::create(m_config, AppSettings::current().initialPassword());
+        } catch (...) {
+            TestEngine::dropServerDatabase(m_config);  // the destructor does not run for a half-made home
+            throw;
+        }
     } else {
         DataFile::create(dataFile(), AppSettings::current().initialPassword());
         m_config.file = dataFile();

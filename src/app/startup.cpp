@@ -225,7 +225,7 @@ int initHome(const QString &home)
             DataFile::create(settings.dataFile(), settings.initialPassword());
         ReportCatalogue::createIfMissing(settings.reportCatalogue());
     } catch (const DbError &e) {
-        err << (config.isServer() ? connectionError(AppSettings::describe(config), e.message()) : e.message()) << Qt::endl;
+        err << (config.isServer() ? AppSettings::describe(config) + QStringLiteral("：") + e.message() : e.message()) << Qt::endl;
         return 1;
     }
     QTextStream(stdout) << (config.isServer() ? QStringLiteral("已在服务器上建立数据库：") + AppSettings::describe(config)

@@ -15,6 +15,7 @@ constexpr int BusyAttempts = 12;
 DbError errorOf(const QSqlError &e)
 {
     QString text = e.databaseText().isEmpty() ? e.text() : e.databaseText();
+    text.replace('\t', ' ');  // libpq indents its hints with tabs, which a message box shows as wide gaps
     if (text.trimmed().isEmpty())
         text = QStringLiteral("database error");
     return DbError(text, e.nativeErrorCode());
@@ -168,23 +169,35 @@ void Database::reconnect()
 }
 
 namespace {
-bool reads(const QString &sql)
+// A query that changes nothing, so running it a second time is harmless. Judged from its text:
+// a select, without the few functions that change something on the server.
+bool changesNothing(const QString &sql)
 {
-    const QString s = sql.trimmed();
-    return s.startsWith(QLatin1String("select"), Qt::CaseInsensitive) || s.startsWith(QLatin1String("with"), Qt::CaseInsensitive);
+    const QString s = sql.trimmed().toLower();
+    return s.startsWith(QLatin1String("select")) && !s.contains(QLatin1String("setval"))
+        && !s.contains(QLatin1String("nextval")) && !s.contains(QLatin1String("advisory"));
 }
+}
+
+void Database::reconnectIfLost()
+{
+    // Known broken before anything is sent (the driver closed it after an earlier failure):
+    // connecting first loses nothing, since nothing of this statement reached the server.
+    if (m_transactionDepth == 0 && connectionLost())
+        reconnect();
 }
 
 QSqlQuery Database::exec(const QString &sql, const QVariantMap &binds)
 {
+    reconnectIfLost();
     try {
         return PreparedStatement(*this, sql).exec(binds);
     } catch (const ConnectionLost &lost) {
         if (m_transactionDepth > 0)
             throw;
-        // A write on its own commits as it runs: it may have reached the server before the
+        // A change on its own commits as it runs: it may have reached the server before the
         // connection broke, so it is never sent twice.
-        if (!reads(sql))
+        if (!changesNothing(sql))
             throw CommitUnknown(lost.message());
         reconnect();
         return PreparedStatement(*this, sql).exec(binds);
@@ -282,6 +295,7 @@ bool Database::hasColumn(const QString &table, const QString &column)
 void Database::begin()
 {
     if (isServer()) {
+        reconnectIfLost();
         // The first statement of an action after the connection broke: nothing of this
         // transaction was sent yet, so connecting again and starting over is safe.
         if (!handle().transaction() && !(lostBy(handle().lastError()) && (reconnect(), handle().transaction())))

@@ -36,9 +36,13 @@ public:
     const DatabaseConfig &config() const { return m_config; }
 
     // Runs one statement with every ":name" placeholder bound from binds; throws DbError.
-    // Result rows are read from the returned query. On the server, a reading statement outside a
-    // transaction that finds the connection broken connects again once and runs again; anything
-    // else throws ConnectionLost (rolled back) or CommitUnknown (a lone write that may be stored).
+    // Result rows are read from the returned query, before the next statement runs: on the
+    // server the driver reads rows as they come, and another statement on the connection drops
+    // the rest of the result without a word (rows() reads them all at once).
+    // On the server, a connection known to be broken is opened again first; a query that changes
+    // nothing, run outside a transaction, that finds it broken connects again once and runs again;
+    // anything else throws ConnectionLost (rolled back) or CommitUnknown (a lone change that may
+    // have been stored).
     QSqlQuery exec(const QString &sql, const QVariantMap &binds = {});
     // First column of the first row, or an invalid QVariant when there is no row.
     // Runs an UPDATE or DELETE and returns the number of rows it touched.
@@ -65,6 +69,7 @@ private:
     // else the engine's own DbError.
     [[noreturn]] void raise(const QSqlError &error) const;
     bool lostBy(const QSqlError &error) const;
+    void reconnectIfLost();
     // Opens the connection again with the same settings; throws a DbError that says the server
     // cannot be reached.
     void reconnect();

@@ -70,8 +70,7 @@ void create(const DatabaseConfig &config, const QString &initialPassword)
     Database db;
     db.open(config);
     if (!db.handle().tables().isEmpty())
-        throw DbError(QStringLiteral("服务器 %1:%2 上的数据库 %3 中已有数据表，不能在其中建立新的数据库。")
-                          .arg(config.host).arg(config.port).arg(config.name));
+        throw DbError(QStringLiteral("数据库中已有数据表，不能在其中建立新的数据库。"));
     Schema::create(db, initialPassword);
 }
 }

@@ -134,7 +134,12 @@ void write(Database &db, const QString &target, bool replaceExisting)
             Transaction tx(db);
             db.exec(QStringLiteral("set transaction isolation level repeatable read, read only"));
             fillFromServer(db, temporary);
-            tx.commit();
+            try {
+                tx.commit();
+            } catch (const CommitUnknown &) {
+                // Every row was read; a read-only transaction has nothing to store, so a
+                // connection that broke at its end spoils nothing of the copy.
+            }
         } else {
             // Reads one snapshot of the data: writers in this or another instance neither block it
             // nor get half into it.

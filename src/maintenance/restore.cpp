@@ -132,8 +132,13 @@ QString Restore::replace(const QDateTime &now)
         m_live.exec(QStringLiteral("delete from %1").arg(TableCopy::quoted(table)));
         TableCopy::copyRows(*m_backup, m_live, table, TableCopy::columns(m_live, table));
     }
-    if (m_live.isServer())  // new pictures numbered past the restored ones
-        m_live.exec(QStringLiteral("select setval(pg_get_serial_sequence('tpb', 'tpid'), coalesce(max(tpid), 0) + 1, false) from tpb"));
+    // New pictures are numbered past the restored ones. A sequence keeps its value through a
+    // rollback, so it is never set lower than it stands: a restore that fails after this line
+    // must not leave it below the pictures that stay.
+    if (m_live.isServer())
+        m_live.exec(QStringLiteral(
+            "select setval(pg_get_serial_sequence('tpb', 'tpid'), greatest(coalesce(max(tpid), 0), "
+            "coalesce(pg_sequence_last_value(pg_get_serial_sequence('tpb', 'tpid')::regclass), 0)) + 1, false) from tpb"));
     m_live.exec(QStringLiteral("update sysset set db = :db"), {{"db", kind}});
     tx.commit();
     return kept;

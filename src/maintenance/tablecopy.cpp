@@ -13,8 +13,10 @@ QString quoted(const QString &name)
 QStringList tables(Database &db)
 {
     QStringList names;
+    // The driver names a server table outside the public schema with its schema ("a.b"): such a
+    // table belongs to someone else on the server, not to the store.
     for (const QString &t : db.handle().tables(QSql::Tables))
-        if (!t.startsWith(QLatin1String("sqlite_"), Qt::CaseInsensitive))
+        if (!t.startsWith(QLatin1String("sqlite_"), Qt::CaseInsensitive) && !t.contains('.'))
             names << t;
     names.sort();
     return names;

@@ -1,6 +1,7 @@
 // A server that restarts or goes away while the program runs: the next action connects again by
 // itself, nothing is half-written, and a change whose commit may or may not have arrived is never
-// sent twice. The suite runs its own throwaway cluster, so it can stop and start it.
+// sent twice. The suite stops and starts a throwaway cluster of its own, which CTest starts before
+// it and removes after it (KARVEL_RECONNECT_CLUSTER names its folder).
 #include "testsupport.h"
 #include "core/appsettings.h"
 #include "core/passwords.h"
@@ -17,7 +18,6 @@ class TestReconnect : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase();
-    void cleanupTestCase();
     void init();
     void cleanup();
     void restartedServerIsReachedAgainByTheNextRead();
@@ -32,7 +32,8 @@ private:
     void cutConnection(Database &db);
     int count(const QString &table);
 
-    QTemporaryDir m_cluster;
+    QString m_clusterFolder;
+    QTemporaryDir m_home;
     int m_port = 0;
     DatabaseConfig m_store;
     std::unique_ptr<Database> m_db;
@@ -41,13 +42,11 @@ private:
 bool TestReconnect::cluster(const QString &action)
 {
     QProcess p;
-    p.start(TEST_SERVER_SCRIPT, {action, m_cluster.path() + "/pg"});
+    p.start(TEST_SERVER_SCRIPT, {action, m_clusterFolder});
     if (!p.waitForFinished(60000) || p.exitCode() != 0) {
         qWarning("test-server %s: %s", qPrintable(action), p.readAllStandardError().constData());
         return false;
     }
-    if (action == "start")
-        m_port = p.readAllStandardOutput().trimmed().toInt();
     return true;
 }
 
@@ -64,20 +63,14 @@ DatabaseConfig TestReconnect::config(const QString &name) const
 
 void TestReconnect::initTestCase()
 {
-    // The server runs as its own user, who must reach the cluster's folder inside this one.
-    QFile::setPermissions(m_cluster.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
-                                                | QFileDevice::ExeGroup | QFileDevice::ExeOther);
-    if (!cluster("start"))
-        QSKIP("no PostgreSQL server to start here");
+    m_clusterFolder = qEnvironmentVariable("KARVEL_RECONNECT_CLUSTER");
+    QFile port(m_clusterFolder + "/port");
+    if (m_clusterFolder.isEmpty() || !port.open(QIODevice::ReadOnly))
+        QSKIP("no cluster of its own (run through ctest, which starts it)");
+    m_port = port.readAll().trimmed().toInt();
     Passwords::useMinimumCostForTests();
-    AppSettings::setCurrent(m_cluster.path());
+    AppSettings::setCurrent(m_home.path());
     StockFixture::logIn();
-}
-
-void TestReconnect::cleanupTestCase()
-{
-    if (m_port)
-        cluster("stop");
 }
 
 void TestReconnect::init()
@@ -170,7 +163,18 @@ void TestReconnect::brokenCommitIsReportedAndNeverSentAgain()
     // A lone change whose connection is found broken is not sent again by itself either.
     cutConnection(*m_db);
     QVERIFY_THROWS_EXCEPTION(CommitUnknown, m_db->change("update gysb set gysmc = '改名' where gysbh = 'G1'"));
-    QCOMPARE(m_db->scalar("select gysmc from gysb where gysbh = 'G1'").toString(), QString("文具公司"));
+    QCOMPARE(count("gysb"), 1);
+    // The change after it finds the connection broken before sending anything: it connects again
+    // and goes through, with no needless warning.
+    QCOMPARE(m_db->change("update gysb set gysmc = '改名' where gysbh = 'G1'"), 1);
+    QCOMPARE(m_db->scalar("select gysmc from gysb where gysbh = 'G1'").toString(), QString("改名"));
+
+    // After a restart the driver cannot know until it sends: a change then is reported, the
+    // next one goes through.
+    QVERIFY(cluster("halt"));
+    QVERIFY(cluster("resume"));
+    QVERIFY_THROWS_EXCEPTION(CommitUnknown, m_db->change("update gysb set gysmc = '再改' where gysbh = 'G1'"));
+    QCOMPARE(m_db->change("update gysb set gysmc = '再改' where gysbh = 'G1'"), 1);
 }
 
 QTEST_MAIN(TestReconnect)

@@ -147,8 +147,7 @@ void TestSchema::serverDatabaseWithTablesIsRefused()
         QSKIP("only a server database is created inside something that exists already");
     TestHome home;
     const int operators = home.db().scalar("select count(*) from czyb").toInt();
-    const QString expected = QString("服务器 %1:%2 上的数据库 %3 中已有数据表，不能在其中建立新的数据库。")
-                                 .arg(home.config().host).arg(home.config().port).arg(home.config().name);
+    const QString expected = QString("数据库中已有数据表，不能在其中建立新的数据库。");
     // A complete store of ours, and a foreign database with a single table of its own.
     try {
         ServerDatabase::create(home.config(), "x");

@@ -20,6 +20,7 @@
 #include <QPointer>
 #include <QProcess>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QtTest>
 
 namespace {
@@ -514,6 +515,7 @@ void TestBackupRestore::roundTripThroughTheServer()
 
     // Restored into a new server store, then backed up from there.
     DatabaseConfig config = TestEngine::newServerDatabase();
+    const auto dropAtTheEnd = qScopeGuard([&] { TestEngine::dropServerDatabase(config); });
     ServerDatabase::create(config, "8530");
     const QString second = home.path() + "/server.kvb";
     {
@@ -526,7 +528,6 @@ void TestBackupRestore::roundTripThroughTheServer()
         const qint64 restored = server.scalar("select max(tpid) from tpb").toLongLong();
         QCOMPARE(Pictures(server, "2024050002", "ZCZP").add("新", "x"), restored + 1);
     }
-    TestEngine::dropServerDatabase(config);
     QCOMPARE(contents(second), contents(first));
     QVERIFY(contents(first).contains("tpb: 1|0|'2024050001'|'正面'|X'" + picture.toHex().toUpper() + "'|'ZCZP'"));
     QVERIFY(contents(first).contains("zcb: '2024050001'|'笔记本电脑'|NULL|NULL|NULL|NULL|1.0|'2023-12-31'|NULL|NULL|NULL|NULL|"
