@@ -48,16 +48,6 @@ void paintBarcode(QPainter &painter, const Barcode::Symbol &symbol, const QRectF
     painter.restore();
 }
 
-namespace {
-Qt::Alignment alignmentOf(const QString &align)
-{
-    if (align == QLatin1String("center"))
-        return Qt::AlignHCenter;
-    if (align == QLatin1String("right"))
-        return Qt::AlignRight;
-    return Qt::AlignLeft;
-}
-}
 
 LabelRenderer::LabelRenderer(const ReportDefinition &definition, const ReportData &data)
     : m_def(definition), m_data(data), m_rows(data.dataSets.value(definition.table.dataSet))

@@ -33,14 +33,6 @@ void drawWrapped(QPainter &painter, const QFont &font, const QRect &box, const Q
     painter.drawText(QRectF(box), text, wrapping(alignment | Qt::AlignVCenter));
 }
 
-Qt::Alignment alignmentOf(const QString &align)
-{
-    if (align == QLatin1String("center"))
-        return Qt::AlignHCenter;
-    if (align == QLatin1String("right"))
-        return Qt::AlignRight;
-    return Qt::AlignLeft;
-}
 
 QPageSize::PageSizeId pageSizeOf(const QString &name)
 {
@@ -291,4 +283,13 @@ bool ReportRenderer::writePdf(const QString &path)
         }
     }
     return file.commit();
+}
+
+Qt::Alignment alignmentOf(const QString &align)
+{
+    if (align == QLatin1String("center"))
+        return Qt::AlignHCenter;
+    if (align == QLatin1String("right"))
+        return Qt::AlignRight;
+    return Qt::AlignLeft;
 }

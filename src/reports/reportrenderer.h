@@ -10,6 +10,8 @@ class QPainter;
 
 // The font of every report text (preview, print and PDF) at a size in points.
 QFont reportFont(double points, bool bold);
+// The horizontal alignment a definition names ("left", "center", "right").
+Qt::Alignment alignmentOf(const QString &align);
 
 class ReportRenderer {
 public:
