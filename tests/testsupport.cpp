@@ -25,45 +25,50 @@ void skipWithoutServer()
     }
 }
 
-namespace {
-DatabaseConfig serverConfig(const QString &name)
+DatabaseConfig serverConfig(const QString &name, const QString &address)
 {
-    const QStringList address = qEnvironmentVariable("KARVEL_TEST_SERVER").split(':');
+    const QStringList hostAndPort = (address.isEmpty() ? qEnvironmentVariable("KARVEL_TEST_SERVER") : address).split(':');
     DatabaseConfig c;
     c.kind = "postgresql";
-    c.host = address.value(0);
-    c.port = address.value(1).toInt();
+    c.host = hostAndPort.value(0);
+    c.port = hostAndPort.value(1).toInt();
     c.user = "postgres";
     c.name = name;
     return c;
 }
 
+namespace {
 // Runs one statement of database administration in the server's own database.
-void administer(const QString &statement)
+void administer(const DatabaseConfig &server, const QString &statement)
 {
+    DatabaseConfig own = server;
+    own.name = "postgres";
     Database admin;
-    admin.open(serverConfig("postgres"));
+    admin.open(own);
     admin.exec(statement);
 }
 }
 
-DatabaseConfig newServerDatabase()
+DatabaseConfig newServerDatabase(const QString &address)
 {
-    skipWithoutServer();
+    if (address.isEmpty())
+        skipWithoutServer();
     static int serial = 0;
-    const QString name = QStringLiteral("karvel_%1_%2_%3")
-                             .arg(QCoreApplication::applicationPid())
-                             .arg(QDateTime::currentMSecsSinceEpoch() % 100000000)
-                             .arg(++serial);
+    const DatabaseConfig config = serverConfig(QStringLiteral("karvel_%1_%2_%3")
+                                                   .arg(QCoreApplication::applicationPid())
+                                                   .arg(QDateTime::currentMSecsSinceEpoch() % 100000000)
+                                                   .arg(++serial),
+                                               address);
     // Byte order for text, as SQLite compares; upper and lower of Latin letters only, as SQLite's.
-    administer(QStringLiteral("create database %1 encoding 'UTF8' lc_collate 'C' lc_ctype 'C' template template0").arg(name));
-    return serverConfig(name);
+    administer(config, QStringLiteral("create database %1 encoding 'UTF8' lc_collate 'C' lc_ctype 'C' template template0")
+                           .arg(config.name));
+    return config;
 }
 
 void dropServerDatabase(const DatabaseConfig &config)
 {
     try {
-        administer(QStringLiteral("drop database if exists %1 with (force)").arg(config.name));
+        administer(config, QStringLiteral("drop database if exists %1 with (force)").arg(config.name));
     } catch (const DbError &e) {
         qWarning("test database %s not dropped: %s", qPrintable(config.name), qPrintable(e.message()));
     }

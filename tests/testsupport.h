@@ -13,8 +13,10 @@ namespace TestEngine {
 bool server();
 // The server half without a server to run on ends the test program as skipped.
 void skipWithoutServer();
-// A new, empty database on the test server, and its removal.
-DatabaseConfig newServerDatabase();
+// How to reach database name on a server at address (host:port; empty: KARVEL_TEST_SERVER's).
+DatabaseConfig serverConfig(const QString &name, const QString &address = {});
+// A new, empty database on that server, and its removal.
+DatabaseConfig newServerDatabase(const QString &address = {});
 void dropServerDatabase(const DatabaseConfig &config);
 // Names the server database in the karvel.ini of home, as a workstation's settings would.
 void writeSettings(const QString &home, const DatabaseConfig &config);

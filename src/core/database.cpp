@@ -296,10 +296,15 @@ void Database::begin()
 {
     if (isServer()) {
         reconnectIfLost();
-        // The first statement of an action after the connection broke: nothing of this
-        // transaction was sent yet, so connecting again and starting over is safe.
-        if (!handle().transaction() && !(lostBy(handle().lastError()) && (reconnect(), handle().transaction())))
-            raise(handle().lastError());
+        if (!handle().transaction()) {
+            // The connection found broken by the first statement of an action: nothing of this
+            // transaction was sent yet, so connecting again and starting over is safe.
+            if (!lostBy(handle().lastError()))
+                raise(handle().lastError());
+            reconnect();
+            if (!handle().transaction())
+                raise(handle().lastError());
+        }
     } else {
         // Each try waits out the busy time-out; while other connections commit one after another,
         // SQLite's waiting does not queue, so one try may lose every time. Nothing is written before

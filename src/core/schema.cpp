@@ -47,7 +47,8 @@ void create(Database &db, const QString &initialPassword)
             {{"czybh", "0001"}, {"czyxm", QStringLiteral("管理员")}, {"kl", Passwords::hash(initialPassword)},
              {"ssdw", "00000000"}, {"tybz", "0"}});
     db.exec(QStringLiteral("update sysset set db = :db"), {{"db", db.kind()}});
-    SchemaUpgrade(db).run(6);
+    // The scripts make the version their first rows name; the chain takes it from there.
+    SchemaUpgrade(db).run(db.scalar(QStringLiteral("select dbver from sysset")).toInt());
     tx.commit();
 }
 

@@ -46,7 +46,7 @@ public:
     RowSet conditions();                                // zczkbh, zczkmc: all of them
     RowSet detailItems(const QString &subcategory);     // lbxmbh, lbxmmc
 
-    // An item's label from a row of run(): code, name, specification, department and purchase
+    // An item's label from a row of run(): code, name, model (zcgg), department and purchase
     // date (as YYYY-MM-DD text on either engine), in the order of labelFields().
     static QStringList labelFields();
     static QVariantList label(const RowSet &rows, int row);

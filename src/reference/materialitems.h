@@ -42,7 +42,7 @@ public:
     // (in capitals) and name containing it. -1 when none or when text is blank.
     static int quickFind(const RowSet &rows, const QString &text);
 
-    // An item's label from a row of list(): code, name, specification, unit and bar code, in the
+    // An item's label from a row of list(): code, name, model (bgypgg), unit and bar code, in the
     // order of labelFields(). An item without a bar code is labelled with its code, which the
     // stock windows accept in the same field.
     static QStringList labelFields();

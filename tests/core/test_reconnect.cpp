@@ -27,14 +27,13 @@ private slots:
 
 private:
     bool cluster(const QString &action);
-    DatabaseConfig config(const QString &name) const;
     // Ends db's server connection from the outside, as a server restart does.
     void cutConnection(Database &db);
     int count(const QString &table);
 
     QString m_clusterFolder;
     QTemporaryDir m_home;
-    int m_port = 0;
+    QString m_address;  // of the suite's own cluster
     DatabaseConfig m_store;
     std::unique_ptr<Database> m_db;
 };
@@ -50,24 +49,13 @@ bool TestReconnect::cluster(const QString &action)
     return true;
 }
 
-DatabaseConfig TestReconnect::config(const QString &name) const
-{
-    DatabaseConfig c;
-    c.kind = "postgresql";
-    c.host = "127.0.0.1";
-    c.port = m_port;
-    c.user = "postgres";
-    c.name = name;
-    return c;
-}
-
 void TestReconnect::initTestCase()
 {
     m_clusterFolder = qEnvironmentVariable("KARVEL_RECONNECT_CLUSTER");
     QFile port(m_clusterFolder + "/port");
     if (m_clusterFolder.isEmpty() || !port.open(QIODevice::ReadOnly))
         QSKIP("no cluster of its own (run through ctest, which starts it)");
-    m_port = port.readAll().trimmed().toInt();
+    m_address = "127.0.0.1:" + QString::fromLatin1(port.readAll().trimmed());
     Passwords::useMinimumCostForTests();
     AppSettings::setCurrent(m_home.path());
     StockFixture::logIn();
@@ -75,11 +63,7 @@ void TestReconnect::initTestCase()
 
 void TestReconnect::init()
 {
-    static int serial = 0;
-    m_store = config(QStringLiteral("store_%1").arg(++serial));
-    Database admin;
-    admin.open(config("postgres"));
-    admin.exec(QStringLiteral("create database %1 lc_collate 'C' lc_ctype 'C' template template0").arg(m_store.name));
+    m_store = TestEngine::newServerDatabase(m_address);
     ServerDatabase::create(m_store, "8530");
     m_db = std::make_unique<Database>();
     m_db->open(m_store);
@@ -95,7 +79,7 @@ void TestReconnect::cutConnection(Database &db)
 {
     const int pid = db.scalar("select pg_backend_pid()").toInt();
     Database admin;
-    admin.open(config("postgres"));
+    admin.open(TestEngine::serverConfig("postgres", m_address));
     admin.exec("select pg_terminate_backend(:pid)", {{"pid", pid}});
     QTRY_VERIFY(!admin.hasRow("select 1 from pg_stat_activity where pid = :pid", {{"pid", pid}}));
 }

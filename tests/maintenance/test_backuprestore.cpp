@@ -529,7 +529,9 @@ void TestBackupRestore::roundTripThroughTheServer()
         QCOMPARE(Pictures(server, "2024050002", "ZCZP").add("新", "x"), restored + 1);
     }
     QCOMPARE(contents(second), contents(first));
-    QVERIFY(contents(first).contains("tpb: 1|0|'2024050001'|'正面'|X'" + picture.toHex().toUpper() + "'|'ZCZP'"));
+    // The picture's bytes as SQLite's quote() writes a blob.
+    const QString pictureRow = QString("tpb: 1|0|'2024050001'|'正面'|X'%1'|'ZCZP'").arg(QString(picture.toHex().toUpper()));
+    QVERIFY(contents(first).contains(pictureRow));
     QVERIFY(contents(first).contains("zcb: '2024050001'|'笔记本电脑'|NULL|NULL|NULL|NULL|1.0|'2023-12-31'|NULL|NULL|NULL|NULL|"
                                      "NULL|NULL|5999.99|4000.0|NULL|NULL|'2024-05-07 14:30:05'|NULL|'三楼'|NULL|NULL"));
 }
