@@ -45,14 +45,6 @@ void DocumentDeletion::deleteLine(DocumentKind kind, const QString &number, cons
         quantity = q.value(0);
     }
     m_db.changeRow(QStringLiteral("delete from %1 where %2 = :n and bgypbh = :b").arg(t.lines, t.number), {{"n", number}, {"b", item}});
-    if (kind == DocumentKind::StockOut) {
-        m_db.exec(QStringLiteral("delete from ckthmx where bgypbh = :b and thdbh in (select thdbh from ckthzb where ckbh = :n)"),
-                  {{"n", number}, {"b", item}});
-        // A return of nothing but that item has nothing left to say.
-        m_db.exec(QStringLiteral("delete from ckthzb where ckbh = :n and not exists "
-                                 "(select 1 from ckthmx where ckthmx.thdbh = ckthzb.thdbh)"),
-                  {{"n", number}});
-    }
     StockBalance::add(m_db, item, t.sign * quantity.toDouble());
     tx.commit();
 }

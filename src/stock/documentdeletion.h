@@ -10,10 +10,11 @@ public:
     explicit DocumentDeletion(Database &db) : m_db(db) {}
 
     // Deletes the document's line of item and gives its stored quantity back (stock-out) or takes
-    // it away (stock-in). A stock-out line takes the return lines for that item with it: what was
-    // returned already sits in stock and in the line's lowered quantity, so nothing else moves; a
-    // return left without lines goes too. The document's header stays, even after its last line. Throws RecordGone when the line (or its
-    // document) no longer exists, DbError when the engine fails; either way nothing changed.
+    // it away (stock-in). A stock-out line's quantity is what is still out, net of its returns:
+    // what came back is in stock already. The returns made against it stay as they happened,
+    // listed by the return query. The document's header stays, even after its last line. Throws
+    // RecordGone when the line (or its document) no longer exists, DbError when the engine fails;
+    // either way nothing changed.
     void deleteLine(DocumentKind kind, const QString &number, const QString &item);
 
     // Deletes the document with all its lines and corrects the stock of each of its items by the

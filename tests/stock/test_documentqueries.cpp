@@ -53,8 +53,8 @@ private slots:
     void averagePriceOfNothingIsEmpty();
     void deletions_data();
     void deletions();
-    void deletingAStockOutTakesItsReturnsWithIt_data();
-    void deletingAStockOutTakesItsReturnsWithIt();
+    void deletingAStockOut_data();
+    void deletingAStockOut();
     void aLineOrDocumentAlreadyGoneChangesNothing_data();
     void aLineOrDocumentAlreadyGoneChangesNothing();
     void aFailingCorrectionUndoesTheDeletion_data();
@@ -243,16 +243,18 @@ void TestDocumentQueries::deletions()
 }
 
 // 10 given out, 3 returned: the stock-out lists 7 and the return 3. Deleting the stock-out line (or
-// the document) gives back the 7 still out, not the 10 a grid read before the return showed, and
-// leaves no return line behind.
-void TestDocumentQueries::deletingAStockOutTakesItsReturnsWithIt_data()
+// the document) gives back the 7 still out, not the 10 a grid read before the return showed.
+// Deleting the line keeps the return as it happened (the return query lists every return line, 0
+// included); deleting the document takes its returns with it, so no return line is left without
+// its header.
+void TestDocumentQueries::deletingAStockOut_data()
 {
     QTest::addColumn<bool>("whole");
     QTest::newRow("line") << false;
     QTest::newRow("document") << true;
 }
 
-void TestDocumentQueries::deletingAStockOutTakesItsReturnsWithIt()
+void TestDocumentQueries::deletingAStockOut()
 {
     QFETCH(bool, whole);
     TestHome home;
@@ -277,16 +279,19 @@ void TestDocumentQueries::deletingAStockOutTakesItsReturnsWithIt()
     QCOMPARE(stockOf(db, "A"), 10.0);
     QCOMPARE(stockOf(db, "B"), whole ? 5.0 : 0.0);
     QVERIFY(StockLedger(db).compare().agrees());
-    QCOMPARE(countOf(db, "select count(*) from ckthmx where bgypbh = 'A'"), QString("0"));
-    QCOMPARE(countOf(db, "select count(*) from ckthmx where bgypbh = 'B'"), QString(whole ? "0" : "1"));
+    QCOMPARE(allRows(returns.run(day), {"bgypbh", "sl"}), whole ? QStringList() : QStringList({"A|3", "B|0"}));
     QCOMPARE(countOf(db, "select count(*) from ckthzb"), QString(whole ? "0" : "1"));
     QCOMPARE(countOf(db, "select count(*) from ckthmx where thdbh not in (select thdbh from ckthzb)"), QString("0"));
-    QCOMPARE(allRows(returns.run(day), {"bgypbh", "sl"}), whole ? QStringList() : QStringList({"B|0"}));
     if (!whole) {
-        // The stock-out's last line goes: its return has nothing left and goes with it.
+        // The stock-out's last line goes too: its header stays, and so does the return.
         deletion.deleteLine(DocumentKind::StockOut, "C20240315000", "B");
-        QCOMPARE(countOf(db, "select count(*) from ckthzb"), QString("0"));
         QCOMPARE(countOf(db, "select count(*) from bgypckzb"), QString("1"));
+        QCOMPARE(allRows(returns.run(day), {"bgypbh", "sl"}), QStringList({"A|3", "B|0"}));
+        QVERIFY(StockLedger(db).compare().agrees());
+        // The document deleted after all: its return goes with it.
+        deletion.deleteDocument(DocumentKind::StockOut, "C20240315000");
+        QCOMPARE(countOf(db, "select count(*) from ckthzb"), QString("0"));
+        QCOMPARE(countOf(db, "select count(*) from ckthmx"), QString("0"));
         QVERIFY(StockLedger(db).compare().agrees());
     }
 }
