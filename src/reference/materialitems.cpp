@@ -1,4 +1,5 @@
 #include "materialitems.h"
+#include "core/codematch.h"
 #include "core/database.h"
 #include "core/gbk.h"
 #include "core/session.h"
@@ -110,8 +111,12 @@ QString MaterialItems::remove(const QString &code)
         {"bgyprkmx", QStringLiteral("该项目已在物料入库中使用，不能删除！请先更改后再删除。或更改为无效。")},
         {"bgypckmx", QStringLiteral("该项目已在物料出库中使用，不能删除！请先更改后再删除。或更改为无效。")},
         {"bgypkcb", QStringLiteral("该项目已在物料库存中使用，不能删除！请先更改后再删除。或更改为无效。")}};
-    // The checks and the delete in one write transaction: no document can take the item between them.
+    // The checks and the delete in one write transaction: no document can take the item between
+    // them. On a server the row is locked first: a save that holds it waits to finish, and the
+    // checks then see its document.
     Transaction tx(m_db);
+    if (m_db.isServer())
+        m_db.exec(QStringLiteral("select bgypbh from bgypb where bgypbh = :k for update"), {{"k", code}});
     for (const auto &[table, message] : uses)
         if (m_db.scalar(QStringLiteral("select count(0) as sl from %1 where bgypbh = :k").arg(table), {{"k", code}}).toInt() > 0)
             return message;
@@ -129,20 +134,40 @@ int MaterialItems::quickFind(const RowSet &rows, const QString &text)
         return -1;
     // One pass over the rows per keystroke: each row is tried against the searches in their order
     // of precedence, and only a search that beats the best match so far is still worth trying.
+    // Codes and bar codes match in any letter case, as typed before in another case.
+    enum Rank { CodeAnyCase = 1, Barcode, BarcodeAnyCase, Mnemonic, Name, None };
     const QString upper = t.toUpper();
     const int code = rows.columnIndex("bgypbh"), barcode = rows.columnIndex("txm"), mnemonic = rows.columnIndex("zjm"),
               name = rows.columnIndex("bgypmc");
     auto cell = [&rows](int r, int column) { return column < 0 ? QString() : rows.at(r, column).toString(); };
-    int best = -1, bestRank = 4;
+    int best = -1, bestRank = None;
+    const auto found = [&](int r, int rank) {
+        best = r;
+        bestRank = rank;
+    };
     for (int r = 0; r < rows.rowCount(); ++r) {
-        if (cell(r, code).startsWith(t))
+        const QString c = cell(r, code);
+        if (c.startsWith(t))
             return r;
-        if (bestRank > 1 && cell(r, barcode).contains(t))
-            best = r, bestRank = 1;
-        else if (bestRank > 2 && cell(r, mnemonic).contains(upper))
-            best = r, bestRank = 2;
-        else if (bestRank > 3 && cell(r, name).contains(t))
-            best = r, bestRank = 3;
+        if (bestRank > CodeAnyCase && CodeMatch::startsWith(c, t)) {
+            found(r, CodeAnyCase);
+            continue;
+        }
+        if (bestRank > Barcode) {
+            const QString b = cell(r, barcode);
+            if (b.contains(t)) {
+                found(r, Barcode);
+                continue;
+            }
+            if (bestRank > BarcodeAnyCase && CodeMatch::contains(b, t)) {
+                found(r, BarcodeAnyCase);
+                continue;
+            }
+        }
+        if (bestRank > Mnemonic && cell(r, mnemonic).contains(upper))
+            found(r, Mnemonic);
+        else if (bestRank > Name && cell(r, name).contains(t))
+            found(r, Name);
     }
     return best;
 }

@@ -39,7 +39,8 @@ public:
     QString remove(const QString &code);
 
     // The first row, in the rows' order, matching text: code prefix, then bar code, mnemonic
-    // (in capitals) and name containing it. -1 when none or when text is blank.
+    // (in capitals) and name containing it; a code or bar code in another letter case just after
+    // the same in the case typed. -1 when none or when text is blank.
     static int quickFind(const RowSet &rows, const QString &text);
 
     // An item's label from a row of list(): code, name, model (bgypgg), unit and bar code, in the

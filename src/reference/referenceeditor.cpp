@@ -120,8 +120,12 @@ ReferenceEditor::Result ReferenceEditor::save(const Entry &e)
 ReferenceEditor::Removal ReferenceEditor::remove(const QString &code)
 {
     // The checks and the delete in one write transaction, so no row that uses the code can be
-    // stored between them.
+    // stored between them. On a server the row is locked first: a save that holds it waits to
+    // finish, and the checks then see its document.
     Transaction tx(m_db);
+    if (m_db.isServer())
+        m_db.exec(QStringLiteral("select %1 from %2 where %1 = :code for update").arg(m_spec.codeColumn, m_spec.table),
+                  {{"code", code}});
     if (m_spec.minimumRows > 0
         && m_db.scalar(QStringLiteral("select count(0) as sl from %1").arg(m_spec.table)).toInt() < m_spec.minimumRows)
         return {false, m_spec.minimumRowsMessage};

@@ -1,5 +1,6 @@
 #include "documententry.h"
 #include "saveresultbox.h"
+#include "core/codematch.h"
 #include "core/decimals.h"
 #include "widgets/commandhost.h"
 #include "widgets/datagrid.h"
@@ -298,7 +299,17 @@ void DocumentEntryWindow::lookUpItem()
         codeEmptied();
         return;
     }
-    if (const int row = lineOf(text); row >= 0) {
+    int row = lineOf(text);
+    std::optional<FoundItem> item;
+    if (row < 0) {
+        item = m_lookup.find(text);
+        // A code typed in another letter case edits the line of the code it found.
+        if (item && CodeMatch::same(item->code, text) && (row = lineOf(item->code)) >= 0) {
+            m_codeEdit->setText(item->code);
+            m_hasLookedUp = true;
+        }
+    }
+    if (row >= 0) {
         makeLineCurrent(row);
         m_nameEdit->setText(m_lines.text(row, "bgypmc"));
         m_specEdit->setText(m_lines.text(row, "bgypgg"));
@@ -306,10 +317,9 @@ void DocumentEntryWindow::lookUpItem()
         m_quantityEdit->setText(numberText(m_lines.value(row, "sl").toDouble()));
         m_priceEdit->setText(numberText(m_lines.value(row, "dj").toDouble()));
         m_amountEdit->setText(numberText(m_lines.value(row, "je").toDouble()));
-        lineLoaded(text);
+        lineLoaded(m_lines.text(row, "bgypbh"));
         return;
     }
-    const std::optional<FoundItem> item = m_lookup.find(text);
     if (!item) {
         clearItem();
         for (QLineEdit *e : {m_quantityEdit, m_priceEdit, m_amountEdit})

@@ -4,6 +4,7 @@
 #include "core/gbk.h"
 #include "core/session.h"
 #include <QSet>
+#include <algorithm>
 #include <cmath>
 
 namespace StockArithmetic {
@@ -80,6 +81,16 @@ bool DocumentSave::textsFit(const QList<std::pair<QString, int>> &textsAndWidths
         if (!Gbk::fits(text, bytes))
             return false;
     return true;
+}
+
+void DocumentSave::checkStillThere(Database &db, const QString &table, const QString &keyColumn, QStringList codes)
+{
+    std::sort(codes.begin(), codes.end());
+    const QString hold = db.isServer() ? QStringLiteral(" for share") : QString();
+    PreparedStatement exists(db, QStringLiteral("select %1 from %2 where %1 = :c").arg(keyColumn, table) + hold);
+    for (const QString &code : codes)
+        if (!exists.hasRow({{"c", code}}))
+            throw RecordGone();
 }
 
 namespace StockBalance {

@@ -73,6 +73,12 @@ public:
     static std::optional<SaveResult> checkLines(const QList<DocumentLine> &lines);
     // Whether every text fits its column (widths in GBK bytes).
     static bool textsFit(const QList<std::pair<QString, int>> &textsAndWidths);
+    // Inside the save's transaction: throws RecordGone unless every code is a row of table (fixed
+    // names), so a document never names a supplier, department, person or item deleted since the
+    // window filled its lists. On a server the rows stay held (for share) until the transaction
+    // ends: a deletion waits for the save and then finds the document that uses them. Taken in
+    // code order, so two saves never wait for each other in a circle.
+    static void checkStillThere(Database &db, const QString &table, const QString &keyColumn, QStringList codes);
 };
 
 // The stock rows of bgypkcb: the cached balance that each movement changes in its own transaction.

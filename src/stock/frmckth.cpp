@@ -303,6 +303,7 @@ void Tfrmckth::loadStockOut()
 void Tfrmckth::showDocument(const StockOutForReturn &document)
 {
     m_shown = document;
+    m_stockOutEdit->setText(document.number);  // as stored, whatever case it was typed in
     m_stockOutDate->setDate(document.date);
     m_departmentEdit->setText(document.department);
     m_personEdit->setText(document.person);

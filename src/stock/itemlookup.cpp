@@ -1,4 +1,5 @@
 #include "itemlookup.h"
+#include "core/codematch.h"
 #include "core/database.h"
 #include "core/decimals.h"
 
@@ -22,17 +23,19 @@ std::optional<FoundItem> ItemLookup::find(const QString &text)
 {
     if (text.isEmpty())
         return std::nullopt;
-    if (auto item = byCode(text))
-        return item;
-    // A scanned bar code or a typed mnemonic stands for the item's code; several items sharing
-    // one give the first by code, so the same input always finds the same item.
-    const QList<std::pair<QString, QString>> searches = {{QStringLiteral("txm"), text}, {QStringLiteral("zjm"), text.toUpper()}};
+    // A code, a scanned bar code or a typed mnemonic stands for the item's code, in any letter
+    // case. Several items matching give the one typed exactly, then the first by code, so the
+    // same input always finds the same item.
+    const QList<std::pair<QString, QString>> searches = {
+        {QStringLiteral("bgypbh"), text}, {QStringLiteral("txm"), text}, {QStringLiteral("zjm"), text.toUpper()}};
     for (const auto &[column, value] : searches) {
-        const QVariant code = m_db.scalar(QStringLiteral("select bgypbh from bgypb where %1 = :v and %2 order by bgypbh")
-                                              .arg(column, Valid),
+        const QVariant code = m_db.scalar(QStringLiteral("select bgypbh from bgypb where %1 and %2 order by %3, bgypbh")
+                                              .arg(CodeMatch::sqlSame(column, QStringLiteral("v")), Valid,
+                                                   CodeMatch::sqlExactFirst(column, QStringLiteral("v"))),
                                           {{"v", value}});
         if (code.isValid())
-            return byCode(code.toString());
+            if (auto item = byCode(code.toString()))
+                return item;
     }
     return std::nullopt;
 }

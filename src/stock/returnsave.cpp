@@ -1,4 +1,5 @@
 #include "returnsave.h"
+#include "core/codematch.h"
 #include "core/database.h"
 #include "core/decimals.h"
 #include "core/session.h"
@@ -6,30 +7,32 @@
 
 std::optional<StockOutForReturn> ReturnSave::load(const QString &typed)
 {
-    const QString number = typed.trimmed();
-    if (number.isEmpty())
+    if (typed.trimmed().isEmpty())
         return std::nullopt;
     // Outer joins: a document whose department or person was retired or removed since can still
-    // be returned against.
-    QSqlQuery h = m_db.exec(QStringLiteral("select h.cksj, m.sybmmc, p.syrmc, h.bz, h.scdbh, h.sy from bgypckzb h "
+    // be returned against. The number is found as typed in any letter case; the document is then
+    // the stored number's.
+    QSqlQuery h = m_db.exec(QStringLiteral("select h.ckbh, h.cksj, m.sybmmc, p.syrmc, h.bz, h.scdbh, h.sy from bgypckzb h "
                                            "left join sybmb m on m.sybmbh = h.sybmbh "
-                                           "left join syrb p on p.syrbh = h.syrbh where h.ckbh = :n"),
-                            {{"n", number}});
+                                           "left join syrb p on p.syrbh = h.syrbh where %1 order by %2, h.ckbh limit 1")
+                                .arg(CodeMatch::sqlSame(QStringLiteral("h.ckbh"), QStringLiteral("n")),
+                                     CodeMatch::sqlExactFirst(QStringLiteral("h.ckbh"), QStringLiteral("n"))),
+                            {{"n", typed.trimmed()}});
     if (!h.next())
         return std::nullopt;
     StockOutForReturn d;
-    d.number = number;
-    d.date = h.value(0).toDate();
-    d.department = h.value(1).toString();
-    d.person = h.value(2).toString();
-    d.remark = h.value(3).toString();
-    d.productionOrder = h.value(4).toString();
-    d.reason = h.value(5).toString();
+    d.number = h.value(0).toString();
+    d.date = h.value(1).toDate();
+    d.department = h.value(2).toString();
+    d.person = h.value(3).toString();
+    d.remark = h.value(4).toString();
+    d.productionOrder = h.value(5).toString();
+    d.reason = h.value(6).toString();
     QSqlQuery q = m_db.exec(QStringLiteral("select c.bgypbh, sp.bgypmc, sp.bgypgg, dw.jldwmc, c.sl, c.dj, c.je, c.lysl, c.thsl "
                                            "from bgypckmx c left join bgypb sp on sp.bgypbh = c.bgypbh "
                                            "left join bgjldwb dw on dw.jldwbh = sp.jldwbh "
                                            "where c.ckbh = :n order by c.bgypbh"),
-                            {{"n", number}});
+                            {{"n", d.number}});
     d.lines = RowSet::fromQuery(q);
     const int returned = d.lines.columnIndex(QStringLiteral("thsl"));
     for (int r = 0; r < d.lines.rowCount(); ++r)

@@ -7,7 +7,7 @@
 
 // A stock-out document as the return window shows it.
 struct StockOutForReturn {
-    QString number;  // ckbh: the document whose lines are shown, and the only one a return touches
+    QString number;  // ckbh as stored: the document whose lines are shown, and the only one a return touches
     QDate date;
     QString department, person, reason, productionOrder, remark;  // names and texts of the header
     // bgypbh, bgypmc, bgypgg, jldwmc, sl, dj, je, lysl, thsl by item code; thsl starts at 0 and
@@ -26,7 +26,8 @@ class ReturnSave {
 public:
     explicit ReturnSave(Database &db) : m_db(db) {}
 
-    // The document with that number (trimmed), or nothing when there is none: the window then
+    // The document with that number (trimmed, in any letter case: the one typed exactly when two
+    // numbers differ only in case), or nothing when there is none: the window then
     // shows notFoundMessage() and keeps what it showed before.
     std::optional<StockOutForReturn> load(const QString &number);
 

@@ -23,6 +23,9 @@ SaveResult StockInSave::save(const StockInDocument &d)
                    {"u", session().pubsydwbh}, {"o", session().pubczybh}});
     };
     const auto rest = [&](const QString &number) {
+        // A supplier deleted meanwhile fails the save: the stock-in query, which names the
+        // supplier, would never list the document.
+        DocumentSave::checkStillThere(m_db, QStringLiteral("gysb"), QStringLiteral("gysbh"), {d.supplier});
         QList<std::pair<QString, double>> movements;
         PreparedStatement insertLine(m_db, QStringLiteral("insert into bgyprkmx (rkbh, bgypbh, sl, dj, je, rksl, thsl) "
                                                           "values (:n, :b, :q, :p, :a, :q, 0)"));

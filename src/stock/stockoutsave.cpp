@@ -1,5 +1,4 @@
 #include "stockoutsave.h"
-#include <algorithm>
 #include "core/database.h"
 #include "core/session.h"
 
@@ -25,16 +24,15 @@ SaveResult StockOutSave::save(const StockOutDocument &d)
                    {"o", session().pubczybh}, {"b", remark}, {"s", order}, {"y", reason}});
     };
     const auto rest = [&](const QString &number) {
-        // An item deleted meanwhile fails the save rather than leaving lines and a stock row for
-        // an item that no longer exists. On a server the rows are held until the end, so a delete
-        // of the item waits for this save; in item order, so two saves never wait in a circle.
-        const QString hold = m_db.isServer() ? QStringLiteral(" for share") : QString();
-        QList<DocumentLine> byItem = d.lines;
-        std::sort(byItem.begin(), byItem.end(), [](const DocumentLine &a, const DocumentLine &b) { return a.item < b.item; });
-        PreparedStatement exists(m_db, QStringLiteral("select bgypbh from bgypb where bgypbh = :b") + hold);
-        for (const DocumentLine &line : byItem)
-            if (!exists.hasRow({{"b", line.item}}))
-                throw RecordGone();
+        // A department, person or item deleted meanwhile fails the save rather than leaving a
+        // document that the queries (which name them) never list, or a stock row for an item
+        // that no longer exists.
+        DocumentSave::checkStillThere(m_db, QStringLiteral("sybmb"), QStringLiteral("sybmbh"), {d.department});
+        DocumentSave::checkStillThere(m_db, QStringLiteral("syrb"), QStringLiteral("syrbh"), {d.person});
+        QStringList items;
+        for (const DocumentLine &line : d.lines)
+            items << line.item;
+        DocumentSave::checkStillThere(m_db, QStringLiteral("bgypb"), QStringLiteral("bgypbh"), items);
         QList<std::pair<QString, double>> movements;
         PreparedStatement insertLine(m_db, QStringLiteral("insert into bgypckmx (ckbh, bgypbh, sl, dj, je, lysl, thsl) "
                                                           "values (:n, :b, :q, :p, :a, :q, 0)"));

@@ -111,6 +111,8 @@ private slots:
     void quickFindOrder();
     void quickFindPrecedenceOverRows_data();
     void quickFindPrecedenceOverRows();
+    void quickFindIgnoresLetterCase_data();
+    void quickFindIgnoresLetterCase();
     void listQueryRunsOncePerOpen();
     void listFollowsTheItemWhenSorted();
     void numericEntryFilter_data();
@@ -321,6 +323,31 @@ void TestMaterialItems::quickFindPrecedenceOverRows()
     for (int r = 0; r < rows; ++r)
         set.append(all[r]);
     QCOMPARE(MaterialItems::quickFind(set, "QZ"), found);
+}
+
+// Codes and bar codes typed in another letter case are found; the case typed wins over an earlier
+// row that matches only in another case, and a code in any case still beats a bar code.
+void TestMaterialItems::quickFindIgnoresLetterCase_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("found");
+    QTest::newRow("code in small letters") << "qz" << 1;
+    QTest::newRow("code as typed beats an earlier one in another case") << "Qz" << 3;
+    QTest::newRow("code in any case beats a bar code") << "qz0" << 1;
+    QTest::newRow("bar code in capitals") << "XY" << 0;
+    QTest::newRow("bar code as typed beats an earlier one in another case") << "Xy" << 2;
+    QTest::newRow("only ASCII letters fold") << "äb" << -1;
+}
+
+void TestMaterialItems::quickFindIgnoresLetterCase()
+{
+    QFETCH(QString, text);
+    QFETCH(int, found);
+    RowSet set(QStringList{"bgypbh", "bgypmc", "txm", "zjm"});
+    for (const QVariantList &row : QList<QVariantList>{{"A1", "", "6xy9", ""}, {"QZ01", "", "", ""}, {"ÄB2", "", "Xy", ""},
+                                                        {"Qz02", "", "qz09", ""}})
+        set.append(row);
+    QCOMPARE(MaterialItems::quickFind(set, text), found);
 }
 
 void TestMaterialItems::listQueryRunsOncePerOpen()

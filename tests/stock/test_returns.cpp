@@ -18,6 +18,8 @@ private slots:
     void overReturnIsRefusedInsideTheSave();
     void concurrentReturnsNeverGiveBackMoreThanIsOut();
     void onlyTheShownDocumentIsReturnedAgainst();
+    void numberFoundInAnyLetterCase_data();
+    void numberFoundInAnyLetterCase();
 
 private:
     // Stock-in of 20 A and 20 B, then C20240315000 giving out 10 A at 2.5 and 3 B at 1.
@@ -99,7 +101,8 @@ void TestReturns::allZeroWritesTheDocumentAndChangesNothing()
     QCOMPARE(db.scalar("select count(*) from ckthzb").toInt(), 1);
     QCOMPARE(db.scalar("select count(*) from ckthmx where thdbh = :n and thsl = 0", {{"n", r.number}}).toInt(), 2);
     QStringList after = contents(db);
-    after.removeIf([](const QString &row) { return row.startsWith("ckth"); });
+    // Only the return document and the record of its number are new.
+    after.removeIf([](const QString &row) { return row.startsWith("ckth") || row.startsWith("djbhb: O|"); });
     QCOMPARE(after, before);
 }
 
@@ -214,6 +217,45 @@ void TestReturns::onlyTheShownDocumentIsReturnedAgainst()
     QCOMPARE(db.scalar("select sl from bgypckmx where ckbh = 'C20240315000' and bgypbh = 'A'").toDouble(), 9.0);
     QCOMPARE(db.scalar("select sl from bgypckmx where ckbh = 'C20240315001' and bgypbh = 'A'").toDouble(), 2.0);
     QCOMPARE(ledgerMismatch(db), QString());
+}
+
+// The number as a user types it, in any letter case: the document is the stored number's, and the
+// return is saved against it. Of two numbers that differ only in case, the one typed exactly wins.
+void TestReturns::numberFoundInAnyLetterCase_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("twin");  // a number differing only in case is stored too
+    QTest::addColumn<QString>("found");
+    QTest::newRow("small letter") << "c20240315000" << false << "C20240315000";
+    QTest::newRow("small letter, blanks around") << " c20240315000 " << false << "C20240315000";
+    QTest::newRow("as stored") << "C20240315000" << false << "C20240315000";
+    QTest::newRow("twin typed exactly") << "c20240315000" << true << "c20240315000";
+    QTest::newRow("the other twin typed exactly") << "C20240315000" << true << "C20240315000";
+    QTest::newRow("one digit short") << "c2024031500" << false << "";
+}
+
+void TestReturns::numberFoundInAnyLetterCase()
+{
+    QFETCH(QString, typed);
+    QFETCH(bool, twin);
+    QFETCH(QString, found);
+    TestHome home;
+    Database &db = home.db();
+    giveOut(db);
+    if (twin) {
+        db.exec("insert into bgypckzb (ckbh, cksj, sybmbh, syrbh) values ('c20240315000', :d, 'D1', 'P1')", {{"d", Day}});
+        db.exec("insert into bgypckmx (ckbh, bgypbh, sl, dj, je, lysl, thsl) values ('c20240315000', 'C', 4, 1, 4, 4, 0)");
+    }
+    ReturnSave returns(db);
+    const std::optional<StockOutForReturn> shown = returns.load(typed);
+    QCOMPARE(shown ? shown->number : QString(), found);
+    if (!shown)
+        return;
+    const QString item = shown->lines.text(0, "bgypbh");
+    QCOMPARE(item, QString(found == "C20240315000" ? "A" : "C"));
+    QVERIFY(returns.save({shown->number, Day, {}, {}, {{item, 1}}}).saved());
+    QCOMPARE(db.scalar("select ckbh from ckthzb").toString(), found);
+    QCOMPARE(db.scalar("select thsl from bgypckmx where ckbh = :c and bgypbh = :b", {{"c", found}, {"b", item}}).toDouble(), 1.0);
 }
 
 QTEST_GUILESS_MAIN(TestReturns)

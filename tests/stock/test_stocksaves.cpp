@@ -1,8 +1,12 @@
 #include "stockfixture.h"
 #include "testsupport.h"
+#include "reference/materialitems.h"
+#include "reference/referenceeditor.h"
 #include "stock/pricehistory.h"
 #include "stock/returnsave.h"
+#include <QThread>
 #include <QtTest>
+#include <atomic>
 
 using namespace StockFixture;
 
@@ -14,6 +18,8 @@ private slots:
     void saveEffects();
     void checksBeforeWriting_data();
     void checksBeforeWriting();
+    void aDeletionWaitsForTheSaveThatNamesTheRow_data();
+    void aDeletionWaitsForTheSaveThatNamesTheRow();
     void failingStatementLeavesNothing_data();
     void failingStatementLeavesNothing();
     void noFloatingPointResidue();
@@ -116,6 +122,13 @@ void TestStockSaves::checksBeforeWriting_data()
                                                            << "该记录已不存在，请重新查询。" << "";
     QTest::newRow("stock-out of an item deleted meanwhile") << false << "D1" << "P1" << "" << QList<DocumentLine>{{"A", 1, 1}, {"Z", 1, 1}}
                                                             << "该记录已不存在，请重新查询。" << "";
+    // Deleted at another workstation while the window was open: the lists still offered them.
+    QTest::newRow("stock-in from a supplier deleted meanwhile") << true << "G9" << "" << "" << one
+                                                                << "该记录已不存在，请重新查询。" << "";
+    QTest::newRow("stock-out to a department deleted meanwhile") << false << "D9" << "P1" << "" << one
+                                                                 << "该记录已不存在，请重新查询。" << "";
+    QTest::newRow("stock-out for a person deleted meanwhile") << false << "D1" << "P9" << "" << one
+                                                              << "该记录已不存在，请重新查询。" << "";
     QTest::newRow("invoice wider than its column") << true << "G1" << "" << QString(26, QChar(0x7EB8)) << one << "保存失败。" << "";
     QTest::newRow("invoice that fits") << true << "G1" << "" << QString(25, QChar(0x7EB8)) << one << "保存成功。" << "";
     QTest::newRow("reason wider than its column") << false << "D1" << "P1" << QString(128, QChar(0x7EB8)) << one << "保存失败。"
@@ -141,6 +154,56 @@ void TestStockSaves::checksBeforeWriting()
     QCOMPARE(r.focus, focus);
     if (!r.saved())
         QCOMPARE(contents(db), before);
+}
+
+// The supplier, department, person or item of a save not yet committed is deleted at another
+// workstation: the deletion waits for the save and then refuses, as the row is in use. The
+// document is never left naming a row that is gone.
+void TestStockSaves::aDeletionWaitsForTheSaveThatNamesTheRow_data()
+{
+    QTest::addColumn<QString>("list");  // the reference list the row is deleted from
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QString>("message");
+    const QString tail = "中使用，不能删除！请先更改后再删除。或";
+    QTest::newRow("supplier") << "TFrmgysxx" << "G1" << "该项目已在物料入库" + tail + "更改为无效。";
+    QTest::newRow("department") << "TFrmbmxx" << "D2" << "该项目已在物料出库" + tail + "设置为无效。";
+    QTest::newRow("person") << "TFrmryxx" << "P1" << "该项目已在物料出库" + tail + "更改为无效。";
+    QTest::newRow("item") << "items" << "B" << "该项目已在物料出库" + tail + "更改为无效。";
+}
+
+void TestStockSaves::aDeletionWaitsForTheSaveThatNamesTheRow()
+{
+    QFETCH(QString, list);
+    QFETCH(QString, code);
+    QFETCH(QString, message);
+    TestHome home;
+    Database &db = home.db();
+    addReferenceRows(db);
+    db.exec("insert into sybmb (sybmbh, sybmmc) values ('D2', '财务科')");  // a department nobody belongs to
+    Transaction save(db);
+    const SaveResult r = list == "TFrmgysxx" ? stockIn(db, {{"A", 1, 1}})
+                                             : StockOutSave(db).save({Day, "D2", "P1", {}, {}, {}, {{"A", 1, 1}, {"B", 1, 1}}});
+    QVERIFY(r.saved());
+    std::atomic<bool> started = false;
+    QString refusal;
+    QThread *other = QThread::create([&] {
+        Database second;
+        second.open(home.config());
+        started = true;
+        refusal = list == "items" ? MaterialItems(second).remove(code)
+                                  : ReferenceEditor(second, *ReferenceSpecs::find(list)).remove(code).message;
+    });
+    other->start();
+    while (!started)
+        QThread::yieldCurrentThread();
+    QThread::msleep(300);  // time for the deletion to reach the row (it waits however long it takes)
+    save.commit();
+    QVERIFY(other->wait(60000));
+    delete other;
+    QCOMPARE(refusal, message);
+    const auto [table, column] = list == "items" ? std::pair<QString, QString>("bgypb", "bgypbh")
+                                                 : std::pair(ReferenceSpecs::find(list)->table, ReferenceSpecs::find(list)->codeColumn);
+    QVERIFY(db.hasRow(QStringLiteral("select 1 from %1 where %2 = :c").arg(table, column), {{"c", code}}));
 }
 
 // A statement that fails in the middle of a save (the second line, after the first was written)

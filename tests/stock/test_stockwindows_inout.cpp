@@ -140,6 +140,9 @@ private slots:
     void departmentChoosesPersons();
     void lastIssueCommand();
     void stockOutSavePrintsAndCloses();
+    void codeInAnotherLetterCase();
+    void chosenRowDeletedMeanwhile_data();
+    void chosenRowDeletedMeanwhile();
 
 private:
     std::unique_ptr<TestHome> m_home;
@@ -691,6 +694,65 @@ void TestStockWindowsInOut::stockOutSavePrintsAndCloses()
     QCOMPARE(stockOf(db(), "A"), 6.0);
     QCOMPARE(stockOf(db(), "B"), 7.5);
     QCOMPARE(ledgerMismatch(db()), QString());
+}
+
+// A code typed in small letters finds the item, shows its stored code, and edits its line when it
+// is in the list already.
+void TestStockWindowsInOut::codeInAnotherLetterCase()
+{
+    MessageLog log;
+    QPointer<Tfrmrkdj> w = openStockIn();
+    typeAndEnter("b");
+    QCOMPARE(field(w, "Edit3")->text(), QString("B"));
+    QCOMPARE(field(w, "Edit4")->text(), QString("签字笔"));
+    QCOMPARE(QApplication::focusWidget(), field(w, "Edit7"));
+    enterLine(w, "a", "2", "1.5");
+    QCOMPARE(w->lines().text(0, "bgypbh"), QString("A"));
+    field(w, "Edit3")->setFocus();
+    typeAndEnter("a");  // loads the line of A
+    QCOMPARE(field(w, "Edit3")->text(), QString("A"));
+    QCOMPARE(field(w, "Edit7")->text(), QString("2"));
+    QCOMPARE(field(w, "Edit8")->text(), QString("1.5"));
+    typeAndEnter("5");
+    enter();
+    enter();
+    QCOMPARE(w->lines().rowCount(), 1);
+    QCOMPARE(w->lines().value(0, "sl").toDouble(), 5.0);
+    QVERIFY(log.boxes.isEmpty());
+    QVERIFY(m_host->opened.isEmpty());
+}
+
+// The supplier, department or person chosen when the window opened is deleted at another
+// workstation before 保存: the save is refused, nothing is written and the window stays open.
+void TestStockWindowsInOut::chosenRowDeletedMeanwhile_data()
+{
+    QTest::addColumn<bool>("in");
+    QTest::addColumn<QString>("deletion");
+    QTest::newRow("supplier") << true << "delete from gysb";
+    QTest::newRow("department") << false << "delete from sybmb where sybmbh = 'D1'";
+    QTest::newRow("person") << false << "delete from syrb where syrbh = 'P1'";
+}
+
+void TestStockWindowsInOut::chosenRowDeletedMeanwhile()
+{
+    QFETCH(bool, in);
+    QFETCH(QString, deletion);
+    QVERIFY(stockIn(db(), {{"A", 10, 1}}, Day.addDays(-1)).saved());  // no shortage question on the way
+    MessageLog log;
+    QPointer<DocumentEntryWindow> w;
+    if (in)
+        w = openStockIn();
+    else
+        w = openStockOut();
+    enterLine(w, "A", "1", "1");
+    db().exec(deletion);
+    const QStringList before = contents(db());
+    log.boxes.clear();
+    button(w, "BitBtn1")->click();
+    QCOMPARE(log.texts(), QStringList{"该记录已不存在，请重新查询。"});
+    QVERIFY(!gone(w));
+    QVERIFY(m_host->printed.isEmpty());
+    QCOMPARE(contents(db()), before);
 }
 
 QTEST_MAIN(TestStockWindowsInOut)

@@ -69,6 +69,7 @@ private slots:
     void refusalBoxRunsNoEventsInsideTheEdit();
     void rowsCannotBeAdded();
     void escapeClosesAndHelpShowsTheDocument();
+    void numberInSmallLetters();
 
 private:
     // The window over a data file holding C20240315000 (10 A at 2.5 and 3 B at 1, to 办公室 / 张三),
@@ -409,6 +410,27 @@ void TestStockWindowsReturn::escapeClosesAndHelpShowsTheDocument()
     QVERIFY(!m_window);  // unsaved quantities are dropped without a question
     QCOMPARE(log.texts(), QStringList());
     QCOMPARE(contents(m_home->db()), before);
+}
+
+// The number typed in small letters loads the document and the field shows it as stored; leaving
+// the field again keeps the quantities typed, and the return is saved against that document.
+void TestStockWindowsReturn::numberInSmallLetters()
+{
+    MessageLog log;
+    open();
+    enterNumber(StockOutNumber.toLower());
+    QCOMPARE(log.texts(), QStringList());
+    QCOMPARE(child<QLineEdit>("Edit1")->text(), StockOutNumber);
+    QCOMPARE(model()->rowCount(), 2);
+    QVERIFY(model()->setData(model()->index(0, ReturnedColumn), 3.0, Qt::EditRole));
+    child<QLineEdit>("Edit1")->setFocus();
+    QTest::keyClick(child<QLineEdit>("Edit1"), Qt::Key_Return);
+    QCOMPARE(returned(0), 3.0);
+    child<QDateEdit>("DateTimePicker2")->setDate(Day);
+    m_window->save();
+    QCOMPARE(log.texts(), QStringList({"保存成功。"}));
+    QCOMPARE(m_home->db().scalar("select ckbh from ckthzb where thdbh = 'O20240315001'").toString(), StockOutNumber);
+    QCOMPARE(stockOf(m_home->db(), "A"), 20.0 - 10 + 2 + 3);
 }
 
 QTEST_MAIN(TestStockWindowsReturn)
