@@ -412,28 +412,36 @@ inline QStringList check(Database &db, const Baseline &before, const Run &run)
     QHash<QString, int> stockIns, stockOuts;
     count(stockIns, before.stockIns, 1);
     count(stockOuts, before.stockOuts, 1);
-    QSet<QString> lineDeletedIn, lineDeletedOut, touchedStockOuts;  // stock-outs whose returns may have gone with them
+    QSet<QString> lineDeletedIn, lineDeletedOut, deletedStockOuts;  // stock-outs whose returns went with them
     QHash<QString, QSet<QString>> returnsHandedOut;                  // return number → its stock-outs
+    QHash<QString, int> handedOut;                                   // every document number → how often
     QStringList equipment = before.equipment;
     for (const WorkerLog &l : run.logs) {
         count(stockIns, l.stockIns, 1);
         count(stockIns, l.deletedStockIns, -1);
         count(stockOuts, l.stockOuts, 1);
         count(stockOuts, l.deletedStockOuts, -1);
+        count(handedOut, l.stockIns, 1);
+        count(handedOut, l.stockOuts, 1);
         lineDeletedIn |= l.lineDeletedStockIns;
         lineDeletedOut |= l.lineDeletedStockOuts;
-        touchedStockOuts |= l.lineDeletedStockOuts;
-        touchedStockOuts |= QSet<QString>(l.deletedStockOuts.begin(), l.deletedStockOuts.end());
-        for (const auto &[number, stockOut] : l.returns)
+        deletedStockOuts |= QSet<QString>(l.deletedStockOuts.begin(), l.deletedStockOuts.end());
+        for (const auto &[number, stockOut] : l.returns) {
             returnsHandedOut[number].insert(stockOut);
+            ++handedOut[number];
+        }
         equipment << l.equipment;
     }
+    // A number is handed out once, even when its document was deleted before the next save.
+    for (auto it = handedOut.cbegin(); it != handedOut.cend(); ++it)
+        if (it.value() > 1)
+            problems << QStringLiteral("number %1 handed out %2 times").arg(it.key()).arg(it.value());
     const auto all = [&](const char *sql) { return texts(db, QString::fromLatin1(sql)); };
     problems << Detail::compareNumbers(QStringLiteral("stock-in"), stockIns, all("select rkbh from bgyprkzb"));
     problems << Detail::compareNumbers(QStringLiteral("stock-out"), stockOuts, all("select ckbh from bgypckzb"));
 
-    // Returns go with their stock-out or with its last returned line, so one handed out may be
-    // missing only when its stock-out was deleted or lost a line.
+    // Returns go with their stock-out (deleting one of its lines keeps them), so one handed out
+    // may be missing only when its stock-out was deleted.
     const RowSet storedReturns = db.rows(QStringLiteral("select thdbh, ckbh from ckthzb"));
     QHash<QString, QString> returnOf;
     for (int r = 0; r < storedReturns.rowCount(); ++r) {
@@ -449,8 +457,8 @@ inline QStringList check(Database &db, const Baseline &before, const Run &run)
             problems << QStringLiteral("return %1 of before the run is gone").arg(number);
     for (const WorkerLog &l : run.logs)
         for (const auto &[number, stockOut] : l.returns)
-            if (returnOf.value(number) != stockOut && !touchedStockOuts.contains(stockOut))
-                problems << QStringLiteral("return %1 of %2 is gone though its stock-out kept its lines").arg(number, stockOut);
+            if (returnOf.value(number) != stockOut && !deletedStockOuts.contains(stockOut))
+                problems << QStringLiteral("return %1 of %2 is gone though its stock-out was not deleted").arg(number, stockOut);
 
     QHash<QString, int> codes;
     count(codes, equipment, 1);

@@ -181,29 +181,40 @@ void rawRebuild(sqlite3 *db)
     rawExec(db, "commit");
 }
 
-// The stock-out save as StockOutSave runs it: the number, the header, the items checked, the lines
-// and the stock rows (insert, or read and update), all in one transaction.
+// The stock-out save as StockOutSave runs it: the number (its record taken, the date's numbers read,
+// the record raised), the header, the department, person and items checked, the lines and the
+// stock rows (insert, or read and update), all in one transaction.
 void rawStockOut(sqlite3 *db, const StockOutDocument &d)
 {
     rawExec(db, "begin immediate");
-    int largest = -1;
+    Raw issued(db, "insert into djbhb (djlx, rq, zdlsh) values (:k, :d, -1) "
+                   "on conflict (djlx, rq) do update set zdlsh = djbhb.zdlsh returning zdlsh");
+    issued.bind({{"k", QStringLiteral("C")}, {"d", d.date}}).step();
+    int largest = sqlite3_column_int(issued.handle(), 0);
+    issued.run();
     {
         Raw numbers(db, "select ckbh from bgypckzb where cksj = :d");
         numbers.bind({{"d", d.date}});
         while (numbers.step())
             largest = std::max(largest, DocumentNumbers::sequenceOf(QString::fromStdString(numbers.text(0))));
     }
+    Raw(db, "update djbhb set zdlsh = :s where djlx = :k and rq = :d")
+        .bind({{"s", largest + 1}, {"k", QStringLiteral("C")}, {"d", d.date}})
+        .run();
     const QString number = DocumentNumbers::format(DocumentKind::StockOut, d.date, session().pubsydwjc, largest + 1);
     Raw(db, "insert into bgypckzb (ckbh, cksj, sydwbh, sybmbh, lyrbh, syrbh, czybh, bz, scdbh, sy) "
             "values (:n, :d, :u, :m, :p, :p, :o, :b, :s, :y)")
         .bind({{"n", number}, {"d", d.date}, {"u", session().pubsydwbh}, {"m", d.department}, {"p", d.person},
                {"o", session().pubczybh}, {"b", d.remark}, {"s", d.productionOrder}, {"y", d.reason}})
         .run();
+    if (!Raw(db, "select sybmbh from sybmb where sybmbh = :c").bind({{"c", d.department}}).step()
+        || !Raw(db, "select syrbh from syrb where syrbh = :c").bind({{"c", d.person}}).step())
+        throw std::runtime_error("department or person gone");
     QList<DocumentLine> byItem = d.lines;
     std::sort(byItem.begin(), byItem.end(), [](const DocumentLine &a, const DocumentLine &b) { return a.item < b.item; });
-    Raw exists(db, "select bgypbh from bgypb where bgypbh = :b");
+    Raw exists(db, "select bgypbh from bgypb where bgypbh = :c");
     for (const DocumentLine &line : byItem)
-        if (!exists.bind({{"b", line.item}}).step())
+        if (!exists.bind({{"c", line.item}}).step())
             throw std::runtime_error("item gone");
     Raw insertLine(db, "insert into bgypckmx (ckbh, bgypbh, sl, dj, je, lysl, thsl) values (:n, :b, :q, :p, :a, :q, 0)");
     for (const DocumentLine &line : d.lines)

@@ -1,8 +1,21 @@
 #include "schemaupgrade.h"
 #include "database.h"
+#include "issuednumbers.h"
 #include "passwords.h"
 #include "schema.h"
 #include <QSqlQuery>
+
+namespace {
+// The stores of version 7 kept no record of the numbers issued: the stored documents are all
+// there is to go by.
+void seedIssuedNumbers(Database &db)
+{
+    IssuedNumbers numbers(db);
+    numbers.seedFromDocuments({'I', QStringLiteral("bgyprkzb"), QStringLiteral("rkbh"), QStringLiteral("rksj")});
+    numbers.seedFromDocuments({'C', QStringLiteral("bgypckzb"), QStringLiteral("ckbh"), QStringLiteral("cksj")});
+    numbers.seedFromDocuments({'O', QStringLiteral("ckthzb"), QStringLiteral("thdbh"), QStringLiteral("thsj")});
+}
+}
 
 const QList<SchemaUpgrade::Step> &SchemaUpgrade::steps()
 {
@@ -29,6 +42,16 @@ const QList<SchemaUpgrade::Step> &SchemaUpgrade::steps()
           "drop table tpb", "alter table tpb_keyed rename to tpb",
           "create index if not exists tpb_owner on tpb (lsh1, lx)"},
          {"alter table tpb add tpid integer primary key"}},
+        // 7 → 8: the highest document number issued per kind and date, so that none is handed out
+        // twice; and the codes and numbers users type are looked up ignoring their letter case.
+        // Like the index steps it may run again over its own result: the seeding never lowers.
+        {7,
+         {"create table if not exists djbhb (djlx varchar(4), rq date, zdlsh integer, primary key (djlx, rq))",
+          "create index if not exists bgypb_bgypbh_lower on bgypb (lower(bgypbh))",
+          "create index if not exists bgypb_txm_lower on bgypb (lower(txm))",
+          "create index if not exists bgypckzb_ckbh_lower on bgypckzb (lower(ckbh))"},
+         {},
+         seedIssuedNumbers},
     };
     return chain;
 }
@@ -42,6 +65,8 @@ int SchemaUpgrade::run(int version, const std::function<void()> &afterStep)
         const QStringList &statements = m_db.isServer() && !step.serverStatements.isEmpty() ? step.serverStatements : step.statements;
         for (const QString &statement : statements)
             m_db.exec(Schema::forEngine(m_db, statement));
+        if (step.thenRun)
+            step.thenRun(m_db);
         if (step.from == Schema::lastPlainPasswordVersion) {
             hashPlainPasswords();
             Schema::runScript(m_db, QStringLiteral(":/core/indexes.sql"));

@@ -18,6 +18,7 @@ public:
         int from;
         QStringList statements;
         QStringList serverStatements = {};  // in place of statements on the server, when they differ
+        void (*thenRun)(Database &) = nullptr;  // what the step does beyond its statements
     };
     static const QList<Step> &steps();
 

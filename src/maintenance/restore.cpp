@@ -3,6 +3,7 @@
 #include "tablecopy.h"
 #include "core/appsettings.h"
 #include "core/database.h"
+#include "core/issuednumbers.h"
 #include "core/schema.h"
 #include "core/schemaupgrade.h"
 #include "core/startupchecks.h"
@@ -128,6 +129,9 @@ QString Restore::replace(const QDateTime &now)
         reader.open(m_live.config());
         Backup::write(reader, kept, false);
     }
+    // Numbers issued since the backup are never handed out again: the backup's record of them
+    // (a private copy) is raised to the live one before it replaces it.
+    IssuedNumbers::keepHigher(m_live, *m_backup);
     for (const QString &table : tables) {
         m_live.exec(QStringLiteral("delete from %1").arg(TableCopy::quoted(table)));
         TableCopy::copyRows(*m_backup, m_live, table, TableCopy::columns(m_live, table));

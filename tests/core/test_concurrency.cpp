@@ -79,30 +79,31 @@ void TestConcurrency::parallelWorkKeepsTheStoreWhole()
 void TestConcurrency::checkFindsWhatIsWrong_data()
 {
     QTest::addColumn<QString>("damage");      // a statement; :opening and :equipment name the prepared rows
-    QTest::addColumn<bool>("claimDeleted");   // a worker says it deleted the opening stock-in
+    QTest::addColumn<QString>("claim");       // a worker says it deleted the opening stock-in, or was handed its number twice
     QTest::addColumn<QString>("reported");
 
-    QTest::newRow("header gone") << "delete from bgyprkzb where rkbh = :opening" << false << "is not whole";
-    QTest::newRow("document gone") << "delete from bgyprkzb where rkbh = :opening" << false << "expected 1, stored 0";
+    QTest::newRow("header gone") << "delete from bgyprkzb where rkbh = :opening" << "" << "is not whole";
+    QTest::newRow("document gone") << "delete from bgyprkzb where rkbh = :opening" << "" << "expected 1, stored 0";
     QTest::newRow("number never handed out")
-        << "insert into bgyprkzb (rkbh, gysbh) values ('I20240201999', 'CCG1')" << false << "expected 0, stored 1";
+        << "insert into bgyprkzb (rkbh, gysbh) values ('I20240201999', 'CCG1')" << "" << "expected 0, stored 1";
     QTest::newRow("stock-out line without header")
         << "insert into bgypckmx (ckbh, bgypbh, sl, dj, je, lysl, thsl) values ('C20240201999', 'CC00', 0, 0, 0, 0, 0)"
-        << false << "C20240201999 is not whole";
+        << "" << "C20240201999 is not whole";
     QTest::newRow("stock-out without lines")
-        << "insert into bgypckzb (ckbh, sybmbh) values ('C20240201999', 'CCD1')" << false << "C20240201999 has no lines";
+        << "insert into bgypckzb (ckbh, sybmbh) values ('C20240201999', 'CCD1')" << "" << "C20240201999 has no lines";
     QTest::newRow("return of no stock-out")
-        << "insert into ckthzb (thdbh, ckbh) values ('O20240201999', 'C20240201999')" << false << "never handed out";
-    QTest::newRow("stock differs") << "update bgypkcb set kcsl = kcsl + 1 where bgypbh = 'CC03'" << false << "stock of CC03";
-    QTest::newRow("equipment gone") << "delete from zcb where zcbh = :equipment" << false << "expected 1, stored 0";
-    QTest::newRow("equipment without remark") << "delete from zksmb where zcbh = :equipment" << false << "without its remark";
-    QTest::newRow("deleted but still there") << "" << true << "expected 0, stored 1";
+        << "insert into ckthzb (thdbh, ckbh) values ('O20240201999', 'C20240201999')" << "" << "never handed out";
+    QTest::newRow("stock differs") << "update bgypkcb set kcsl = kcsl + 1 where bgypbh = 'CC03'" << "" << "stock of CC03";
+    QTest::newRow("equipment gone") << "delete from zcb where zcbh = :equipment" << "" << "expected 1, stored 0";
+    QTest::newRow("equipment without remark") << "delete from zksmb where zcbh = :equipment" << "" << "without its remark";
+    QTest::newRow("deleted but still there") << "" << "deleted" << "expected 0, stored 1";
+    QTest::newRow("number handed out twice") << "" << "twice" << "number I20240201000 handed out 2 times";
 }
 
 void TestConcurrency::checkFindsWhatIsWrong()
 {
     QFETCH(QString, damage);
-    QFETCH(bool, claimDeleted);
+    QFETCH(QString, claim);
     QFETCH(QString, reported);
     TestHome home;
     // The prepared rows count as a worker's saves, so the checks of what a run handed out see them.
@@ -122,8 +123,10 @@ void TestConcurrency::checkFindsWhatIsWrong()
             binds.insert("equipment", store.firstEquipment);
         home.db().exec(damage, binds);
     }
-    if (claimDeleted)
+    if (claim == "deleted")
         run.logs[0].deletedStockIns << store.openingStockIn;
+    if (claim == "twice")
+        run.logs[0].stockIns << store.openingStockIn;
     const QStringList problems = ConcurrencyLoad::check(home.db(), before, run);
     QVERIFY2(!problems.filter(reported).isEmpty(), qPrintable(problems.join('\n')));
 }

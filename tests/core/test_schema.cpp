@@ -64,6 +64,7 @@ void TestSchema::everyTableHasItsColumns()
         {"bgypckmx", {"ckbh", "bgypbh", "sl", "dj", "je", "lysl", "thsl"}},
         {"ckthzb", {"thdbh", "ckbh", "thsj", "thyy", "sydwbh", "czybh", "bz", "zt"}},
         {"ckthmx", {"thdbh", "bgypbh", "sl", "dj", "je", "lysl", "thsl"}},
+        {"djbhb", {"djlx", "rq", "zdlsh"}},
     };
     for (auto it = tables.begin(); it != tables.end(); ++it) {
         QVERIFY2(home.db().hasTable(it.key()), qPrintable(it.key()));
@@ -92,6 +93,7 @@ void TestSchema::initialRows()
     QVERIFY(!q.next());
     QCOMPARE(db.scalar("select count(*) from lshb").toInt(), 1);
     QCOMPARE(db.scalar("select count(*) from tmp").toInt(), 1);
+    QCOMPARE(db.scalar("select count(*) from djbhb").toInt(), 0);  // no number issued yet
 
     q = db.exec("select * from czyb");
     QVERIFY(q.next());

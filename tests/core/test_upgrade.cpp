@@ -9,6 +9,12 @@ namespace {
 // Turns a new store back into one of an older schema version, undoing each step of the chain.
 void makeVersion(Database &db, int version)
 {
+    if (version < 8) {
+        // Before 8 no record of the numbers issued was kept, and codes were looked up as typed.
+        db.exec("drop table djbhb");
+        for (const char *index : {"bgypb_bgypbh_lower", "bgypb_txm_lower", "bgypckzb_ckbh_lower"})
+            db.exec(QString("drop index %1").arg(index));
+    }
     if (version < 7) {
         // Before 7 the pictures had no key of their own (and the index over their owners came with 5).
         db.exec("drop table tpb");
@@ -62,6 +68,7 @@ private slots:
     void chainFromOlderVersions();
     void failingStepChangesNothingAndCanBeRunAgain();
     void picturesGetKeysInTheirOrder();
+    void issuedNumbersComeFromTheStoredDocuments();
     void systemRowChecks();
 };
 
@@ -73,6 +80,7 @@ void TestUpgrade::chainFromOlderVersions_data()
     QTest::newRow("3") << 3;
     QTest::newRow("4") << 4;
     QTest::newRow("6") << 6;
+    QTest::newRow("7") << 7;
 }
 
 void TestUpgrade::chainFromOlderVersions()
@@ -93,6 +101,8 @@ void TestUpgrade::chainFromOlderVersions()
     QVERIFY(hasIndex(db, "bgypckmx_movement"));
     QVERIFY(hasIndex(db, "tpb_owner"));
     QVERIFY(db.hasColumn("tpb", "tpid"));
+    QVERIFY(db.hasTable("djbhb"));
+    QVERIFY(hasIndex(db, "bgypckzb_ckbh_lower"));
     // The plain password became a hash and still logs in.
     QVERIFY(db.scalar("select kl from czyb").toString().startsWith("$argon2"));
     QVERIFY(Login::check(db, "0001", "8530").has_value());
@@ -144,6 +154,38 @@ void TestUpgrade::picturesGetKeysInTheirOrder()
     QCOMPARE(names(), QStringList({"second", "first", "third", "fourth"}));
     QCOMPARE(db.scalar("select count(distinct tpid) from tpb").toInt(), 4);
     QCOMPARE(db.scalar("select tp from tpb where tpmc = 'fourth'").toByteArray(), QByteArray("\xff\xd8", 2));
+}
+
+// A store of version 7 kept no record of the numbers issued: the upgrade takes the largest stored
+// sequence per kind and date, so numbers of documents deleted after the upgrade stay taken.
+void TestUpgrade::issuedNumbersComeFromTheStoredDocuments()
+{
+    TestHome home;
+    Database &db = home.db();
+    makeVersion(db, 7);
+    const QDate day(2024, 3, 15);
+    const auto store = [&](const QString &table, const QString &numberColumn, const QString &dateColumn,
+                           const QString &number, const QDate &date) {
+        db.exec(QString("insert into %1 (%2, %3) values (:n, :d)").arg(table, numberColumn, dateColumn), {{"n", number}, {"d", date}});
+    };
+    store("bgyprkzb", "rkbh", "rksj", "I20240315000", day);
+    store("bgyprkzb", "rkbh", "rksj", "I20240315BJ007", day);
+    store("bgyprkzb", "rkbh", "rksj", "I2024031500X", day);  // typed in by hand long ago: no sequence
+    store("bgyprkzb", "rkbh", "rksj", "I20240316002", day.addDays(1));
+    store("bgypckzb", "ckbh", "cksj", "C20240315003", day);
+    store("ckthzb", "thdbh", "thsj", "O20240315001", day);
+    store("ckthzb", "thdbh", "thsj", "O20240316000", day.addDays(1));
+    QCOMPARE(SchemaUpgrade(db).run(7), Schema::currentVersion);
+
+    QStringList recorded;
+    QSqlQuery q = db.exec("select djlx, rq, zdlsh from djbhb order by djlx, rq");
+    while (q.next())
+        recorded << QString("%1 %2 %3").arg(q.value(0).toString().trimmed(), q.value(1).toDate().toString(Qt::ISODate),
+                                            q.value(2).toString());
+    QCOMPARE(recorded, QStringList({"C 2024-03-15 3", "I 2024-03-15 7", "I 2024-03-16 2", "O 2024-03-15 1",
+                                    "O 2024-03-16 0"}));
+    // The key holds one record per kind and date.
+    QVERIFY_THROWS_EXCEPTION(DbError, db.exec("insert into djbhb (djlx, rq, zdlsh) values ('I', :d, 9)", {{"d", day}}));
 }
 
 void TestUpgrade::systemRowChecks()

@@ -138,6 +138,7 @@ private slots:
     void commandLine();
     void commandLineProgram();
     void roundTripThroughTheServer();
+    void restoreNeverLowersTheIssuedNumbers();
 };
 
 void TestBackupRestore::proposedName()
@@ -534,6 +535,37 @@ void TestBackupRestore::roundTripThroughTheServer()
     QVERIFY(contents(first).contains(pictureRow));
     QVERIFY(contents(first).contains("zcb: '2024050001'|'笔记本电脑'|NULL|NULL|NULL|NULL|1.0|'2023-12-31'|NULL|NULL|NULL|NULL|"
                                      "NULL|NULL|5999.99|4000.0|NULL|NULL|'2024-05-07 14:30:05'|NULL|'三楼'|NULL|NULL"));
+}
+
+// Numbers issued after the backup was made stay issued after the restore: per kind and date the
+// higher of the live and the backup's record is kept, and a record only one of them has stays.
+void TestBackupRestore::restoreNeverLowersTheIssuedNumbers()
+{
+    TestHome home;
+    Database &db = home.db();
+    const QString file = home.path() + "/numbers.kvb";
+    const QDate day(2024, 3, 15);
+    const auto record = [&](const QString &kind, const QDate &date, int highest) {
+        db.exec("insert into djbhb (djlx, rq, zdlsh) values (:k, :d, :s) on conflict (djlx, rq) do update set zdlsh = :s",
+                {{"k", kind}, {"d", date}, {"s", highest}});
+    };
+    record("I", day, 2);
+    record("C", day.addDays(1), 7);
+    record("P", day, 4);
+    Backup::write(db, file, false);
+    record("I", day, 5);              // issued since the backup
+    record("C", day.addDays(1), 3);   // lower than the backup's
+    record("O", day, 1);              // none in the backup
+    db.exec("delete from djbhb where djlx = 'P'");
+
+    Restore restore(db);
+    QCOMPARE(restore.prepare(file), QString());
+    restore.replace();
+    QStringList recorded;
+    QSqlQuery q = db.exec("select djlx, rq, zdlsh from djbhb order by djlx, rq");
+    while (q.next())
+        recorded << QString("%1 %2 %3").arg(q.value(0).toString(), q.value(1).toDate().toString(Qt::ISODate), q.value(2).toString());
+    QCOMPARE(recorded, QStringList({"C 2024-03-16 7", "I 2024-03-15 5", "O 2024-03-15 1", "P 2024-03-15 4"}));
 }
 
 QTEST_MAIN(TestBackupRestore)

@@ -48,7 +48,7 @@ inline SaveResult stockOut(Database &db, const QList<DocumentLine> &lines, const
 inline QStringList contents(Database &db)
 {
     QStringList rows;
-    for (const QString table : {"bgyprkzb", "bgyprkmx", "bgypckzb", "bgypckmx", "ckthzb", "ckthmx", "bgypkcb", "bgypb"}) {
+    for (const QString table : {"bgyprkzb", "bgyprkmx", "bgypckzb", "bgypckmx", "ckthzb", "ckthmx", "bgypkcb", "bgypb", "djbhb"}) {
         QSqlQuery q = db.exec(QStringLiteral("select * from %1").arg(table));
         while (q.next()) {
             QStringList values;

@@ -1,12 +1,16 @@
 #include "stockfixture.h"
 #include "testsupport.h"
+#include "stock/documentdeletion.h"
 #include "stock/documentnumbers.h"
 #include "stock/documentsave.h"
+#include "stock/returnsave.h"
 #include <QThread>
 #include <QtTest>
 #include <atomic>
 
 using namespace StockFixture;
+
+Q_DECLARE_METATYPE(DocumentKind)
 
 class TestDocumentNumbers : public QObject {
     Q_OBJECT
@@ -15,6 +19,8 @@ private slots:
     void nextNumber_data();
     void nextNumber();
     void fullDateRefusesTheSave();
+    void aDeletedDocumentsNumberIsNotHandedOutAgain_data();
+    void aDeletedDocumentsNumberIsNotHandedOutAgain();
     void keyRefusalRunsTheWholeSaveAgain_data();
     void keyRefusalRunsTheWholeSaveAgain();
     void concurrentSavesGetDistinctNumbers();
@@ -26,22 +32,28 @@ void TestDocumentNumbers::nextNumber_data()
     QTest::addColumn<QStringList>("existing");  // numbers already stored on the 15th
     QTest::addColumn<QStringList>("otherDay");  // numbers stored on the 16th
     QTest::addColumn<QString>("prefix");
+    QTest::addColumn<int>("issued");    // the highest number recorded as issued on the 15th; -1: none
     QTest::addColumn<QString>("expected");
     const int in = int(DocumentKind::StockIn), out = int(DocumentKind::StockOut), ret = int(DocumentKind::Return);
-    QTest::newRow("first of the date") << in << QStringList{} << QStringList{} << "" << "I20240315000";
-    QTest::newRow("the next one") << in << QStringList{"I20240315000"} << QStringList{} << "" << "I20240315001";
+    QTest::newRow("first of the date") << in << QStringList{} << QStringList{} << "" << -1 << "I20240315000";
+    QTest::newRow("the next one") << in << QStringList{"I20240315000"} << QStringList{} << "" << -1 << "I20240315001";
     QTest::newRow("largest plus one, past a gap") << in << QStringList{"I20240315000", "I20240315007"} << QStringList{} << ""
-                                                  << "I20240315008";
-    QTest::newRow("another date starts again") << in << QStringList{} << QStringList{"I20240316004"} << "" << "I20240315000";
-    QTest::newRow("code prefix") << in << QStringList{} << QStringList{} << "BJ" << "I20240315BJ000";
+                                                  << -1 << "I20240315008";
+    QTest::newRow("another date starts again") << in << QStringList{} << QStringList{"I20240316004"} << "" << -1 << "I20240315000";
+    QTest::newRow("code prefix") << in << QStringList{} << QStringList{} << "BJ" << -1 << "I20240315BJ000";
     QTest::newRow("sequence read whatever the prefix") << in << QStringList{"I20240315012"} << QStringList{} << "BJ"
-                                                       << "I20240315BJ013";
-    QTest::newRow("stock-out") << out << QStringList{"C20240315000"} << QStringList{} << "" << "C20240315001";
-    QTest::newRow("return") << ret << QStringList{} << QStringList{} << "" << "O20240315000";
+                                                       << -1 << "I20240315BJ013";
+    QTest::newRow("stock-out") << out << QStringList{"C20240315000"} << QStringList{} << "" << -1 << "C20240315001";
+    QTest::newRow("return") << ret << QStringList{} << QStringList{} << "" << -1 << "O20240315000";
     QTest::newRow("a tail that is no sequence is passed over") << out << QStringList{"C2024031500X", "C20240315002"}
-                                                               << QStringList{} << "" << "C20240315003";
-    QTest::newRow("998 gives the last") << in << QStringList{"I20240315998"} << QStringList{} << "" << "I20240315999";
-    QTest::newRow("999 used: none left") << in << QStringList{"I20240315999"} << QStringList{} << "" << "";
+                                                               << QStringList{} << "" << -1 << "C20240315003";
+    QTest::newRow("998 gives the last") << in << QStringList{"I20240315998"} << QStringList{} << "" << -1 << "I20240315999";
+    QTest::newRow("999 used: none left") << in << QStringList{"I20240315999"} << QStringList{} << "" << -1 << "";
+    QTest::newRow("past the highest issued, its document gone") << in << QStringList{"I20240315001"} << QStringList{} << ""
+                                                               << 5 << "I20240315006";
+    QTest::newRow("past the largest stored, above the highest issued") << out << QStringList{"C20240315007"} << QStringList{}
+                                                                       << "" << 2 << "C20240315008";
+    QTest::newRow("999 issued: none left") << ret << QStringList{} << QStringList{} << "" << 999 << "";
 }
 
 void TestDocumentNumbers::nextNumber()
@@ -50,6 +62,7 @@ void TestDocumentNumbers::nextNumber()
     QFETCH(QStringList, existing);
     QFETCH(QStringList, otherDay);
     QFETCH(QString, prefix);
+    QFETCH(int, issued);
     QFETCH(QString, expected);
     TestHome home;
     Database &db = home.db();
@@ -61,8 +74,18 @@ void TestDocumentNumbers::nextNumber()
     };
     store(existing, Day);
     store(otherDay, Day.addDays(1));
+    if (issued >= 0)
+        db.exec("insert into djbhb (djlx, rq, zdlsh) values (:k, :d, :s)", {{"k", QString(t.letter)}, {"d", Day}, {"s", issued}});
     Transaction tx(db);
     QCOMPARE(DocumentNumbers(db).next(DocumentKind(kind), Day, prefix), expected);
+    // The number handed out is recorded as issued, for its kind and date only.
+    if (!expected.isEmpty()) {
+        QCOMPARE(IssuedNumbers(db).highest(t.letter, Day), DocumentNumbers::sequenceOf(expected));
+        QCOMPARE(IssuedNumbers(db).highest(t.letter, Day.addDays(1)), -1);
+        for (const QChar other : {'I', 'C', 'O'})
+            if (other != t.letter)
+                QCOMPARE(IssuedNumbers(db).highest(other, Day), -1);
+    }
 }
 
 // The 1,001st document of a kind on a date is refused with a message, and nothing is written.
@@ -79,6 +102,47 @@ void TestDocumentNumbers::fullDateRefusesTheSave()
     QCOMPARE(contents(db), before);
     // Another date still takes documents.
     QVERIFY(stockIn(db, {{"A", 5, 2}}, Day.addDays(1)).saved());
+}
+
+// Deleting the newest document of a date (a return goes with its stock-out) leaves its number
+// taken: the next document gets the one after, so no two vouchers carry the same number and a
+// grid or return window still showing the old document never reaches a new one under its number.
+void TestDocumentNumbers::aDeletedDocumentsNumberIsNotHandedOutAgain_data()
+{
+    QTest::addColumn<DocumentKind>("kind");
+    QTest::newRow("stock-in") << DocumentKind::StockIn;
+    QTest::newRow("stock-out") << DocumentKind::StockOut;
+    QTest::newRow("return") << DocumentKind::Return;
+}
+
+void TestDocumentNumbers::aDeletedDocumentsNumberIsNotHandedOutAgain()
+{
+    QFETCH(DocumentKind, kind);
+    TestHome home;
+    Database &db = home.db();
+    addReferenceRows(db);
+    QVERIFY(stockIn(db, {{"A", 10, 1}}, Day.addDays(-1)).saved());
+    const auto save = [&] {
+        switch (kind) {
+        case DocumentKind::StockIn: return stockIn(db, {{"A", 1, 1}});
+        case DocumentKind::StockOut: return stockOut(db, {{"A", 1, 1}});
+        case DocumentKind::Return: break;
+        }
+        const SaveResult out = stockOut(db, {{"A", 1, 1}}, Day.addDays(-1));
+        return ReturnSave(db).save({out.number, Day, {}, {}, {{"A", 1}}});
+    };
+    const SaveResult first = save();
+    QVERIFY(first.saved());
+    QCOMPARE(first.number.right(3), QString("000"));
+    if (kind == DocumentKind::Return)
+        DocumentDeletion(db).deleteDocument(DocumentKind::StockOut, db.scalar("select ckbh from ckthzb").toString());
+    else
+        DocumentDeletion(db).deleteDocument(kind, first.number);
+
+    const SaveResult second = save();
+    QVERIFY2(second.saved(), qPrintable(second.message + second.detail));
+    QCOMPARE(second.number, first.number.chopped(3) + "001");
+    QCOMPARE(ledgerMismatch(db), QString());
 }
 
 // The key refuses the number (another workstation took it): the whole save is rolled back and
