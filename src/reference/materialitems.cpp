@@ -134,7 +134,8 @@ int MaterialItems::quickFind(const RowSet &rows, const QString &text)
         return -1;
     // One pass over the rows per keystroke: each row is tried against the searches in their order
     // of precedence, and only a search that beats the best match so far is still worth trying.
-    // Codes and bar codes match in any letter case, as typed before in another case.
+    // Codes and bar codes also match in another letter case, just after the same search in the
+    // case typed.
     enum Rank { CodeAnyCase = 1, Barcode, BarcodeAnyCase, Mnemonic, Name, None };
     const QString upper = t.toUpper();
     const int code = rows.columnIndex("bgypbh"), barcode = rows.columnIndex("txm"), mnemonic = rows.columnIndex("zjm"),
