@@ -4,10 +4,13 @@
 #include <QSqlError>
 #include <QSqlDriver>
 #include <QSqlRecord>
+#include <QFile>
 #include <QFileInfo>
 #include <QUrl>
 #include <libpq-fe.h>
 #include <sqlite3.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
 
 namespace {
 QAtomicInt connectionCounter;
@@ -22,6 +25,26 @@ DbError errorOf(const QSqlError &e)
     if (text.trimmed().isEmpty())
         text = QStringLiteral("database error");
     return DbError(text, e.nativeErrorCode());
+}
+
+// Whether SQLite could not make the shared-memory index that reading a WAL file needs: the file is
+// in WAL mode, has no index beside it yet, and its folder takes no new file (made read-only by its
+// owner, who is taken at their word even by the superuser) or its disk has no room left.
+bool indexCannotBeMade(const QString &file)
+{
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray header = f.read(100);
+    const bool wal = header.size() == 100 && header.startsWith("SQLite format 3") && header[18] == 2;
+    if (!wal || QFileInfo::exists(file + QStringLiteral("-shm")))
+        return false;
+    const QFileInfo folder(QFileInfo(file).absolutePath());
+    const bool folderTakesFiles = folder.isWritable() && (folder.ownerId() != ::geteuid() || folder.permission(QFileDevice::WriteOwner));
+    struct statvfs disk;
+    const bool room = ::statvfs(QFile::encodeName(folder.absoluteFilePath()).constData(), &disk) != 0
+        || quint64(disk.f_bavail) * disk.f_frsize >= 256 * 1024;
+    return !folderTakesFiles || !room;
 }
 
 // The engine's own handle of a Qt SQLite connection (Qt's plugin uses the system's SQLite library).
@@ -101,19 +124,19 @@ void Database::open(const DatabaseConfig &config)
     m_config = config;
     m_workLimit = QDeadlineTimer(QDeadlineTimer::Forever);
     const bool sqlite = !config.isServer();
-    const QString log = config.file + QStringLiteral("-wal");
-    const bool logBefore = QFileInfo::exists(log);
+    // A file in WAL mode is read through its shared-memory index, which SQLite makes beside it: in a
+    // folder that takes no new file, or on a full disk, it cannot (and a failed try leaves an empty
+    // log behind). With no log beside the file that holds anything, neither a write-ahead log nor
+    // the journal of a write under way or broken off, every page is in the file itself and no one
+    // can be writing to it there, so it is read as it lies.
+    const bool logsHoldNothing = sqlite && config.readOnly && QFileInfo(config.file).isFile()
+        && QFileInfo(config.file + QStringLiteral("-wal")).size() == 0
+        && !QFileInfo::exists(config.file + QStringLiteral("-journal"));
+    const bool asItLies = logsHoldNothing && indexCannotBeMade(config.file);
     QSqlError error;
-    if (!openConnection(false, error)) {
-        // A file in WAL mode cannot be read without its shared-memory index, which SQLite makes
-        // beside it: in a folder that cannot be written, or on a full disk, it cannot. With no log
-        // beside the file (neither a write-ahead log nor the journal of a write under way or broken
-        // off) every page is in the file itself and no one is writing to it, so it is read as it
-        // lies. (On a full disk the failed try may leave an empty log of its own: it holds nothing.)
-        const bool readAsItLies = sqlite && config.readOnly && QFileInfo(config.file).isFile() && !logBefore
-            && QFileInfo(log).size() == 0 && !QFileInfo::exists(config.file + QStringLiteral("-journal"));
-        QSqlError immutableError;
-        if (!readAsItLies || !openConnection(true, immutableError))
+    if (!openConnection(asItLies, error)) {
+        QSqlError again;
+        if (asItLies || !logsHoldNothing || !openConnection(true, again))
             throw errorOf(error);
     }
     QSqlQuery settings(handle());

@@ -64,11 +64,11 @@ Restore::~Restore()
 
 std::chrono::milliseconds Restore::allowedTime(qint64 fileSize, int passwordsToHash)
 {
-    // A few seconds, one more for every 10 MB (reading, checking and upgrading a sound backup takes a
-    // fraction of that), and the hashing of old plain passwords, up to a minute of it.
+    // Ten seconds and one more for every 5 MB: checking a sound backup takes a tenth of that (a 45 MB
+    // store: 1.8 s of 19). Then the hashing of old plain passwords, up to a minute of it.
     using namespace std::chrono;
     const milliseconds hashing = std::min(milliseconds(200) * passwordsToHash, milliseconds(minutes(1)));
-    return seconds(10) + milliseconds(fileSize / (10 * 1024 * 1024) * 1000) + hashing;
+    return seconds(10) + milliseconds(fileSize / (5 * 1024 * 1024) * 1000) + hashing;
 }
 
 bool Restore::refuses(const QString &problem)

@@ -950,10 +950,12 @@ void TestBackupRestore::commandsReadAStoreThatCannotBeWritten_data()
 {
     QTest::addColumn<bool>("fullDisk");  // else a folder that cannot be written (0500)
     QTest::addColumn<QString>("command");
-    QTest::newRow("backup, full disk") << true << "--backup";
-    QTest::newRow("ledger check, full disk") << true << "--check-ledger";
-    QTest::newRow("backup, read-only folder") << false << "--backup";
-    QTest::newRow("ledger check, read-only folder") << false << "--check-ledger";
+    QTest::addColumn<bool>("emptyLog");  // an earlier try on the full disk left an empty log and a stub index
+    QTest::newRow("backup, full disk") << true << "--backup" << false;
+    QTest::newRow("ledger check, full disk") << true << "--check-ledger" << false;
+    QTest::newRow("backup, full disk, empty log left") << true << "--backup" << true;
+    QTest::newRow("backup, read-only folder") << false << "--backup" << false;
+    QTest::newRow("ledger check, read-only folder") << false << "--check-ledger" << false;
 }
 
 // The store lies where nothing can be written (its file in WAL mode, as the program leaves it, no
@@ -962,6 +964,7 @@ void TestBackupRestore::commandsReadAStoreThatCannotBeWritten()
 {
     QFETCH(bool, fullDisk);
     QFETCH(QString, command);
+    QFETCH(bool, emptyLog);
     if (TestEngine::server())
         QSKIP("a data file's disk and folder; the server keeps its own");
     QTemporaryDir base;
@@ -983,6 +986,11 @@ void TestBackupRestore::commandsReadAStoreThatCannotBeWritten()
     }
     QCOMPARE(QDir(home + "/data").entryList(QDir::Files), QStringList({"karv.db"}));
     const QByteArray before = bytesOf(dataFileIn(home));
+    if (emptyLog) {
+        writeBytes(dataFileIn(home) + "-wal", {});
+        writeBytes(dataFileIn(home) + "-shm", "abc");
+    }
+    const QStringList filesBefore = QDir(home + "/data").entryList(QDir::Files);
 
     // The superuser writes wherever it likes: the read-only folder is tried as nobody.
     uid_t user = 0;
@@ -1018,8 +1026,7 @@ void TestBackupRestore::commandsReadAStoreThatCannotBeWritten()
     }
     QCOMPARE(bytesOf(dataFileIn(home)), before);
     QCOMPARE(bytesOf(dataFileIn(home)).at(18), char(2));  // still in WAL mode
-    if (!fullDisk)
-        QCOMPARE(QDir(home + "/data").entryList(QDir::Files), QStringList({"karv.db"}));
+    QCOMPARE(QDir(home + "/data").entryList(QDir::Files), filesBefore);
 }
 
 // Made read-only by its owner, the store stays as it is: the restore says so, as the program's
