@@ -40,7 +40,8 @@ bool indexCannotBeMade(const QString &file)
     if (!wal || QFileInfo::exists(file + QStringLiteral("-shm")))
         return false;
     const QFileInfo folder(QFileInfo(file).absolutePath());
-    const bool folderTakesFiles = folder.isWritable() && (folder.ownerId() != ::geteuid() || folder.permission(QFileDevice::WriteOwner));
+    const bool folderTakesFiles =
+        folder.isWritable() && (folder.ownerId() != ::geteuid() || folder.permission(QFileDevice::WriteOwner));
     struct statvfs disk;
     const bool room = ::statvfs(QFile::encodeName(folder.absoluteFilePath()).constData(), &disk) != 0
         || quint64(disk.f_bavail) * disk.f_frsize >= 256 * 1024;
@@ -81,7 +82,8 @@ int stopAtDeadline(void *deadline)
 void limitWork(const QSqlDatabase &db, const QDeadlineTimer *deadline)
 {
     if (sqlite3 *h = sqliteHandle(db))
-        sqlite3_progress_handler(h, deadline ? 10000 : 0, deadline ? stopAtDeadline : nullptr, const_cast<QDeadlineTimer *>(deadline));
+        sqlite3_progress_handler(h, deadline ? 10000 : 0, deadline ? stopAtDeadline : nullptr,
+                                 const_cast<QDeadlineTimer *>(deadline));
 }
 }
 

@@ -98,7 +98,8 @@ QString BackupCheck::rowName(const QString &table, qint64 rowid)
         QStringList columns;
         for (const QString &k : keys)
             columns << q(k);
-        QSqlQuery row = m_db.exec(QStringLiteral("select %1 from %2 where rowid = :r").arg(columns.join(','), q(table)), {{"r", rowid}});
+        QSqlQuery row =
+            m_db.exec(QStringLiteral("select %1 from %2 where rowid = :r").arg(columns.join(','), q(table)), {{"r", rowid}});
         if (row.next()) {
             QStringList parts;
             for (int i = 0; i < keys.size() && !row.isNull(i); ++i)
@@ -127,7 +128,8 @@ void BackupCheck::disarm()
         while (s.next())
             entries.append({s.value(0).toString(), s.value(1).toString(), s.value(2).toString(), s.value(3).toString()});
     }
-    // Triggers first: dropping a view takes its triggers along.
+    // The program keeps no triggers or views, so every one is foreign. Triggers first: dropping a
+    // view takes its triggers along.
     for (const char *type : {"trigger", "view", "index"}) {
         for (const Entry &e : std::as_const(entries)) {
             if (e.type != QLatin1String(type) || e.sql.isEmpty())  // an index of a key has no statement
@@ -147,7 +149,8 @@ void BackupCheck::disarm()
             continue;  // a table that is not ours is never read
         if (!e.sql.startsWith(QLatin1String("create table"), Qt::CaseInsensitive))
             refuse(QStringLiteral("表 %1 的定义不是本程序的（不是普通的表）").arg(e.name));
-        QSqlQuery kind = m_db.exec(QStringLiteral("select type, wr from pragma_table_list where name = :t and schema = 'main'"), {{"t", e.name}});
+        QSqlQuery kind = m_db.exec(QStringLiteral("select type, wr from pragma_table_list where name = :t and schema = 'main'"),
+                                   {{"t", e.name}});
         if (!kind.next() || kind.value(0).toString() != QLatin1String("table") || kind.value(1).toInt() != 0)
             refuse(QStringLiteral("表 %1 的定义不是本程序的（不是普通的表）").arg(e.name));
         // Nothing of ours is computed by the table itself.
@@ -276,8 +279,9 @@ void BackupCheck::checkRelations()
 {
     for (const Relation &r : relations) {
         const QString table = QLatin1String(r.table), column = QLatin1String(r.column);
-        QSqlQuery orphan = m_db.exec(QStringLiteral("select rowid, %2 from %1 c where not exists (select 1 from %3 p where p.%4 = c.%2) limit 1")
-                                         .arg(q(table), q(column), q(QLatin1String(r.parent)), q(QLatin1String(r.parentColumn))));
+        QSqlQuery orphan = m_db.exec(
+            QStringLiteral("select rowid, %2 from %1 c where not exists (select 1 from %3 p where p.%4 = c.%2) limit 1")
+                .arg(q(table), q(column), q(QLatin1String(r.parent)), q(QLatin1String(r.parentColumn))));
         if (!orphan.next())
             continue;
         const qint64 rowid = orphan.value(0).toLongLong();
@@ -296,7 +300,8 @@ void BackupCheck::checkCounters()
     counters.next();
     for (int i = 0; i < counters.record().count(); ++i)
         if (counters.isNull(i) || counters.value(i).toLongLong() < 0)
-            refuse(QStringLiteral("表 lshb 列 %1：应为不小于 0 的整数，现为“%2”").arg(counters.record().fieldName(i), shown(counters.value(i))));
+            refuse(QStringLiteral("表 lshb 列 %1：应为不小于 0 的整数，现为“%2”")
+                       .arg(counters.record().fieldName(i), shown(counters.value(i))));
 }
 
 void BackupCheck::checkOperators()

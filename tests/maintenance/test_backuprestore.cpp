@@ -994,7 +994,9 @@ void TestBackupRestore::commandsReadAStoreThatCannotBeWritten()
 
     // The superuser writes wherever it likes: the read-only folder is tried as nobody.
     uid_t user = 0;
-    const auto restoreModes = qScopeGuard([&] { QFile::setPermissions(home + "/data", QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner); });
+    const auto restoreModes = qScopeGuard([&] {
+        QFile::setPermissions(home + "/data", QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    });
     if (fullDisk) {
         disk.fill();
     } else {
