@@ -11,6 +11,7 @@
 #include "core/titleprefix.h"
 #include "core/decimals.h"
 #include "stock/stockledger.h"
+#include "maintenance/backup.h"
 #include "reports/reportcatalogue.h"
 #include "help/artwork.h"
 #include "widgets/messages.h"
@@ -152,6 +153,7 @@ Outcome run(TFrmmain &main, Database &db, const LoginStep &login, QWidget *messa
     s.pubczybh = Session::NoOperator;
     if (!useHome(messageParent) || !connect(db, messageParent))
         return Outcome::Fail;
+    Backup::removeLeftovers();
     try {
         const std::optional<OperatorRecord> op = login(db);
         if (!op)

@@ -4,7 +4,13 @@
 #include <QSqlError>
 #include <QSqlDriver>
 #include <QSqlRecord>
+#include <QFile>
+#include <QFileInfo>
+#include <QUrl>
 #include <libpq-fe.h>
+#include <sqlite3.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
 
 namespace {
 QAtomicInt connectionCounter;
@@ -19,6 +25,66 @@ DbError errorOf(const QSqlError &e)
     if (text.trimmed().isEmpty())
         text = QStringLiteral("database error");
     return DbError(text, e.nativeErrorCode());
+}
+
+// Whether SQLite could not make the shared-memory index that reading a WAL file needs: the file is
+// in WAL mode, has no index beside it yet, and its folder takes no new file (made read-only by its
+// owner, who is taken at their word even by the superuser) or its disk has no room left.
+bool indexCannotBeMade(const QString &file)
+{
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray header = f.read(100);
+    const bool wal = header.size() == 100 && header.startsWith("SQLite format 3") && header[18] == 2;
+    if (!wal || QFileInfo::exists(file + QStringLiteral("-shm")))
+        return false;
+    const QFileInfo folder(QFileInfo(file).absolutePath());
+    const bool folderTakesFiles =
+        folder.isWritable() && (folder.ownerId() != ::geteuid() || folder.permission(QFileDevice::WriteOwner));
+    struct statvfs disk;
+    const bool room = ::statvfs(QFile::encodeName(folder.absoluteFilePath()).constData(), &disk) != 0
+        || quint64(disk.f_bavail) * disk.f_frsize >= 256 * 1024;
+    return !folderTakesFiles || !room;
+}
+
+// The engine's own handle of a Qt SQLite connection (Qt's plugin uses the system's SQLite library).
+sqlite3 *sqliteHandle(const QSqlDatabase &db)
+{
+    const QVariant h = db.driver()->handle();
+    if (!h.isValid() || qstrcmp(h.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3 *const *>(h.constData());
+}
+
+namespace ForeignFile {
+// Before the first statement reads the file's schema.
+void protect(QSqlDatabase &db)
+{
+    sqlite3 *h = sqliteHandle(db);
+    if (!h)
+        return;
+    sqlite3_db_config(h, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+    sqlite3_db_config(h, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+    sqlite3_db_config(h, SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, nullptr);
+    sqlite3_db_config(h, SQLITE_DBCONFIG_ENABLE_VIEW, 0, nullptr);
+    QSqlQuery q(db);
+    q.exec(QStringLiteral("pragma trusted_schema = off"));
+    q.exec(QStringLiteral("pragma ignore_check_constraints = on"));
+    q.exec(QStringLiteral("pragma cell_size_check = on"));
+}
+
+int stopAtDeadline(void *deadline)
+{
+    return static_cast<const QDeadlineTimer *>(deadline)->hasExpired() ? 1 : 0;
+}
+
+void limitWork(const QSqlDatabase &db, const QDeadlineTimer *deadline)
+{
+    if (sqlite3 *h = sqliteHandle(db))
+        sqlite3_progress_handler(h, deadline ? 10000 : 0, deadline ? stopAtDeadline : nullptr,
+                                 const_cast<QDeadlineTimer *>(deadline));
+}
 }
 
 // Placeholders outside quoted text, so an unbound one is an error and not a silent NULL.
@@ -58,15 +124,51 @@ void Database::open(const DatabaseConfig &config)
 {
     close();
     m_config = config;
+    m_workLimit = QDeadlineTimer(QDeadlineTimer::Forever);
+    const bool sqlite = !config.isServer();
+    // A file in WAL mode is read through its shared-memory index, which SQLite makes beside it: in a
+    // folder that takes no new file, or on a full disk, it cannot (and a failed try leaves an empty
+    // log behind). With no log beside the file that holds anything, neither a write-ahead log nor
+    // the journal of a write under way or broken off, every page is in the file itself and no one
+    // can be writing to it there, so it is read as it lies.
+    const bool logsHoldNothing = sqlite && config.readOnly && QFileInfo(config.file).isFile()
+        && QFileInfo(config.file + QStringLiteral("-wal")).size() == 0
+        && !QFileInfo::exists(config.file + QStringLiteral("-journal"));
+    const bool asItLies = logsHoldNothing && indexCannotBeMade(config.file);
+    QSqlError error;
+    if (!openConnection(asItLies, error)) {
+        QSqlError again;
+        if (asItLies || !logsHoldNothing || !openConnection(true, again))
+            throw errorOf(error);
+    }
+    QSqlQuery settings(handle());
+    // A committed document survives a power cut.
+    if (sqlite && !config.readOnly)
+        settings.exec(QStringLiteral("pragma synchronous = full"));
+    if (sqlite && config.readOnly)
+        settings.exec(QStringLiteral("pragma query_only = 1"));
+}
+
+bool Database::openConnection(bool immutable, QSqlError &error)
+{
+    const DatabaseConfig &config = m_config;
     const bool sqlite = !config.isServer();
     QSqlDatabase db = QSqlDatabase::contains(m_connectionName)
         ? QSqlDatabase::database(m_connectionName, false)
         : QSqlDatabase::addDatabase(sqlite ? "QSQLITE" : "QPSQL", m_connectionName);
     if (sqlite) {
-        db.setDatabaseName(config.file);
         // Several program instances may use the file: wait for a writer instead of failing at once.
-        db.setConnectOptions(config.readOnly ? QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=5000")
-                                             : QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+        QString options = QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000");
+        if (config.readOnly)
+            options += QStringLiteral(";QSQLITE_OPEN_READONLY");
+        if (immutable) {
+            options += QStringLiteral(";QSQLITE_OPEN_URI");
+            db.setDatabaseName(QUrl::fromLocalFile(QFileInfo(config.file).absoluteFilePath()).toString(QUrl::FullyEncoded)
+                               + QStringLiteral("?immutable=1"));
+        } else {
+            db.setDatabaseName(config.file);
+        }
+        db.setConnectOptions(options);
     } else {
         db.setHostName(config.host);
         db.setPort(config.port);
@@ -82,21 +184,40 @@ void Database::open(const DatabaseConfig &config)
         // would hand them over as text, and every reader would have to convert.
         db.setNumericalPrecisionPolicy(QSql::LowPrecisionDouble);
     }
-    if (!db.open())
-        throw errorOf(db.lastError());
+    if (!db.open()) {
+        error = db.lastError();
+        return false;
+    }
+    if (sqlite && config.foreign)
+        ForeignFile::protect(db);
     // SQLite opens any file lazily; reading the catalogue proves it is a database.
     QSqlQuery probe(db);
     if (!probe.exec(sqlite ? "select count(*) from sqlite_master" : "select 1")) {
-        DbError e = errorOf(probe.lastError());
+        error = probe.lastError();
         probe = QSqlQuery();
         db.close();
-        throw e;
+        return false;
     }
-    // A committed document survives a power cut.
-    if (sqlite && !config.readOnly)
-        probe.exec(QStringLiteral("pragma synchronous = full"));
-    if (sqlite && config.readOnly)
-        probe.exec(QStringLiteral("pragma query_only = 1"));
+    return true;
+}
+
+void Database::setWorkLimit(const QDeadlineTimer &deadline)
+{
+    m_workLimit = deadline;
+    if (!isServer())
+        ForeignFile::limitWork(handle(), deadline.isForever() ? nullptr : &m_workLimit);
+}
+
+bool Database::workLimitReached() const
+{
+    return m_workLimit.hasExpired();
+}
+
+void Database::checkWorkLimit() const
+{
+    // Between statements too: a loop of short statements never reaches the engine's own check.
+    if (m_workLimit.hasExpired())
+        throw DbError(QStringLiteral("interrupted"), WorkLimitCode);
 }
 
 void Database::useWriteAheadLog()
@@ -225,6 +346,7 @@ void PreparedStatement::fail(const QSqlError &error) const
 
 QSqlQuery &PreparedStatement::exec(const QVariantMap &binds)
 {
+    m_db.checkWorkLimit();
     if (!m_direct.isEmpty()) {
         if (!m_query.exec(m_direct))
             fail(m_query.lastError());

@@ -2,6 +2,7 @@
 #pragma once
 #include "dberror.h"
 #include "rowset.h"
+#include <QDeadlineTimer>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QVariantMap>
@@ -13,6 +14,10 @@ struct DatabaseConfig {
     int port = 5432;
     QString sslmode;          // server: libpq's sslmode (disable, require, verify-full …); empty: libpq's default
     bool readOnly = false;    // SQLite: opened only to read; the file is never written, not even a leftover log
+    // SQLite: a file from elsewhere (a backup's private copy). Opened with SQLite's defensive settings:
+    // no trigger fires, no view is read, no CHECK constraint runs and no function of its schema is
+    // trusted, so nothing stored in the file runs as code.
+    bool foreign = false;
     bool isServer() const { return kind == QLatin1String("postgresql"); }
 };
 
@@ -54,6 +59,13 @@ public:
     RowSet rows(const QString &sql, const QVariantMap &binds = {});
     bool hasRow(const QString &sql, const QVariantMap &binds = {});
 
+    // SQLite: every statement from now on stops with WorkLimitCode once deadline has passed, also in
+    // the middle of its work; QDeadlineTimer::Forever lifts the limit. A file from elsewhere can then
+    // keep the program busy no longer than its work is allowed.
+    void setWorkLimit(const QDeadlineTimer &deadline);
+    bool workLimitReached() const;
+    static inline const QString WorkLimitCode = QStringLiteral("9");  // SQLite's SQLITE_INTERRUPT
+
     bool hasTable(const QString &table);
     bool hasColumn(const QString &table, const QString &column);
 
@@ -69,6 +81,10 @@ private:
     // else the engine's own DbError.
     [[noreturn]] void raise(const QSqlError &error) const;
     bool lostBy(const QSqlError &error) const;
+    // Opens the driver's connection with the settings of m_config; false with the error when the
+    // file turns out unreadable. immutable: read the file as it lies, without locks or its index.
+    bool openConnection(bool immutable, QSqlError &error);
+    void checkWorkLimit() const;
     void reconnectIfLost();
     // Opens the connection again with the same settings; throws a DbError that says the server
     // cannot be reached.
@@ -79,6 +95,7 @@ private:
     DatabaseConfig m_config;
     int m_transactionDepth = 0;
     bool m_doomed = false;  // an inner guard ended without commit
+    QDeadlineTimer m_workLimit{QDeadlineTimer::Forever};
 };
 
 // One statement prepared once and run many times, for loops over a document's lines: preparing a

@@ -1,12 +1,13 @@
 #include "backup.h"
 #include "tablecopy.h"
+#include "core/appsettings.h"
 #include "core/database.h"
+#include "core/partialfile.h"
 #include "core/schema.h"
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryFile>
-#include <cstdio>
+#include <QScopeGuard>
 #include <functional>
 #include <fcntl.h>
 #include <unistd.h>
@@ -82,31 +83,31 @@ void build(const QString &target, bool replaceExisting, const std::function<void
     if (info.exists() && !info.isFile())
         throw DbError(QStringLiteral("这不是一个文件：") + native(target));
 
+    removeLeftovers();
+    PartialFile::removeStale(info.absolutePath());
     // An empty private file reserves the temporary name; SQLite writes into an empty file.
-    QTemporaryFile building(info.absolutePath() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".XXXXXX"));
-    if (!building.open())
-        throw DbError(QStringLiteral("无法建立文件：%1（%2）").arg(native(target), building.errorString()));
-    const QString temporary = building.fileName();
-    building.close();
-    try {
-        fill(temporary);
-        finish(temporary);
-        QFile::remove(temporary + QStringLiteral("-journal"));
-        syncToDisk(temporary);
-        bool renamed;
-        if (replaceExisting)
-            renamed = std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(target).constData()) == 0;
-        else
-            renamed = QFile::rename(temporary, target);  // refuses a file that appeared meanwhile
-        if (!renamed)
-            throw DbError(QStringLiteral("无法写入文件：") + native(target));
-        building.setAutoRemove(false);
-        syncToDisk(info.absolutePath());
-    } catch (...) {
-        QFile::remove(temporary + QStringLiteral("-journal"));
-        throw;
-    }
+    PartialFile building;
+    building.create(info.absolutePath());
+    fill(building.path());
+    finish(building.path());
+    syncToDisk(building.path());
+    if (!building.moveTo(target, replaceExisting))
+        throw DbError(QStringLiteral("无法写入文件：") + native(target));
+    syncToDisk(info.absolutePath());
 }
+}
+
+void removeLeftovers()
+{
+    // The home takes a restore's copy of its backup and the backups proposed there; data/ the old
+    // data a restore keeps, beside the data file or (for the server) in the home.
+    const AppSettings &settings = AppSettings::current();
+    QStringList folders{settings.home(), settings.home() + QStringLiteral("/data")};
+    if (!settings.databaseConfig().isServer())
+        folders << QFileInfo(settings.dataFile()).absolutePath();
+    folders.removeDuplicates();
+    for (const QString &folder : folders)
+        PartialFile::removeStale(folder);
 }
 
 bool isLiveFile(const Database &db, const QString &path)
@@ -142,8 +143,15 @@ void write(Database &db, const QString &target, bool replaceExisting)
             }
         } else {
             // Reads one snapshot of the data: writers in this or another instance neither block it
-            // nor get half into it.
-            db.exec(QStringLiteral("vacuum into :file"), {{"file", temporary}});
+            // nor get half into it. A connection opened only to read refuses to write even the
+            // new file, until told otherwise; the data file itself stays unwritable to it.
+            if (db.config().readOnly) {
+                db.exec(QStringLiteral("pragma query_only = 0"));
+                const auto readOnlyAgain = qScopeGuard([&] { QSqlQuery(db.handle()).exec(QStringLiteral("pragma query_only = 1")); });
+                db.exec(QStringLiteral("vacuum into :file"), {{"file", temporary}});
+            } else {
+                db.exec(QStringLiteral("vacuum into :file"), {{"file", temporary}});
+            }
         }
     });
 }

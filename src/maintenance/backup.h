@@ -25,4 +25,7 @@ void writeFromLockedServer(Database &server, const QString &target);
 // Whether path is the data file db works on, or one of its companions (-wal, -shm, -journal):
 // a backup must never be written over them, nor a restore read from them.
 bool isLiveFile(const Database &db, const QString &path);
+// Removes what killed backups and restores left in the current home (its folder and the data
+// file's): partial files that no running backup or restore holds.
+void removeLeftovers();
 }

@@ -15,16 +15,24 @@ Result failure(const QString &message)
     return {1, {}, message + '\n'};
 }
 
-// Opens the data of the current home (its data file or its server database) for a backup or a
-// restore; the reason when it cannot be used. Data of another version is left alone: upgrading is
-// the login's work.
-QString openDataFile(Database &db)
+enum class Use { Read, Write };
+
+// Opens the data of the current home (its data file or its server database) for a backup (read
+// only: the file and its journal mode stay as they are, so a store on a full or read-only disk can
+// still be saved) or a restore; the reason when it cannot be used. Data of another version is left
+// alone: upgrading is the login's work.
+QString openDataFile(Database &db, Use use)
 {
-    const DatabaseConfig config = AppSettings::current().databaseConfig();
+    DatabaseConfig config = AppSettings::current().databaseConfig();
     const QString where = AppSettings::describe(config);
     auto problem = [&](const QString &reason) { return QStringLiteral("数据库连接错误！\n%1：%2").arg(where, reason); };
     if (!config.isServer() && !QFileInfo(config.file).isFile())
         return problem(QStringLiteral("数据文件不存在"));
+    // A data file its owner made read-only is kept as it is, as the program's windows keep it.
+    if (!config.isServer() && use == Use::Write)
+        if (QString reason = StartupChecks::writeProblem(config.file); !reason.isEmpty())
+            return problem(reason);
+    config.readOnly = use == Use::Read && !config.isServer();
     try {
         db.open(config);
         if (QString reason = StartupChecks::contentProblem(db); !reason.isEmpty())
@@ -33,7 +41,8 @@ QString openDataFile(Database &db)
         if (row.status != StartupChecks::SystemRow::Ok || row.dbver != Schema::currentVersion)
             return problem(QStringLiteral("数据文件的数据库版本是 %1，本软件的是 %2；请先启动本软件升级数据文件")
                                .arg(row.dbver).arg(Schema::currentVersion));
-        db.useWriteAheadLog();
+        if (use == Use::Write)
+            db.useWriteAheadLog();
     } catch (const DbError &e) {
         return problem(e.message());
     }
@@ -50,7 +59,7 @@ Result backup(const QString &home, const QString &file)
 {
     AppSettings::setCurrent(home);
     Database db;
-    if (const QString problem = openDataFile(db); !problem.isEmpty())
+    if (const QString problem = openDataFile(db, Use::Read); !problem.isEmpty())
         return failure(problem);
     try {
         Backup::write(db, file, false);
@@ -64,10 +73,11 @@ Result restore(const QString &home, const QString &file)
 {
     AppSettings::setCurrent(home);
     Database db;
-    if (const QString problem = openDataFile(db); !problem.isEmpty())
+    if (const QString problem = openDataFile(db, Use::Write); !problem.isEmpty())
         return failure(problem);
-    if (const QString problem = Restore(db).run(file); !problem.isEmpty())
+    Restore restore(db);
+    if (const QString problem = restore.run(file); !problem.isEmpty())
         return failure(problem);
-    return {0, Restore::Done + '\n', {}};
+    return {0, Restore::Done + '\n' + (restore.note().isEmpty() ? QString() : restore.note() + '\n'), {}};
 }
 }

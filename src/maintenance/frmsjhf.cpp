@@ -29,7 +29,7 @@ void TFrmsjhf::restore()
         return;
     Restore restore(m_db);
     const QString problem = restore.prepare(path);
-    if (problem == Restore::NotData || problem == Restore::WrongKind || problem == Restore::TooNew) {
+    if (Restore::refuses(problem)) {
         Messages::info(this, problem);
         close();
         return;
@@ -46,7 +46,7 @@ void TFrmsjhf::restore()
         Messages::info(this, Restore::Failed + '\n' + e.message());
         return;
     }
-    Messages::info(this, Restore::Done);
+    Messages::info(this, restore.note().isEmpty() ? Restore::Done : Restore::Done + '\n' + restore.note());
     close();
 }
 

@@ -1,91 +1,167 @@
 #include "restore.h"
 #include "backup.h"
+#include "backupcheck.h"
 #include "tablecopy.h"
 #include "core/appsettings.h"
 #include "core/database.h"
 #include "core/issuednumbers.h"
+#include "core/decimals.h"
 #include "core/schema.h"
 #include "core/schemaupgrade.h"
 #include "core/startupchecks.h"
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 
 namespace {
 // Thrown inside prepare() with the message the operator gets.
 struct Refusal {
     QString message;
 };
+
+QString damaged(const QString &reason)
+{
+    return Restore::NotData + '\n' + reason;
 }
 
-Restore::Restore(Database &live) : m_live(live), m_work(QDir::tempPath() + QStringLiteral("/karvel-restore-XXXXXX")) {}
+// Copies the backup into the private file, which is open and locked already.
+void copyInto(const QString &backupFile, const QString &copy)
+{
+    QFile source(backupFile), target(copy);
+    if (!source.open(QIODevice::ReadOnly))
+        throw Refusal{Restore::NotData};
+    if (!target.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw Refusal{Restore::Failed + '\n' + target.errorString()};
+    QByteArray block;
+    while (!(block = source.read(1 << 20)).isEmpty())
+        if (target.write(block) != block.size())
+            throw Refusal{Restore::Failed + '\n' + target.errorString()};
+    if (source.error() != QFileDevice::NoError)
+        throw Refusal{Restore::Failed + '\n' + source.errorString()};
+    if (!target.flush())
+        throw Refusal{Restore::Failed + '\n' + target.errorString()};
+}
 
-Restore::~Restore() = default;
+QString ledgerNote(const QList<LedgerDifference> &differences)
+{
+    if (differences.isEmpty())
+        return {};
+    QStringList items;
+    for (const LedgerDifference &d : differences.mid(0, 5))
+        items << QStringLiteral("%1（%2 → %3）").arg(d.item, Decimals::general(d.stored), Decimals::general(d.recomputed));
+    return QStringLiteral("备份中有 %1 个物料的库存数量与单据不符，已按单据重新计算：%2%3")
+        .arg(differences.size())
+        .arg(items.join(QStringLiteral("、")), differences.size() > items.size() ? QStringLiteral(" 等") : QString());
+}
+}
+
+Restore::Restore(Database &live) : m_live(live) {}
+
+Restore::~Restore()
+{
+    m_backup.reset();  // closed before its file is removed
+}
+
+std::chrono::milliseconds Restore::allowedTime(qint64 fileSize, int passwordsToHash)
+{
+    // Ten seconds and one more for every 5 MB: checking a sound backup takes a tenth of that (a 45 MB
+    // store: 1.8 s of 19). Then the hashing of old plain passwords, up to a minute of it.
+    using namespace std::chrono;
+    const milliseconds hashing = std::min(milliseconds(200) * passwordsToHash, milliseconds(minutes(1)));
+    return seconds(10) + milliseconds(fileSize / (5 * 1024 * 1024) * 1000) + hashing;
+}
+
+bool Restore::refuses(const QString &problem)
+{
+    return problem == WrongKind || problem == TooNew || problem == NotData || problem.startsWith(NotData + '\n');
+}
 
 QString Restore::prepare(const QString &backupFile)
 {
     m_backup.reset();
-    if (!m_work.isValid())
-        return Failed + '\n' + m_work.errorString();
-    const QString copy = m_work.filePath(QStringLiteral("backup.db"));
-    QFile::remove(copy);
-    if (!QFileInfo(backupFile).isFile())
-        return NotData;
-    // The data file in use is no backup: read without its log it would lack the latest work.
-    if (Backup::isLiveFile(m_live, backupFile))
-        return Failed + QStringLiteral("\n不能从正在使用的数据文件恢复。");
-    if (QFile source(backupFile); !source.copy(copy))
-        return Failed + '\n' + source.errorString();
-    QFile(copy).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    m_note.clear();
     try {
-        auto backup = std::make_unique<Database>();
-        DatabaseConfig config;
-        config.file = copy;
-        try {
-            backup->open(config);
-        } catch (const DbError &) {
-            throw Refusal{NotData};
-        }
-        if (!StartupChecks::contentProblem(*backup).isEmpty())
-            throw Refusal{WrongKind};
-        const StartupChecks::SystemRow row = StartupChecks::read(*backup);
-        switch (row.status) {
-        case StartupChecks::SystemRow::Ok:
-            break;
-        case StartupChecks::SystemRow::ProgramTooOld:
-        case StartupChecks::SystemRow::SchemaTooNew:
-            throw Refusal{TooNew};
-        case StartupChecks::SystemRow::NoRow:
-        case StartupChecks::SystemRow::NoSchemaVersion:
-            throw Refusal{WrongKind};
-        }
-        if (row.dbver < Schema::currentVersion)
-            SchemaUpgrade(*backup).run(row.dbver);
-        m_backup = std::move(backup);
-        checkTables();
+        check(backupFile);
     } catch (const Refusal &r) {
         m_backup.reset();
+        m_copy.remove();
         return r.message;
-    } catch (const DbError &e) {
-        m_backup.reset();
-        return Failed + '\n' + e.message();
     }
     return {};
 }
 
-// Every table and column of the current data must be in the backup, or its rows could not all
-// be brought back.
-void Restore::checkTables()
+void Restore::check(const QString &backupFile)
 {
-    const QStringList backupTables = TableCopy::tables(*m_backup);
-    for (const QString &table : TableCopy::tables(m_live)) {
-        if (!backupTables.contains(table, Qt::CaseInsensitive))
-            throw Refusal{WrongKind};
-        const QStringList backupColumns = TableCopy::columns(*m_backup, table);
-        for (const QString &column : TableCopy::columns(m_live, table))
-            if (!backupColumns.contains(column, Qt::CaseInsensitive))
-                throw Refusal{WrongKind};
+    if (!QFileInfo(backupFile).isFile())
+        throw Refusal{NotData};
+    // The data file in use is no backup: read without its log it would lack the latest work.
+    if (Backup::isLiveFile(m_live, backupFile))
+        throw Refusal{Failed + QStringLiteral("\n不能从正在使用的数据文件恢复。")};
+    // The copy lies in the home, where the next start or restore finds it should this one be killed.
+    try {
+        Backup::removeLeftovers();
+        m_copy.create(AppSettings::current().home());
+    } catch (const DbError &e) {
+        throw Refusal{Failed + '\n' + e.message()};
     }
+    copyInto(backupFile, m_copy.path());
+    const qint64 size = QFileInfo(m_copy.path()).size();
+
+    auto backup = std::make_unique<Database>();
+    DatabaseConfig config;
+    config.file = m_copy.path();
+    config.foreign = true;
+    try {
+        backup->open(config);
+    } catch (const DbError &) {
+        throw Refusal{NotData};
+    }
+    int version = 0;
+    try {
+        backup->setWorkLimit(QDeadlineTimer(m_timeLimit.count() >= 0 ? m_timeLimit : allowedTime(size, 0)));
+        BackupCheck checks(*backup);
+        checks.disarm();
+        checks.checkIntegrity();
+        if (!StartupChecks::contentProblem(*backup).isEmpty())
+            throw Refusal{WrongKind};
+        version = checks.checkVersion();
+        if (version < Schema::currentVersion) {
+            if (m_timeLimit.count() < 0)
+                backup->setWorkLimit(QDeadlineTimer(allowedTime(size, checks.plainPasswords())));
+            try {
+                SchemaUpgrade(*backup).run(version);
+            } catch (const DbError &e) {
+                if (backup->workLimitReached())
+                    throw;
+                throw Refusal{damaged(QStringLiteral("备份文件（数据库版本 %1）不能升级到本版本：%2").arg(version).arg(e.message()))};
+            }
+            if (StartupChecks::read(*backup).dbver != Schema::currentVersion)
+                throw Refusal{damaged(QStringLiteral("备份文件升级后的数据库版本不是 %1").arg(Schema::currentVersion))};
+        }
+        checks.checkTables();
+        checks.checkValues();
+        checks.checkRelations();
+        checks.checkCounters();
+        checks.checkOperators();
+        m_note = ledgerNote(checks.alignLedger());
+        backup->setWorkLimit(QDeadlineTimer(QDeadlineTimer::Forever));
+    } catch (const BackupRefusal &r) {
+        switch (r.kind) {
+        case BackupRefusal::WrongKind: throw Refusal{WrongKind};
+        case BackupRefusal::TooNew: throw Refusal{TooNew};
+        case BackupRefusal::Damaged: break;
+        }
+        throw Refusal{damaged(r.reason)};
+    } catch (const DbError &e) {
+        if (backup->workLimitReached())
+            throw Refusal{damaged(QStringLiteral("检查备份文件超过了允许的时间，已停止（文件中可能有耗时的内容）"))};
+        const int code = e.nativeCode().toInt() % 256;
+        if (code == 11 /* SQLITE_CORRUPT */ || code == 26 /* SQLITE_NOTADB */)
+            throw Refusal{damaged(QStringLiteral("备份文件已损坏（%1）").arg(e.message()))};
+        throw Refusal{Failed + '\n' + e.message()};
+    }
+    m_backup = std::move(backup);
 }
 
 namespace {

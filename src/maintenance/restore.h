@@ -4,9 +4,10 @@
 // program instances may have it open; on the server the tables stay locked against the other
 // workstations until the restore is done.
 #pragma once
+#include "core/partialfile.h"
 #include <QDateTime>
 #include <QString>
-#include <QTemporaryDir>
+#include <chrono>
 #include <memory>
 
 class Database;
@@ -22,11 +23,21 @@ public:
     explicit Restore(Database &live);
     ~Restore();
 
-    // Checks that backupFile is a data file of this program that this version can use, and
-    // brings a copy of it up to date; the backup file itself is only read. Returns NotData,
-    // WrongKind or TooNew, Failed with the reason on a second line, or an empty text when the
-    // backup can be restored.
+    // Checks that backupFile is a sound data file of this program that this version can use, on a
+    // private copy in the program home brought up to date; the backup file itself is only read, and
+    // nothing stored in it runs. Returns NotData, WrongKind or TooNew, NotData with what is wrong on a
+    // second line (the table, row key and column), Failed with the reason on a second line, or an
+    // empty text when the backup can be restored.
     QString prepare(const QString &backupFile);
+    // Whether a text of prepare() refuses the backup itself (rather than saying the restore failed).
+    static bool refuses(const QString &problem);
+    // After prepare(): what the restore will set right and says so after Done (the stock of items
+    // whose documents add up to something else), or an empty text.
+    QString note() const { return m_note; }
+    // The time the checks of a backup of fileSize bytes may take before the backup is refused.
+    static std::chrono::milliseconds allowedTime(qint64 fileSize, int passwordsToHash);
+    // Tests: the allowed time, in place of allowedTime().
+    void limitTime(std::chrono::milliseconds limit) { m_timeLimit = limit; }
 
     // After prepare(): keeps the current data as data/karv_old<stamp>.db beside the data file (on
     // the server a backup of it, data/karv_old<stamp>.kvb in the program home), then replaces the
@@ -39,8 +50,10 @@ public:
     QString run(const QString &backupFile);
 
 private:
-    void checkTables();
+    void check(const QString &backupFile);
     Database &m_live;
-    QTemporaryDir m_work;
+    PartialFile m_copy;
     std::unique_ptr<Database> m_backup;
+    QString m_note;
+    std::chrono::milliseconds m_timeLimit{-1};
 };

@@ -67,3 +67,16 @@ void StockLedger::rebuild()
                   {{"b", it.key()}, {"k", it.value()}});
     tx.commit();
 }
+
+void StockLedger::correct(const QList<LedgerDifference> &differences)
+{
+    Transaction tx(m_db);
+    PreparedStatement update(m_db, QStringLiteral("update bgypkcb set kcsl = :k where bgypbh = :b"));
+    PreparedStatement insert(m_db, QStringLiteral("insert into bgypkcb (bgypbh, kcsl, sydwbh) values (:b, :k, '00000000')"));
+    for (const LedgerDifference &d : differences) {
+        const QVariantMap row{{"b", d.item}, {"k", d.recomputed}};
+        if (update.change(row) == 0)
+            insert.exec(row);
+    }
+    tx.commit();
+}

@@ -39,6 +39,9 @@ public:
     LedgerComparison compare();
     // Replaces bgypkcb with recomputed() in one transaction: a failure keeps the old ledger.
     void rebuild();
+    // Sets the stored stock of each item of differences to its recomputed value (adding the row of an
+    // item that has none), in one transaction; the other rows stay as they are.
+    void correct(const QList<LedgerDifference> &differences);
 
 private:
     Database &m_db;

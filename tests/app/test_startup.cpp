@@ -4,6 +4,7 @@
 #include "app/upgradewindow.h"
 #include "core/appsettings.h"
 #include "core/login.h"
+#include "core/partialfile.h"
 #include "core/passwords.h"
 #include "core/schema.h"
 #include "core/session.h"
@@ -75,6 +76,7 @@ private slots:
     void damagedFilesEndWithAMessage();
     void goodFileStartsAndQuitIsNoFailure();
     void oldFileWithPlainPasswordLogsInAndIsUpgraded();
+    void startRemovesWhatKilledBackupsLeft();
     void firstStartMakesPrivateFolders();
     void homeIsChosen_data();
     void homeIsChosen();
@@ -201,6 +203,26 @@ void TestStartup::goodFileStartsAndQuitIsNoFailure()
     QCOMPARE(cancelled, Startup::Outcome::Quit);
     QCOMPARE(Startup::exitStatus(cancelled), 0);
     QVERIFY(log.boxes.isEmpty());
+}
+
+// A backup or a restore killed half-way left its partial file in the home; one that another instance
+// is writing right now stays.
+void TestStartup::startRemovesWhatKilledBackupsLeft()
+{
+    TestHome home;
+    for (const QString &folder : {home.path(), home.path() + "/data"}) {
+        writeFile(folder + "/" + PartialFile::NamePrefix + "killed", QByteArray(4096, 'x'));
+        writeFile(folder + "/" + PartialFile::NamePrefix + "killed-journal", "j");
+    }
+    PartialFile running;
+    running.create(home.path());
+    MessageLog log;
+    Database &db = home.db();
+    TFrmmain main(db);
+    QCOMPARE(Startup::run(main, db, [](Database &) { return std::optional<OperatorRecord>(); }), Startup::Outcome::Quit);
+    QCOMPARE(QDir(home.path()).entryList({PartialFile::NamePrefix + "*"}, QDir::Files | QDir::Hidden),
+             QStringList({QFileInfo(running.path()).fileName()}));
+    QCOMPARE(QDir(home.path() + "/data").entryList({PartialFile::NamePrefix + "*"}, QDir::Files | QDir::Hidden), QStringList());
 }
 
 void TestStartup::oldFileWithPlainPasswordLogsInAndIsUpgraded()

@@ -19,6 +19,8 @@ private slots:
     void preparedStatementRunsAgainWithNewValues();
     void countersStartAgainAfter9999_data();
     void countersStartAgainAfter9999();
+    void foreignFileRunsNothingOfItsOwn();
+    void workLimitStopsAStatementThatWouldNotEnd();
 };
 
 void TestDatabase::innerGuardLeftUncommittedDoomsTheWhole()
@@ -285,6 +287,60 @@ void TestDatabase::countersStartAgainAfter9999()
     QCOMPARE(n, expected);
     QCOMPARE(Counters::isExhausted(n), expected == 0);
     QCOMPARE(db.scalar("select zclsh from lshb").toInt(), counterAfter);
+}
+
+// A file from elsewhere is only data: its triggers do not fire, its views cannot be read, its CHECK
+// constraints do not run and its catalogue cannot be written.
+void TestDatabase::foreignFileRunsNothingOfItsOwn()
+{
+    if (TestEngine::server())
+        QSKIP("files from elsewhere are SQLite files");
+    QTemporaryDir dir;
+    const QString path = dir.path() + "/foreign.db";
+    {
+        Database maker;
+        DatabaseConfig config;
+        config.file = path;
+        maker.open(config);
+        maker.exec("create table t (a integer check (a < 10))");
+        maker.exec("create table log (a)");
+        maker.exec("create trigger fires after insert on t begin insert into log values (new.a); end");
+        maker.exec("create view v as select a from t");
+    }
+    Database db;
+    DatabaseConfig config;
+    config.file = path;
+    config.foreign = true;
+    db.open(config);
+    db.exec("insert into t values (42)");  // the CHECK constraint would refuse it
+    QCOMPARE(db.scalar("select count(*) from log").toInt(), 0);
+    QVERIFY_THROWS_EXCEPTION(DbError, db.exec("select * from v"));
+    db.exec("pragma writable_schema = 1");
+    QVERIFY_THROWS_EXCEPTION(DbError, db.exec("update sqlite_master set sql = '' where name = 't'"));
+    db.exec("drop trigger fires");
+    db.exec("drop view v");
+}
+
+// The limit stops a statement in the middle of its work, and every statement after it.
+void TestDatabase::workLimitStopsAStatementThatWouldNotEnd()
+{
+    if (TestEngine::server())
+        QSKIP("the work limit guards SQLite files from elsewhere");
+    Database db;
+    DatabaseConfig config;
+    config.file = ":memory:";
+    db.open(config);
+    db.setWorkLimit(QDeadlineTimer(200));
+    try {
+        db.exec("with recursive r(i) as (select 1 union all select i + 1 from r) select count(*) from r");
+        QFAIL("an endless statement ended");
+    } catch (const DbError &e) {
+        QCOMPARE(e.nativeCode(), Database::WorkLimitCode);
+    }
+    QVERIFY(db.workLimitReached());
+    QVERIFY_THROWS_EXCEPTION(DbError, db.exec("select 1"));
+    db.setWorkLimit(QDeadlineTimer(QDeadlineTimer::Forever));
+    QCOMPARE(db.scalar("select 1").toInt(), 1);
 }
 
 QTEST_GUILESS_MAIN(TestDatabase)

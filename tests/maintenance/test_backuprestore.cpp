@@ -3,6 +3,7 @@
 // leaving the data as it was, the windows and the command-line forms; a store carried from a data
 // file to the server and back unchanged.
 #include "testsupport.h"
+#include "core/partialfile.h"
 #include "core/schema.h"
 #include "equipment/pictures.h"
 #include "maintenance/backup.h"
@@ -11,6 +12,7 @@
 #include "maintenance/frmsjhf.h"
 #include "maintenance/restore.h"
 #include "maintenance/tablecopy.h"
+#include "stock/stockledger.h"
 #include "widgets/filedialogs.h"
 #include "widgets/moduleregistry.h"
 #include <QDir>
@@ -22,6 +24,9 @@
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QtTest>
+#include <grp.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 // Answers the file dialogs with one path and remembers what they proposed.
@@ -118,6 +123,174 @@ QStringList contents(const QString &path)
     }
     return all;
 }
+
+QByteArray bytesOf(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size())
+        qFatal("cannot write %s", qPrintable(path));
+}
+
+// Every row of every table of a store on either engine, each value in the form SQLite keeps it and
+// the columns by name, sorted; tables in `leaveOut` are not listed.
+QStringList snapshot(Database &db, const QStringList &leaveOut = {})
+{
+    QStringList all;
+    for (const QString &table : TableCopy::tables(db)) {
+        if (leaveOut.contains(table))
+            continue;
+        QStringList columns = TableCopy::columns(db, table), quoted;
+        columns.sort();
+        for (const QString &c : columns)
+            quoted << TableCopy::quoted(c);
+        QSqlQuery q = db.exec(QString("select %1 from %2").arg(quoted.join(','), TableCopy::quoted(table)));
+        QStringList rows;
+        while (q.next()) {
+            QStringList values;
+            for (int i = 0; i < columns.size(); ++i) {
+                const QVariant v = q.value(i);
+                if (q.isNull(i))
+                    values << "NULL";
+                else if (v.typeId() == QMetaType::QDateTime)
+                    values << v.toDateTime().toString("yyyy-MM-dd HH:mm:ss");
+                else if (v.typeId() == QMetaType::QDate)
+                    values << v.toDate().toString("yyyy-MM-dd");
+                else
+                    values << v.toString();
+            }
+            rows << table + ": " + values.join('|');
+        }
+        rows.sort();
+        all << rows;
+    }
+    return all;
+}
+
+QStringList snapshotOfFile(const QString &path, const QStringList &leaveOut)
+{
+    Database db;
+    DatabaseConfig config;
+    config.file = path;
+    config.readOnly = true;
+    db.open(config);
+    return snapshot(db, leaveOut);
+}
+
+// The partial files in a folder (a backup or restore under way, or what a killed one left).
+QStringList partialFiles(const QString &folder)
+{
+    return QDir(folder).entryList({PartialFile::NamePrefix + "*"}, QDir::Files | QDir::Hidden);
+}
+
+// A store with one of each document: 10 A and 5 B in, 3 A out of which 1 came back (stock A 8,
+// B 5), and an equipment item.
+QStringList goodStore()
+{
+    return {"insert into bgypb (bgypbh, bgypmc) values ('A', '打印纸'), ('B', '墨盒')",
+            "insert into bgyprkzb (rkbh, rksj, czybh) values ('I20240301000', '2024-03-01', '0001')",
+            "insert into bgyprkmx (rkbh, bgypbh, sl, dj, je, rksl, thsl) values "
+            "('I20240301000', 'A', 10, 2, 20, 10, 0), ('I20240301000', 'B', 5, 3, 15, 5, 0)",
+            "insert into bgypckzb (ckbh, cksj, czybh) values ('C20240302000', '2024-03-02', '0001')",
+            "insert into bgypckmx (ckbh, bgypbh, sl, dj, je, lysl, thsl) values ('C20240302000', 'A', 2, 2, 4, 3, 1)",
+            "insert into ckthzb (thdbh, ckbh, thsj, czybh, zt) values ('O20240303000', 'C20240302000', '2024-03-03', '0001', '0')",
+            "insert into ckthmx (thdbh, bgypbh, sl, dj, je, lysl, thsl) values ('O20240303000', 'A', 3, 2, 6, 3, 1)",
+            "insert into bgypkcb (bgypbh, kcsl, sydwbh) values ('A', 8, '00000000'), ('B', 5, '00000000')",
+            "insert into zcb (zcbh, zcmc, gjrq, xtsj) values ('2024030001', '笔记本电脑', '2024-03-01', '2024-03-01 09:30:00')"};
+}
+
+// Lowers the number of cells on the first page of a table, as a damaged disk or a careless tool
+// might: the rows in the cut-off cells are gone without a word to whoever reads the table.
+void lowerCellCount(const QString &file, const QString &table)
+{
+    int root = 0, pageSize = 0;
+    {
+        Database db;
+        openFile(db, file);
+        root = db.scalar("select rootpage from sqlite_master where name = :t", {{"t", table}}).toInt();
+        pageSize = db.scalar("pragma page_size").toInt();
+    }
+    QByteArray bytes = bytesOf(file);
+    const qsizetype header = qsizetype(root - 1) * pageSize + (root == 1 ? 100 : 0);
+    const int cells = (uchar(bytes[header + 3]) << 8) | uchar(bytes[header + 4]);
+    bytes[header + 3] = char((cells - 5) >> 8);
+    bytes[header + 4] = char((cells - 5) & 0xff);
+    writeBytes(file, bytes);
+}
+
+// A backup made by the program from a store with the statements run on it; "damage TABLE" lowers
+// the cell count of the table's page.
+void craft(const QString &file, const QStringList &statements)
+{
+    DataFile::create(file, "8530");
+    for (const QString &s : statements) {
+        if (s.startsWith("damage ")) {
+            lowerCellCount(file, s.mid(7));
+            continue;
+        }
+        Database db;
+        openFile(db, file);
+        db.exec(s);
+    }
+}
+
+// Runs the program with args; as another user (uid) when one is given. The exit code, or -1 when it
+// did not start.
+int runProgram(const QStringList &args, QString *out = nullptr, uid_t uid = 0)
+{
+    QProcess p;
+    if (uid != 0)
+        p.setChildProcessModifier([uid] {
+            if (::setgroups(0, nullptr) != 0 || ::setgid(uid) != 0 || ::setuid(uid) != 0)
+                ::_exit(126);
+        });
+    p.start(KARVEL_EXE, args);
+    if (!p.waitForFinished(-1) || p.exitStatus() != QProcess::NormalExit)
+        return -1;
+    if (out)
+        *out = QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError());
+    return p.exitCode();
+}
+
+// A small file system of its own (tmpfs), made full or read-only by the test; removed at the end.
+// Mounting needs the superuser.
+class SmallDisk {
+public:
+    explicit SmallDisk(const QString &path) : m_path(path)
+    {
+        QDir().mkpath(path);
+        m_mounted = ::geteuid() == 0
+            && QProcess::execute("mount", {"-t", "tmpfs", "-o", "size=4m,mode=0755", "karvel-test", path}) == 0;
+    }
+    ~SmallDisk()
+    {
+        if (m_mounted)
+            QProcess::execute("umount", {"-l", m_path});
+    }
+    bool mounted() const { return m_mounted; }
+    // Writes a filler until not one more byte fits.
+    void fill()
+    {
+        QFile filler(m_path + "/filler");
+        if (!filler.open(QIODevice::WriteOnly))
+            return;
+        const QByteArray block(4096, 'x');
+        while (filler.write(block) == block.size() && filler.flush()) {
+        }
+        QByteArray byte(1, 'x');
+        while (filler.write(byte) == 1 && filler.flush()) {
+        }
+    }
+
+private:
+    QString m_path;
+    bool m_mounted = false;
+};
 }
 
 class TestBackupRestore : public QObject {
@@ -134,11 +307,20 @@ private slots:
     void restoreOlderVersionBackup();
     void restoreFailingHalfwayChangesNothing();
     void restoreWindowClosesOtherWindows();
+    void restoreWindowRefusalCloses_data();
     void restoreWindowRefusalCloses();
     void commandLine();
     void commandLineProgram();
     void roundTripThroughTheServer();
     void restoreNeverLowersTheIssuedNumbers();
+    void craftedBackups_data();
+    void craftedBackups();
+    void checksThatTakeTooLongRefuse();
+    void leftoversOfKilledRunsAreRemoved();
+    void aFileBeingWrittenIsLeftAlone();
+    void commandsReadAStoreThatCannotBeWritten_data();
+    void commandsReadAStoreThatCannotBeWritten();
+    void restoreRefusesADataFileMadeReadOnly();
 };
 
 void TestBackupRestore::proposedName()
@@ -401,14 +583,25 @@ void TestBackupRestore::restoreWindowClosesOtherWindows()
     QCOMPARE(operatorName(home.db(), "0009"), QString("备份员"));
 }
 
+void TestBackupRestore::restoreWindowRefusalCloses_data()
+{
+    QTest::addColumn<QStringList>("statements");  // on a good store; empty: a file that is no database
+    QTest::addColumn<QString>("message");
+    QTest::newRow("no database") << QStringList() << Restore::NotData;
+    QTest::newRow("orphaned lines") << QStringList({"delete from bgypckzb"})
+                                    << Restore::NotData + "\n表 bgypckmx（ckbh=C20240302000、bgypbh=A）列 ckbh：表 bgypckzb 中没有“C20240302000”";
+}
+
 void TestBackupRestore::restoreWindowRefusalCloses()
 {
+    QFETCH(QStringList, statements);
+    QFETCH(QString, message);
     TestHome home;
     const QString file = home.path() + "/x.kvb";
-    QFile f(file);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write("no data");
-    f.close();
+    if (statements.isEmpty())
+        writeBytes(file, "no data");
+    else
+        craft(file, goodStore() + statements);
     QMdiArea area;
     ModuleRegistry modules(&area);
     modules.add("other", [] { return new QWidget; });
@@ -418,7 +611,7 @@ void TestBackupRestore::restoreWindowRefusalCloses()
     MessageLog log;
     ChosenFile chosen(file);
     child<QPushButton>(window, "BitBtn1")->click();
-    QCOMPARE(log.texts(), QStringList({Restore::NotData}));
+    QCOMPARE(log.texts(), QStringList({message}));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(window.isNull());
@@ -501,7 +694,8 @@ void TestBackupRestore::roundTripThroughTheServer()
                 {{"d", QDate(2024, 5, 7)}});
     source.exec("insert into bgyprkmx (rkbh, bgypbh, sl, dj, je, rksl, thsl) values "
                 "('I2024050001', 'P01', 3, 12.5, 37.5, 3, 0), ('I2024050001', 'P02', 0.1, 0.3, 0.03, null, 0)");
-    source.exec("insert into bgypkcb (bgypbh, kcsl, sydwbh, dj, je) values ('P01', 3, '00000000', 12.5, 37.5)");
+    source.exec("insert into bgypb (bgypbh, bgypmc) values ('P01', '打印纸'), ('P02', '回形针')");
+    source.exec("insert into bgypkcb (bgypbh, kcsl, sydwbh, dj, je) values ('P01', 3, '00000000', 12.5, 37.5), ('P02', 0.1, null, null, null)");
     source.exec("insert into zcb (zcbh, zcmc, sl, gjrq, yz, jz, xtsj, xgsj, cfwz) values "
                 "('2024050001', '笔记本电脑', 1, :gjrq, 5999.99, 4000, :xtsj, null, '三楼')",
                 {{"gjrq", QDate(2023, 12, 31)}, {"xtsj", "2024-05-07 14:30:05"}});
@@ -566,6 +760,332 @@ void TestBackupRestore::restoreNeverLowersTheIssuedNumbers()
     while (q.next())
         recorded << QString("%1 %2 %3").arg(q.value(0).toString(), q.value(1).toDate().toString(Qt::ISODate), q.value(2).toString());
     QCOMPARE(recorded, QStringList({"C 2024-03-16 7", "I 2024-03-15 5", "O 2024-03-15 1", "P 2024-03-15 4"}));
+void TestBackupRestore::craftedBackups_data()
+{
+    // Run on a store made by the program, with a stock-in, a stock-out, a return and equipment.
+    QTest::addColumn<QStringList>("statements");
+    // Empty: the backup is restored whole; else the start of the refusal.
+    QTest::addColumn<QString>("message");
+    const QString damaged = Restore::NotData + "\n";
+    const QString versions = QString("应为 0 到 %1 的整数").arg(Schema::currentVersion);
+
+    QTest::newRow("good") << QStringList() << "";
+    QTest::newRow("a flag other than 1 counts as not granted") << QStringList{"update czyb set qx5 = 'x'"} << "";
+    QTest::newRow("return lines outlive their stock-out line")
+        << QStringList{"delete from bgypckmx", "update bgypkcb set kcsl = 10 where bgypbh = 'A'"} << "";
+    QTest::newRow("stock that differs from the documents is recomputed")
+        << QStringList{"update bgypkcb set kcsl = 99 where bgypbh = 'A'", "delete from bgypkcb where bgypbh = 'B'"} << "";
+    // Nothing stored in a backup runs: its triggers, views and indexes are left behind unused.
+    QTest::newRow("trigger with an endless query, at version 6")
+        << QStringList{"update sysset set dbver = 6",
+                       "create trigger endless after update on sysset begin select count(*) from "
+                       "(with recursive r(i) as (select 1 union all select i + 1 from r) select i from r); end"}
+        << "";
+    QTest::newRow("trigger that writes 50 MB, at version 6")
+        << QStringList{"update sysset set dbver = 6",
+                       "create trigger grow after update on sysset begin "
+                       "insert into zksmb (zcbh, zksm) values ('x', randomblob(50000000)); end"}
+        << "";
+    QTest::newRow("view with an endless query")
+        << QStringList{"create view endless as with recursive r(i) as (select 1 union all select i + 1 from r) select i from r"} << "";
+    QTest::newRow("index of another program") << QStringList{"create index other on czyb (czyxm || 'x')"} << "";
+
+    QTest::newRow("damaged page") << QStringList{
+        "insert into bgyprkzb (rkbh, rksj, czybh) with recursive n(i) as (select 1 union all select i + 1 from n where i < 20) "
+        "select 'I2024040' || printf('%04d', i), '2024-04-01', '0001' from n",
+        "damage bgyprkzb"} << damaged + "备份文件已损坏（完整性检查：";
+    QTest::newRow("computed column") << QStringList{"alter table czyb add column extra generated always as (czybh || 'x')"}
+                                     << damaged + "表 czyb 列 extra 的定义不是本程序的（有计算出的值）";
+    QTest::newRow("table of another program") << QStringList{"create table notes (a)"} << damaged + "表 notes 不是本程序的表";
+    QTest::newRow("column of another program")
+        << QStringList{"alter table czyb add column extra varchar(10)"} << damaged + "表 czyb 列 extra 不是本程序的列";
+    QTest::newRow("version below 0") << QStringList{"update sysset set dbver = -1"}
+                                     << damaged + "表 sysset 列 dbver：" + versions + "，现为“-1”";
+    QTest::newRow("version not a number") << QStringList{"update sysset set dbver = '7abc'"}
+                                          << damaged + "表 sysset 列 dbver：" + versions + "，现为“7abc”";
+    QTest::newRow("two system rows") << QStringList{"insert into sysset select * from sysset"}
+                                     << damaged + "表 sysset 应有且只有一行，现有 2 行";
+    QTest::newRow("no counters") << QStringList{"delete from lshb"} << damaged + "表 lshb（流水号）应有且只有一行，现有 0 行";
+    QTest::newRow("counter beyond a whole number of the server")
+        << QStringList{"update lshb set zclsh = 3000000000"} << damaged + "表 lshb（rowid 1）列 zclsh：应为整数，现为“3000000000”";
+    QTest::newRow("text in a quantity") << QStringList{"update bgypckmx set sl = '很多'"}
+                                        << damaged + "表 bgypckmx（ckbh=C20240302000、bgypbh=A）列 sl：应为数字，现为“很多”";
+    QTest::newRow("text in a stock") << QStringList{"update bgypkcb set kcsl = 'abc' where bgypbh = 'B'"}
+                                     << damaged + "表 bgypkcb（bgypbh=B）列 kcsl：应为数字，现为“abc”";
+    QTest::newRow("not a date") << QStringList{"update bgyprkzb set rksj = 'notadate'"}
+                                << damaged + "表 bgyprkzb（rkbh=I20240301000）列 rksj：应为 YYYY-MM-DD 形式的日期，现为“notadate”";
+    QTest::newRow("time stamp in another form")
+        << QStringList{"update zcb set xtsj = '2024-03-01T09:30:00'"}
+        << damaged + "表 zcb（zcbh=2024030001）列 xtsj：应为 YYYY-MM-DD HH:MM:SS 形式的时间，现为“2024-03-01T09:30:00”";
+    QTest::newRow("bytes in a name") << QStringList{"update czyb set czyxm = x'00ff'"}
+                                     << damaged + "表 czyb（czybh=0001）列 czyxm：应为文字，现为“二进制数据”";
+    QTest::newRow("flag too wide") << QStringList{"update czyb set qx23 = '1.0'"}
+                                   << damaged + "表 czyb（czybh=0001）列 qx23：最多 1 个字节（一个汉字算 2 个），现为“1.0”";
+    QTest::newRow("name too wide") << QStringList{"update czyb set czyxm = '一二三四五'"}
+                                   << damaged + "表 czyb（czybh=0001）列 czyxm：最多 8 个字节（一个汉字算 2 个），现为“一二三四五”";
+    QTest::newRow("missing key") << QStringList{"update bgypb set bgypbh = null where bgypbh = 'B'"}
+                                 << damaged + "表 bgypb（rowid 2）列 bgypbh：键不能为空";
+    QTest::newRow("key twice") << QStringList{"drop table gysb",
+                                              "create table gysb (gysbh varchar(20), gysmc varchar(50), dz varchar(100), fzr varchar(20), "
+                                              "dh varchar(20), cz varchar(20), sj varchar(20), sm varchar(100), bz varchar(100), "
+                                              "sydwbh varchar(8), zt char(1))",
+                                              "insert into gysb (gysbh, gysmc) values ('G1', '一'), ('G1', '二')"}
+                               << damaged + "表 gysb（gysbh=G1）：这个键有不止一行";
+    QTest::newRow("lines without their document") << QStringList{"delete from bgyprkzb"}
+        << damaged + "表 bgyprkmx（rkbh=I20240301000、bgypbh=A）列 rkbh：表 bgyprkzb 中没有“I20240301000”";
+    QTest::newRow("lines of an item that is gone") << QStringList{"delete from bgypb where bgypbh = 'B'"}
+        << damaged + "表 bgyprkmx（rkbh=I20240301000、bgypbh=B）列 bgypbh：表 bgypb 中没有“B”";
+    QTest::newRow("return of a stock-out that is gone")
+        << QStringList{"delete from bgypckzb", "delete from bgypckmx", "update bgypkcb set kcsl = 10 where bgypbh = 'A'"}
+        << damaged + "表 ckthzb（thdbh=O20240303000）列 ckbh：表 bgypckzb 中没有“C20240302000”";
+    // Nobody could log in afterwards.
+    QTest::newRow("no operator") << QStringList{"delete from czyb"} << damaged + "表 czyb 中没有操作员，恢复后无人能够登录";
+    QTest::newRow("every operator stopped") << QStringList{"update czyb set tybz = '1'"}
+                                            << damaged + "表 czyb 中的操作员都已停用或没有口令，恢复后无人能够登录";
+    QTest::newRow("no operator may set the operators")
+        << QStringList{"insert into czyb (czybh, czyxm, kl, tybz, qx1) select '0002', '仓管', kl, '0', '1' from czyb",
+                       "update czyb set qx23 = '0' where czybh = '0001'"}
+        << damaged + "表 czyb 中没有能够登录并有“操作员设置”权限（qx23）的操作员，恢复后无人能够设置操作员";
+    QTest::newRow("plain passwords in a current version") << QStringList{"update czyb set kl = '8530'"}
+                                                          << damaged + "表 czyb（czybh=0001）列 kl：口令没有加密，本版本不能用它登录";
+}
+
+void TestBackupRestore::craftedBackups()
+{
+    QFETCH(QStringList, statements);
+    QFETCH(QString, message);
+    TestHome home;
+    Database &db = home.db();
+    db.exec("insert into czyb (czybh, czyxm) values ('0005', '现有')");
+    const QString file = home.path() + "/crafted.kvb";
+    craft(file, goodStore() + statements);
+    const QByteArray backupBefore = bytesOf(file);
+    const QStringList before = snapshot(db);
+    auto liveBytes = [&] { return home.server() ? QByteArray() : bytesOf(home.dataFile()) + bytesOf(home.dataFile() + "-wal"); };
+    const QByteArray liveBefore = liveBytes();
+
+    QString result, note;
+    {
+        Restore restore(db);
+        result = restore.prepare(file);
+        if (result.isEmpty()) {
+            try {
+                restore.replace();
+            } catch (const DbError &e) {
+                result = e.message();
+            }
+        }
+        note = restore.note();
+    }
+    QCOMPARE(bytesOf(file), backupBefore);  // the backup is only read
+    QVERIFY(partialFiles(home.path()).isEmpty());
+    if (!message.isEmpty()) {
+        QVERIFY2(result.startsWith(message), qPrintable(result));
+        QVERIFY(Restore::refuses(result));
+        QCOMPARE(snapshot(db), before);
+        QCOMPARE(liveBytes(), liveBefore);
+        QVERIFY(keptCopies(home).isEmpty());
+        return;
+    }
+    QCOMPARE(result, QString());
+    // Restored whole: every row of the backup, the stock as its documents add up.
+    QCOMPARE(snapshot(db, {"sysset", "bgypkcb"}), snapshotOfFile(file, {"sysset", "bgypkcb"}));
+    QCOMPARE(db.scalar("select dbver from sysset").toInt(), Schema::currentVersion);
+    QVERIFY(StockLedger(db).compare().agrees());
+    QVERIFY(!db.hasRow("select 1 from zksmb"));
+    if (statements.join(' ').contains("kcsl = 99"))
+        QCOMPARE(note, QString("备份中有 2 个物料的库存数量与单据不符，已按单据重新计算：A（99 → 8）、B（0 → 5）"));
+    else
+        QCOMPARE(note, QString());
+    if (!home.server()) {
+        QVERIFY(!db.hasRow("select 1 from sqlite_master where type in ('trigger', 'view') or name = 'other'"));
+        QVERIFY(QFileInfo(home.dataFile()).size() + QFileInfo(home.dataFile() + "-wal").size() < 10 * 1024 * 1024);
+    }
+}
+
+void TestBackupRestore::checksThatTakeTooLongRefuse()
+{
+    TestHome home;
+    const QString file = home.path() + "/slow.kvb";
+    craft(file, goodStore());
+    const QStringList before = snapshot(home.db());
+    Restore restore(home.db());
+    restore.limitTime(std::chrono::milliseconds(0));
+    QCOMPARE(restore.prepare(file), Restore::NotData + "\n检查备份文件超过了允许的时间，已停止（文件中可能有耗时的内容）");
+    QCOMPARE(snapshot(home.db()), before);
+    QVERIFY(partialFiles(home.path()).isEmpty());
+}
+
+// What kill -9 of a backup or a restore leaves: partial files that nobody holds, with a journal.
+void TestBackupRestore::leftoversOfKilledRunsAreRemoved()
+{
+    TestHome home;
+    QTemporaryDir elsewhere;
+    auto leave = [](const QString &folder, const QString &name) {
+        QDir().mkpath(folder);
+        writeBytes(folder + "/" + PartialFile::NamePrefix + name, QByteArray(4096, 'x'));
+        writeBytes(folder + "/" + PartialFile::NamePrefix + name + "-journal", QByteArray(512, 'j'));
+    };
+    leave(elsewhere.path(), "backup");
+    writeBytes(elsewhere.path() + "/" + PartialFile::NamePrefix + "gone-journal", "j");  // its file already removed
+    leave(home.path(), "restore");
+    leave(home.path() + "/data", "keptcopy");
+
+    Backup::write(home.db(), elsewhere.path() + "/a.kvb", false);
+    QCOMPARE(QDir(elsewhere.path()).entryList(QDir::Files | QDir::Hidden), QStringList({"a.kvb"}));
+    QVERIFY(partialFiles(home.path()).isEmpty());
+    QVERIFY(partialFiles(home.path() + "/data").isEmpty());
+
+    // A restore, and the command forms, clean the home too.
+    leave(home.path(), "restore2");
+    QCOMPARE(Restore(home.db()).run(elsewhere.path() + "/a.kvb"), QString());
+    QVERIFY(partialFiles(home.path()).isEmpty());
+    if (home.server())
+        return;
+    leave(home.path(), "restore3");
+    QCOMPARE(runProgram({"--home", home.path(), "--restore", elsewhere.path() + "/a.kvb"}), 0);
+    QVERIFY(partialFiles(home.path()).isEmpty());
+}
+
+// Another instance, or a scheduled backup, writing into the same folder: its file is locked and
+// stays; once its writer is gone, it is a leftover like any other.
+void TestBackupRestore::aFileBeingWrittenIsLeftAlone()
+{
+    TestHome home;
+    QTemporaryDir out;
+    const QString busy = out.path() + "/" + PartialFile::NamePrefix + "busy";
+    writeBytes(busy, "being written");
+    QProcess writer;
+    writer.start("flock", {"-o", busy, "-c", "echo locked; read line"});  // holds the lock until killed
+    QVERIFY(writer.waitForReadyRead(10000));
+    PartialFile ours;  // one of this process's own
+    ours.create(out.path());
+
+    Backup::write(home.db(), out.path() + "/a.kvb", false);
+    QVERIFY(QFile::exists(busy));
+    QVERIFY(QFile::exists(ours.path()));
+    QCOMPARE(PartialFile::removeStale(out.path()), 0);
+
+    writer.kill();
+    writer.waitForFinished();
+    Backup::write(home.db(), out.path() + "/b.kvb", false);
+    QVERIFY(!QFile::exists(busy));
+    QVERIFY(QFile::exists(ours.path()));
+    const QString path = ours.path();
+    ours.remove();
+    QVERIFY(!QFile::exists(path));
+}
+
+void TestBackupRestore::commandsReadAStoreThatCannotBeWritten_data()
+{
+    QTest::addColumn<bool>("fullDisk");  // else a folder that cannot be written (0500)
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<bool>("emptyLog");  // an earlier try on the full disk left an empty log and a stub index
+    QTest::newRow("backup, full disk") << true << "--backup" << false;
+    QTest::newRow("ledger check, full disk") << true << "--check-ledger" << false;
+    QTest::newRow("backup, full disk, empty log left") << true << "--backup" << true;
+    QTest::newRow("backup, read-only folder") << false << "--backup" << false;
+    QTest::newRow("ledger check, read-only folder") << false << "--check-ledger" << false;
+}
+
+// The store lies where nothing can be written (its file in WAL mode, as the program leaves it, no
+// log beside it): both commands only read it, and leave it as it is.
+void TestBackupRestore::commandsReadAStoreThatCannotBeWritten()
+{
+    QFETCH(bool, fullDisk);
+    QFETCH(QString, command);
+    QFETCH(bool, emptyLog);
+    if (TestEngine::server())
+        QSKIP("a data file's disk and folder; the server keeps its own");
+    QTemporaryDir base;
+    QFile::setPermissions(base.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                                           | QFileDevice::ExeGroup | QFileDevice::ExeOther);
+    SmallDisk disk(base.path() + "/disk");
+    if (fullDisk && !disk.mounted())
+        QSKIP("a full disk is a small tmpfs of its own, and mounting one needs the superuser");
+    const QString home = (fullDisk ? base.path() + "/disk" : base.path()) + "/home";
+    const QString out = base.path() + "/out";
+    QVERIFY(QDir().mkpath(out));
+    dataFileWith({"insert into bgypb (bgypbh, bgypmc) values ('A', '打印纸')"})(home);
+    {
+        Database db;
+        DatabaseConfig config;
+        config.file = dataFileIn(home);
+        db.open(config);
+        db.useWriteAheadLog();
+    }
+    QCOMPARE(QDir(home + "/data").entryList(QDir::Files), QStringList({"karv.db"}));
+    const QByteArray before = bytesOf(dataFileIn(home));
+    if (emptyLog) {
+        writeBytes(dataFileIn(home) + "-wal", {});
+        writeBytes(dataFileIn(home) + "-shm", "abc");
+    }
+    const QStringList filesBefore = QDir(home + "/data").entryList(QDir::Files);
+
+    // The superuser writes wherever it likes: the read-only folder is tried as nobody.
+    uid_t user = 0;
+    const auto restoreModes = qScopeGuard([&] {
+        QFile::setPermissions(home + "/data", QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    });
+    if (fullDisk) {
+        disk.fill();
+    } else {
+        if (::geteuid() == 0) {
+            user = 65534;
+            for (const QString &path : {home, home + "/data", dataFileIn(home), out, home + "/karvel.ini"})
+                if (QFileInfo::exists(path) && ::chown(QFile::encodeName(path).constData(), user, user) != 0)
+                    QFAIL("cannot give the store to nobody");
+        }
+        QFile::setPermissions(home + "/data", QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    }
+
+    QString output;
+    const QString target = out + "/x.kvb";
+    const int status = runProgram(command == "--backup" ? QStringList{"--home", home, "--backup", target}
+                                                         : QStringList{"--home", home, "--check-ledger"},
+                                  &output, user);
+    if (status == 126 || status == -1)
+        QSKIP(qPrintable("the program cannot be run as nobody from here: " + QString(KARVEL_EXE)));
+    QVERIFY2(status == 0, qPrintable(output));
+    if (command == "--backup") {
+        QVERIFY2(output.startsWith("数据库已备份至："), qPrintable(output));
+        Database copy;
+        openFile(copy, target);
+        QCOMPARE(copy.scalar("select bgypmc from bgypb where bgypbh = 'A'").toString(), QString("打印纸"));
+        QCOMPARE(copy.scalar("pragma journal_mode").toString(), QString("delete"));
+    } else {
+        QCOMPARE(output, QString("库存一致：共 0 个物料。\n"));
+    }
+    QCOMPARE(bytesOf(dataFileIn(home)), before);
+    QCOMPARE(bytesOf(dataFileIn(home)).at(18), char(2));  // still in WAL mode
+    QCOMPARE(QDir(home + "/data").entryList(QDir::Files), filesBefore);
+}
+
+// Made read-only by its owner, the store stays as it is: the restore says so, as the program's
+// start does, and replaces nothing.
+void TestBackupRestore::restoreRefusesADataFileMadeReadOnly()
+{
+    if (TestEngine::server())
+        QSKIP("a data file's modes; the server keeps its own rights");
+    TestHome home;
+    const QString file = home.path() + "/good.kvb";
+    Backup::write(home.db(), file, false);
+    home.db().exec("insert into czyb (czybh, czyxm) values ('0005', '现有')");
+    home.db().close();
+    QFile::setPermissions(home.dataFile(), QFileDevice::ReadOwner);
+    QFile::setPermissions(home.path() + "/data", QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    const auto writable = qScopeGuard([&] {
+        QFile::setPermissions(home.path() + "/data", QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QFile::setPermissions(home.dataFile(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    });
+    const QByteArray before = bytesOf(home.dataFile());
+
+    const BackupCommands::Result r = BackupCommands::restore(home.path(), file);
+    QCOMPARE(r.status, 1);
+    QVERIFY2(r.err.startsWith("数据库连接错误！\n"), qPrintable(r.err));
+    QVERIFY2(r.err.contains("数据文件是只读的"), qPrintable(r.err));
+    QCOMPARE(bytesOf(home.dataFile()), before);
+    QCOMPARE(QDir(home.path() + "/data").entryList(QDir::Files), QStringList({"karv.db"}));
 }
 
 QTEST_MAIN(TestBackupRestore)

@@ -45,6 +45,7 @@ private slots:
     void unusableFileIsReportedAndLeftAlone_data();
     void unusableFileIsReportedAndLeftAlone();
     void aLogLeftByACrashIsNotWrittenBack();
+    void aStoreInAFolderMadeReadOnlyIsReadAsItLies();
     void unusableServerStoreIsReportedAndLeftAlone_data();
     void unusableServerStoreIsReportedAndLeftAlone();
 };
@@ -199,6 +200,39 @@ void TestLedgerCheck::aLogLeftByACrashIsNotWrittenBack()
     for (const QString &suffix : {"", "-wal"})
         after << QString::fromLatin1(QCryptographicHash::hash(bytesOf(dataFileIn(crashed) + suffix), QCryptographicHash::Sha256).toHex());
     QCOMPARE(after, before);
+}
+
+// The data folder made read-only by its owner (0500) and the file in WAL mode, as the program leaves
+// it: SQLite could not make the index it reads such a file through, so the file is read as it lies,
+// and nothing is written beside it (not even by the superuser, who could).
+void TestLedgerCheck::aStoreInAFolderMadeReadOnlyIsReadAsItLies()
+{
+    if (TestEngine::server())
+        QSKIP("a data file's folder; the server keeps its own");
+    QTemporaryDir dir;
+    const QString home = dir.path() + "/home";
+    dataFileWith({})(home);
+    {
+        Database db;
+        DatabaseConfig config;
+        config.file = dataFileIn(home);
+        db.open(config);
+        db.useWriteAheadLog();
+        db.exec("insert into bgypkcb (bgypbh, kcsl) values ('A', 2)");
+    }
+    const QString folder = home + "/data";
+    QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList({"karv.db"}));
+    const QByteArray before = bytesOf(dataFileIn(home));
+    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    const auto writable = qScopeGuard([&] {
+        QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    });
+
+    const Startup::CommandResult result = Startup::checkLedger(home);
+    QCOMPARE(result.err, QString());
+    QCOMPARE(result.out, QString("A\t2\t0\n库存不一致：1 个物料。\n"));
+    QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList({"karv.db"}));
+    QCOMPARE(bytesOf(dataFileIn(home)), before);
 }
 
 // The server's counterpart of an unusable file: a home whose karvel.ini names a database that is
