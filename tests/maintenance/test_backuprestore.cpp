@@ -760,6 +760,8 @@ void TestBackupRestore::restoreNeverLowersTheIssuedNumbers()
     while (q.next())
         recorded << QString("%1 %2 %3").arg(q.value(0).toString(), q.value(1).toDate().toString(Qt::ISODate), q.value(2).toString());
     QCOMPARE(recorded, QStringList({"C 2024-03-16 7", "I 2024-03-15 5", "O 2024-03-15 1", "P 2024-03-15 4"}));
+}
+
 void TestBackupRestore::craftedBackups_data()
 {
     // Run on a store made by the program, with a stock-in, a stock-out, a return and equipment.
