@@ -7,6 +7,7 @@
 #include "core/appsettings.h"
 #include "core/login.h"
 #include "core/permissions.h"
+#include "core/programversion.h"
 #include "core/schema.h"
 #include "core/session.h"
 #include "help/helpviewer.h"
@@ -251,7 +252,12 @@ void TestMainWindow::afterLoginFillsCaptionAndStatus()
     QCOMPARE(session().pubdbver, Schema::currentVersion);
     QCOMPARE(m_main->findChild<QLabel *>("StatusPanel0")->text(), QString("当前登录用户：管理员"));
     QVERIFY(m_main->findChild<QLabel *>("StatusPanel1")->text().startsWith("登陆时间：20"));
-    QCOMPARE(m_main->findChild<QLabel *>("StatusPanel2")->text(), QString("版本号：7.15"));
+    QCOMPARE(m_main->findChild<QLabel *>("StatusPanel2")->text(), "版本号：" + ProgramVersion::text());
+    // The about box names the same version, and the data file's.
+    m_main->invokeCommand("关于");
+    const QString about = m_main->modules().window("关于")->findChild<QTextEdit *>("Memo1")->toPlainText();
+    QVERIFY2(about.startsWith("Karvel " + ProgramVersion::text() + "\n"), qPrintable(about));
+    QVERIFY2(about.contains(QString("数据文件版本：%1").arg(Schema::currentVersion)), qPrintable(about));
     QVERIFY(log.boxes.isEmpty());
     QVERIFY(!m_main->useBackgroundPicture(m_home->path() + "/missing.jpg"));
 
