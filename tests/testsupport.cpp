@@ -24,10 +24,12 @@ QStringList strayWarnings;
 bool tolerated(const QString &message)
 {
     // The offscreen platform the tests run on has no window system to pass a window's size limits
-    // on to, nor a stacking order: Qt says so whenever a window with a fixed or minimum size is
-    // shown or a window is raised.
+    // on to, no stacking order and no keyboard to grab: Qt says so whenever a window with a fixed or
+    // minimum size is shown, a window is raised or lowered, or a popup (a menu, a list) opens.
     static const QStringList offscreenLimits = {QStringLiteral("This plugin does not support propagateSizeHints()"),
-                                                QStringLiteral("This plugin does not support raise()")};
+                                                QStringLiteral("This plugin does not support raise()"),
+                                                QStringLiteral("This plugin does not support lower()"),
+                                                QStringLiteral("This plugin does not support grabbing the keyboard")};
     if (offscreenLimits.contains(message) && QGuiApplication::platformName() == QLatin1String("offscreen"))
         return true;
     return false;
