@@ -60,6 +60,7 @@ inline void logIn()
     session().pubczybh = QStringLiteral("0001");
     session().pubsydwbh = QStringLiteral("00000000");
     session().pubsydwjc = QString();
+    session().pubqx1 = QStringLiteral("1");  // registers equipment
 }
 
 inline void addReferenceRows(Database &db)

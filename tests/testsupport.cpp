@@ -5,10 +5,82 @@
 #include "widgets/textfields.h"
 #include <QCoreApplication>
 #include <QDateTime>
-#include <QSettings>
+#include <QFile>
+#include <QGuiApplication>
+#include <QMutex>
+#include <QRegularExpression>
+#include <QThread>
 #include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
+
+namespace TestRun {
+namespace {
+QtMessageHandler testLogHandler = nullptr;  // QTest's own, or Qt's default outside the run
+QMutex strayMutex;
+QStringList strayWarnings;
+
+// Qt's own warnings that do not come from a fault of ours. Each is matched as narrowly as it can be.
+bool tolerated(const QString &message)
+{
+    // The offscreen platform the tests run on has no window system to pass a window's size limits
+    // on to, no stacking order and no keyboard to grab: Qt says so whenever a window with a fixed or
+    // minimum size is shown, a window is raised or lowered, or a popup (a menu, a list) opens.
+    static const QStringList offscreenLimits = {QStringLiteral("This plugin does not support propagateSizeHints()"),
+                                                QStringLiteral("This plugin does not support raise()"),
+                                                QStringLiteral("This plugin does not support lower()"),
+                                                QStringLiteral("This plugin does not support grabbing the keyboard")};
+    if (offscreenLimits.contains(message) && QGuiApplication::platformName() == QLatin1String("offscreen"))
+        return true;
+    return false;
+}
+
+void failOnWarnings(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (type == QtWarningMsg && tolerated(message))
+        return;
+    if (type == QtWarningMsg || type == QtCriticalMsg) {
+        const bool inTestFunction = QTest::currentTestFunction() && QCoreApplication::instance()
+            && QThread::currentThread() == QCoreApplication::instance()->thread();
+        if (inTestFunction && type == QtWarningMsg) {
+            // Through QTest, so that a warning the test expects (QTest::ignoreMessage) stays allowed.
+            QTest::failOnWarning(QRegularExpression('^' + QRegularExpression::escape(message) + '$'));
+        } else if (inTestFunction) {
+            testLogHandler(type, context, message);
+            QTest::qFail(qPrintable(QStringLiteral("Qt printed: ") + message), context.file, context.line);
+            return;
+        } else {
+            const QMutexLocker lock(&strayMutex);
+            strayWarnings << message;
+        }
+    }
+    testLogHandler(type, context, message);
+}
+}
+
+int exec(QObject *testObject, int argc, char **argv)
+{
+    QTest::qInit(testObject, argc, argv);  // installs QTest's log handler
+    testLogHandler = qInstallMessageHandler(failOnWarnings);
+    const int status = QTest::qRun();
+    qInstallMessageHandler(nullptr);
+    QTest::qCleanup();
+    // The test object and what it holds go after the run: their warnings count too.
+    testLogHandler = qInstallMessageHandler(failOnWarnings);
+    return status;
+}
+
+int finish(int status)
+{
+    const QMutexLocker lock(&strayMutex);
+    if (strayWarnings.isEmpty())
+        return status;
+    std::fprintf(stderr, "FAIL: %d Qt warning(s) outside the test functions:\n", int(strayWarnings.size()));
+    for (const QString &w : std::as_const(strayWarnings))
+        std::fprintf(stderr, "  %s\n", qPrintable(w));
+    return status ? status : 1;
+}
+}
 
 namespace TestEngine {
 
@@ -49,7 +121,7 @@ void administer(const DatabaseConfig &server, const QString &statement)
 }
 }
 
-DatabaseConfig newServerDatabase(const QString &address)
+DatabaseConfig newServerDatabase(const QString &address, const QString &collate, const QString &ctype)
 {
     if (address.isEmpty())
         skipWithoutServer();
@@ -60,8 +132,9 @@ DatabaseConfig newServerDatabase(const QString &address)
                                                    .arg(++serial),
                                                address);
     // Byte order for text, as SQLite compares; upper and lower of Latin letters only, as SQLite's.
-    administer(config, QStringLiteral("create database %1 encoding 'UTF8' lc_collate 'C' lc_ctype 'C' template template0")
-                           .arg(config.name));
+    // (Fixed names of the tests, not values.)
+    administer(config, QStringLiteral("create database %1 encoding 'UTF8' lc_collate '%2' lc_ctype '%3' template template0")
+                           .arg(config.name, collate, ctype));
     return config;
 }
 
@@ -76,12 +149,16 @@ void dropServerDatabase(const DatabaseConfig &config)
 
 void writeSettings(const QString &home, const DatabaseConfig &config)
 {
-    QSettings ini(home + "/karvel.ini", QSettings::IniFormat);
-    ini.setValue("database/kind", config.kind);
-    ini.setValue("database/host", config.host);
-    ini.setValue("database/port", config.port);
-    ini.setValue("database/name", config.name);
-    ini.setValue("database/user", config.user);
+    QFile ini(home + "/karvel.ini");
+    if (!ini.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        qFatal("karvel.ini not written in %s", qPrintable(home));
+    QString text = QStringLiteral("[database]\nkind=%1\nhost=%2\nport=%3\nname=%4\nuser=%5\n")
+                       .arg(config.kind, config.host)
+                       .arg(config.port)
+                       .arg(config.name, config.user);
+    if (!config.password.isEmpty())
+        text += QStringLiteral("password=") + config.password + '\n';
+    ini.write(text.toUtf8());
 }
 
 void refuse(Database &db, const QString &name, const QString &action, const QString &table,

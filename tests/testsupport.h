@@ -2,10 +2,41 @@
 #pragma once
 #include "core/database.h"
 #include "widgets/messages.h"
+#include <QApplication>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QWidget>
 #include <functional>
 #include <memory>
+
+// Every test program's main(): QTEST_MAIN and QTEST_GUILESS_MAIN as Qt defines them, except that a
+// Qt warning (or worse) is a fault. A warning in a test function fails that function, unless the
+// test expects it with QTest::ignoreMessage(); one printed outside the test functions or by another
+// thread fails the run at its end. Warnings of Qt's own that our code cannot avoid are let through,
+// each named in testsupport.cpp with the reason. (<QTest> is included above, so Qt's definitions
+// are replaced here whichever of the two headers a test includes first.)
+namespace TestRun {
+int exec(QObject *testObject, int argc, char **argv);
+// The status of the whole run: failed when a warning came outside the test functions.
+int finish(int status);
+}
+#define KARVEL_TEST_MAIN_WITH(Application, TestObject) \
+    int main(int argc, char *argv[]) \
+    { \
+        Application app(argc, argv); \
+        app.setAttribute(Qt::AA_Use96Dpi, true); \
+        int status = 0; \
+        { \
+            TestObject tc; \
+            QTEST_SET_MAIN_SOURCE_PATH \
+            status = TestRun::exec(&tc, argc, argv); \
+        } \
+        return TestRun::finish(status); \
+    }
+#undef QTEST_MAIN
+#undef QTEST_GUILESS_MAIN
+#define QTEST_MAIN(TestObject) KARVEL_TEST_MAIN_WITH(QApplication, TestObject)
+#define QTEST_GUILESS_MAIN(TestObject) KARVEL_TEST_MAIN_WITH(QCoreApplication, TestObject)
 
 // The engine the data tests run on. CTest runs each data suite twice: on SQLite, and with
 // KARVEL_TEST_ENGINE=postgresql on the throwaway server that KARVEL_TEST_SERVER (host:port) names.
@@ -15,8 +46,9 @@ bool server();
 void skipWithoutServer();
 // How to reach database name on a server at address (host:port; empty: KARVEL_TEST_SERVER's).
 DatabaseConfig serverConfig(const QString &name, const QString &address = {});
-// A new, empty database on that server, and its removal.
-DatabaseConfig newServerDatabase(const QString &address = {});
+// A new, empty database on that server (in the C locale unless told otherwise), and its removal.
+DatabaseConfig newServerDatabase(const QString &address = {}, const QString &collate = QStringLiteral("C"),
+                                 const QString &ctype = QStringLiteral("C"));
 void dropServerDatabase(const DatabaseConfig &config);
 // Names the server database in the karvel.ini of home, as a workstation's settings would.
 void writeSettings(const QString &home, const DatabaseConfig &config);

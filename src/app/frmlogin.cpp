@@ -1,11 +1,12 @@
 #include "frmlogin.h"
+#include "startup.h"
+#include "core/appsettings.h"
 #include "core/gbk.h"
 #include "core/passwords.h"
 #include "core/session.h"
 #include "core/supportcontact.h"
 #include "widgets/enternavigation.h"
 #include "widgets/gbklimit.h"
-#include "widgets/guarded.h"
 #include "widgets/messages.h"
 #include <QLabel>
 #include <QLineEdit>
@@ -80,7 +81,14 @@ TFrmlogin::TFrmlogin(Database &db, const QString &initialPassword, QWidget *pare
         if (Gbk::byteLength(text) > 3)
             m_passwordEdit->setFocus();
     });
-    connectGuarded(m_okButton, &QPushButton::clicked, this, [this] { tryLogin(); });
+    connect(m_okButton, &QPushButton::clicked, this, [this] {
+        // Still starting: a server gone or a file gone bad is told as every start-up failure is.
+        try {
+            tryLogin();
+        } catch (const DbError &e) {
+            Messages::info(this, Startup::connectionError(AppSettings::current().dataLocation(), e.message()));
+        }
+    });
     connect(m_cancelButton, &QPushButton::clicked, this, &TFrmlogin::cancel);
     connect(help, &QPushButton::clicked, this, &TFrmlogin::showSupport);
     session().pubczybh = Session::NoOperator;

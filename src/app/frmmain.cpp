@@ -5,6 +5,7 @@
 #include "navigationpanel.h"
 #include "core/appsettings.h"
 #include "core/database.h"
+#include "core/programversion.h"
 #include "core/session.h"
 #include "core/supportcontact.h"
 #include "help/aboutbox.h"
@@ -62,7 +63,7 @@ TFrmmain::TFrmmain(Database &db, QWidget *parent)
     m_timePanel = new QLabel(this);
     m_timePanel->setObjectName("StatusPanel1");
     m_timePanel->setMinimumWidth(200);
-    auto *version = new QLabel(QStringLiteral("版本号：7.15"), this);
+    auto *version = new QLabel(QStringLiteral("版本号：") + ProgramVersion::text(), this);
     version->setObjectName("StatusPanel2");
     version->setMinimumWidth(50);
     statusBar()->addWidget(m_operatorPanel);

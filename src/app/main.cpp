@@ -1,66 +1,37 @@
 // Karvel: stores of consumable materials and the equipment register.
+#include "commandline.h"
 #include "frmmain.h"
 #include "startup.h"
 #include "core/appsettings.h"
 #include "core/database.h"
+#include "core/programversion.h"
 #include "help/splashscreen.h"
 #include "maintenance/backupcommands.h"
 #include <QApplication>
 #include <QScreen>
 #include <QTextStream>
-#include <cstring>
-
-namespace {
-struct Options {
-    QString home;
-    bool init = false;
-    bool version = false;
-    bool checkLedger = false;
-    QString backupFile, restoreFile;
-    bool bad = false;
-};
-
-Options parse(int argc, char **argv)
-{
-    Options o;
-    o.home = qEnvironmentVariable("KARVEL_HOME");
-    for (int i = 1; i < argc; ++i) {
-        if (!std::strcmp(argv[i], "--home") && i + 1 < argc)
-            o.home = QString::fromLocal8Bit(argv[++i]);
-        else if (!std::strcmp(argv[i], "--init"))
-            o.init = true;
-        else if (!std::strcmp(argv[i], "--version"))
-            o.version = true;
-        else if (!std::strcmp(argv[i], "--check-ledger"))
-            o.checkLedger = true;
-        else if (!std::strcmp(argv[i], "--backup") && i + 1 < argc)
-            o.backupFile = QString::fromLocal8Bit(argv[++i]);
-        else if (!std::strcmp(argv[i], "--restore") && i + 1 < argc)
-            o.restoreFile = QString::fromLocal8Bit(argv[++i]);
-        else if (argv[i][0] == '-' && std::strcmp(argv[i], "-platform") && std::strcmp(argv[i], "--platform"))
-            o.bad = true;
-        else if (!std::strcmp(argv[i], "-platform") || !std::strcmp(argv[i], "--platform"))
-            ++i;
-    }
-    return o;
-}
-}
 
 int main(int argc, char **argv)
 {
-    const Options options = parse(argc, argv);
-    if (options.bad || (!options.backupFile.isEmpty() && !options.restoreFile.isEmpty())) {
-        QTextStream(stderr) << "usage: karvel [--home DIR] [--init] [--version] [--check-ledger] [--backup FILE] [--restore FILE]" << Qt::endl;
+    // Checked before any application object exists: a bad command line never opens a window.
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    const CommandLine options = CommandLine::parse(arguments, qEnvironmentVariable("KARVEL_HOME"));
+    if (!options.problem.isEmpty()) {
+        QTextStream(stderr) << "karvel: " << options.problem << '\n' << CommandLine::usage() << Qt::endl;
         return 2;
     }
-    const bool maintenance = !options.backupFile.isEmpty() || !options.restoreFile.isEmpty();
+    const bool maintenance = options.maintenance();
     if (options.version || options.init || options.checkLedger || maintenance) {
         QCoreApplication core(argc, argv);
         if (options.version) {
-            QTextStream(stdout) << "Karvel " << KARVEL_VERSION << Qt::endl;
+            QTextStream(stdout) << "Karvel " << ProgramVersion::text() << Qt::endl;
             return 0;
         }
         const QString home = AppSettings::resolveHome(options.home, QCoreApplication::applicationDirPath());
+        if (const QString warning = AppSettings(home).exposedPasswordWarning(); !warning.isEmpty())
+            QTextStream(stderr) << warning << Qt::endl;
         if (options.checkLedger) {
             const Startup::CommandResult result = Startup::checkLedger(home);
             QTextStream(stdout) << result.out;
@@ -89,7 +60,7 @@ int main(int argc, char **argv)
 
     Database db;
     TFrmmain main(db);
-    const Startup::Outcome outcome = Startup::login(main, db, splash);
+    const Startup::Outcome outcome = Startup::login(main, db);
     delete splash;
     if (outcome != Startup::Outcome::Run)
         return Startup::exitStatus(outcome);

@@ -45,9 +45,12 @@ QString readableReason(const DbError &e)
     return e.message();
 }
 
-// A database kind the program does not know, said; empty for a known one.
-QString kindProblem(const DatabaseConfig &config)
+// A settings file that is not ours or a database kind the program does not know, said; empty
+// when the settings can be used.
+QString settingsProblem(const DatabaseConfig &config)
 {
+    if (QString problem = AppSettings::current().iniProblem(); !problem.isEmpty())
+        return problem;
     if (config.kind == QLatin1String("sqlite") || config.kind == QLatin1String("postgresql"))
         return {};
     return QStringLiteral("karvel.ini 中的 database/kind 只能是 sqlite 或 postgresql，现在是“%1”").arg(config.kind);
@@ -57,7 +60,7 @@ QString kindProblem(const DatabaseConfig &config)
 QString openDataFile(Database &db, const DatabaseConfig &config, const QString &initialPassword)
 {
     const bool server = config.isServer();
-    if (QString problem = kindProblem(config); !problem.isEmpty())
+    if (QString problem = settingsProblem(config); !problem.isEmpty())
         return problem;
     try {
         if (!server) {
@@ -151,7 +154,11 @@ Outcome run(TFrmmain &main, Database &db, const LoginStep &login, QWidget *messa
     Session &s = session();
     s.pubtitle = TitlePrefix::decode();
     s.pubczybh = Session::NoOperator;
-    if (!useHome(messageParent) || !connect(db, messageParent))
+    if (!useHome(messageParent))
+        return Outcome::Fail;
+    if (const QString warning = AppSettings::current().exposedPasswordWarning(); !warning.isEmpty())
+        Messages::info(messageParent, warning);
+    if (!connect(db, messageParent))
         return Outcome::Fail;
     Backup::removeLeftovers();
     try {
@@ -168,15 +175,14 @@ Outcome run(TFrmmain &main, Database &db, const LoginStep &login, QWidget *messa
     }
 }
 
-Outcome login(TFrmmain &main, Database &db, QWidget *splash)
+Outcome login(TFrmmain &main, Database &db)
 {
+    // The splash gives way by itself to the first window that shows, a box or the login.
     return run(main, db, [&](Database &connected) {
         TFrmlogin dialog(connected, AppSettings::current().initialPassword());
-        if (splash)
-            splash->close();
         dialog.exec();
         return dialog.loggedIn();
-    }, splash);
+    });
 }
 
 bool afterLogin(TFrmmain &main, Database &db)
@@ -216,7 +222,7 @@ int initHome(const QString &home)
         return 1;
     }
     const DatabaseConfig config = settings.databaseConfig();
-    if (const QString problem = kindProblem(config); !problem.isEmpty()) {
+    if (const QString problem = settingsProblem(config); !problem.isEmpty()) {
         err << problem << Qt::endl;
         return 1;
     }
@@ -241,7 +247,7 @@ namespace {
 // Only reads: the file is opened as it is and never created, switched to WAL or upgraded.
 QString openForLedgerCheck(Database &db, const DatabaseConfig &config)
 {
-    if (QString problem = kindProblem(config); !problem.isEmpty())
+    if (QString problem = settingsProblem(config); !problem.isEmpty())
         return problem;
     if (config.kind == QLatin1String("sqlite") && !QFileInfo(config.file).isFile())
         return QStringLiteral("数据文件不存在");

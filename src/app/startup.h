@@ -35,8 +35,8 @@ using LoginStep = std::function<std::optional<OperatorRecord>(Database &)>;
 // Everything between the splash and the main window: home, connection, login, the checks after
 // it and the upgrade; fills the session and the main window.
 Outcome run(TFrmmain &main, Database &db, const LoginStep &login, QWidget *messageParent = nullptr);
-// run() with the login window; splash (may be null) is removed just before the login window shows.
-Outcome login(TFrmmain &main, Database &db, QWidget *splash);
+// run() with the login window.
+Outcome login(TFrmmain &main, Database &db);
 // The checks after a valid login: screen width, program and schema versions, upgrade, status bar
 // and caption. false (after its message) ends the program with a failure.
 bool afterLogin(TFrmmain &main, Database &db);

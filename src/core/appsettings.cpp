@@ -1,8 +1,8 @@
 #include "appsettings.h"
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
-#include <QSettings>
 #include <QStandardPaths>
 #include <memory>
 
@@ -16,8 +16,8 @@ constexpr SettingDefault settingDefaults[] = {
     {"database/port", "5432"},
     {"database/name", "karv"},
     {"database/user", "karvel"},
-    // The old data file's password, seven characters with the trailing space.
-    {"database/password", "kr4471 "},
+    // None: libpq then takes it from PGPASSWORD, PGPASSFILE or ~/.pgpass, as for any PostgreSQL client.
+    {"database/password", nullptr},
     {"database/sslmode", nullptr},
     {"login/initialPassword", "8530"},
     {"help/folder", nullptr},
@@ -71,11 +71,76 @@ QString AppSettings::resolveHome(const QString &requested, const QString &progra
 
 QString AppSettings::iniFile() const { return m_home + "/karvel.ini"; }
 
+QHash<QString, QString> AppSettings::readIni(const QByteArray &contents)
+{
+    QHash<QString, QString> values;
+    QString section;
+    QString text = QString::fromUtf8(contents);
+    if (text.startsWith(QChar(0xfeff)))  // a byte order mark left by an editor
+        text.remove(0, 1);
+    const QStringList lines = text.split('\n');
+    for (QString line : lines) {
+        if (line.endsWith('\r'))  // written on Windows
+            line.chop(1);
+        const QString trimmed = line.trimmed();
+        if (trimmed.isEmpty() || trimmed.startsWith(';') || trimmed.startsWith('#'))
+            continue;
+        if (trimmed.startsWith('[') && trimmed.endsWith(']')) {
+            section = trimmed.mid(1, trimmed.size() - 2).trimmed();
+            continue;
+        }
+        const qsizetype equals = line.indexOf('=');
+        if (equals < 0)
+            continue;
+        const QString name = line.left(equals).trimmed();
+        const QString key = section.isEmpty() || section == QLatin1String("General") ? name : section + '/' + name;
+        const QString value = line.mid(equals + 1);
+        values.insert(key, key == QLatin1String(PasswordKey) ? value : value.trimmed());
+    }
+    return values;
+}
+
+QHash<QString, QString> AppSettings::iniValues() const
+{
+    QFile f(iniFile());
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    // A settings file is a few lines; anything larger is not one of ours and is not read at all.
+    if (f.size() > MaxIniBytes)
+        return {};
+    return readIni(f.read(MaxIniBytes));
+}
+
 QVariant AppSettings::value(const QString &key) const
 {
     const char *fallback = defaultOf(key);
-    QSettings ini(iniFile(), QSettings::IniFormat);
-    return ini.value(key, fallback ? QVariant(QString::fromUtf8(fallback)) : QVariant());
+    const QHash<QString, QString> ini = iniValues();
+    if (const auto it = ini.constFind(key); it != ini.constEnd())
+        return it.value();
+    return fallback ? QVariant(QString::fromUtf8(fallback)) : QVariant();
+}
+
+QString AppSettings::iniProblem() const
+{
+    const QFileInfo info(iniFile());
+    if (info.exists() && info.size() > MaxIniBytes)
+        return QStringLiteral("设置文件 %1 太大（超过 %2 KB），这不是本软件的设置文件。")
+            .arg(QDir::toNativeSeparators(info.absoluteFilePath()))
+            .arg(MaxIniBytes / 1024);
+    return {};
+}
+
+QString AppSettings::exposedPasswordWarning() const
+{
+    if (iniValues().value(QLatin1String(PasswordKey)).isEmpty())
+        return {};
+    const QFileInfo info(iniFile());
+    if (!(info.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther)))
+        return {};
+    const QString path = QDir::toNativeSeparators(info.absoluteFilePath());
+    return QStringLiteral("设置文件 %1 中保存着服务器口令，而其他用户也能读取这个文件。\n"
+                          "请执行 chmod 600 %1，或把口令从中删去、改存在 ~/.pgpass 中。")
+        .arg(path);
 }
 
 QString AppSettings::dataFile() const

@@ -1,6 +1,7 @@
 // The program home and its settings file karvel.ini: where the data lives and how to reach it.
 #pragma once
 #include "database.h"
+#include <QHash>
 #include <QString>
 #include <QVariant>
 #include <span>
@@ -43,10 +44,26 @@ public:
     // The value of one of the keys in defaults(): the ini file's, else the default.
     QVariant value(const QString &key) const;
 
+    // karvel.ini's lines: "[section]" starts a section, "key=value" sets section/key (the last
+    // line of a key wins); blank lines and lines starting with ';' or '#' are skipped. A value is
+    // everything after the first '=' to the end of its line, without quoting or escapes, so the
+    // password may hold any character; the password keeps blanks at its ends, other values are
+    // trimmed.
+    static QHash<QString, QString> readIni(const QByteArray &contents);
+    static constexpr qint64 MaxIniBytes = 64 * 1024;
+    static constexpr const char *PasswordKey = "database/password";
+    // Why karvel.ini cannot be read (too large to be ours), or empty.
+    QString iniProblem() const;
+    // A warning when karvel.ini holds a password and users other than its owner may read it; empty
+    // otherwise.
+    QString exposedPasswordWarning() const;
+
     // The settings of the running program (set once by main(), and by tests).
     static AppSettings &current();
     static void setCurrent(const QString &home);
 
 private:
+    QHash<QString, QString> iniValues() const;
+
     QString m_home;
 };

@@ -1,5 +1,6 @@
 #include "database.h"
 #include <QAtomicInt>
+#include <utility>
 #include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlDriver>
@@ -234,6 +235,7 @@ void Database::close()
             db.close();
     }
     m_transactionDepth = 0;
+    m_aborted = false;
 }
 
 bool Database::isOpen() const
@@ -271,12 +273,37 @@ bool Database::lostBy(const QSqlError &error) const
         || code == QLatin1String("57P03") || connectionLost();
 }
 
-void Database::raise(const QSqlError &error) const
+namespace {
+QString abandonedText()
+{
+    return QStringLiteral("操作中有一步失败，全部更改已撤销。");
+}
+}
+
+void Database::raise(const QSqlError &error)
 {
     const DbError e = errorOf(error);
-    if (lostBy(error))
+    const bool lost = lostBy(error);
+    abortServerTransaction(lost);
+    if (lost)
         throw ConnectionLost(e.message());
     throw e;
+}
+
+void Database::abortServerTransaction(bool connectionGone)
+{
+    if (!isServer() || m_transactionDepth == 0 || m_aborted)
+        return;
+    m_aborted = true;
+    m_doomed = true;
+    if (!connectionGone && handle().isOpen())
+        handle().rollback();
+}
+
+void Database::refuseIfAborted() const
+{
+    if (m_aborted)
+        throw DbError(abandonedText());
 }
 
 void Database::reconnect()
@@ -327,6 +354,7 @@ QSqlQuery Database::exec(const QString &sql, const QVariantMap &binds)
 
 PreparedStatement::PreparedStatement(Database &db, const QString &sql) : m_db(db), m_query(db.handle()), m_names(placeholders(sql))
 {
+    db.refuseIfAborted();
     m_query.setForwardOnly(true);
     // The server prepares only queries and data changes (no DDL, no locks, no transaction
     // control), and a one-off statement prepared there costs two more round trips: a statement
@@ -346,6 +374,7 @@ void PreparedStatement::fail(const QSqlError &error) const
 
 QSqlQuery &PreparedStatement::exec(const QVariantMap &binds)
 {
+    m_db.refuseIfAborted();
     m_db.checkWorkLimit();
     if (!m_direct.isEmpty()) {
         if (!m_query.exec(m_direct))
@@ -442,11 +471,18 @@ void Database::begin()
         }
     }
     m_doomed = false;
+    m_aborted = false;
 }
 
 void Database::endTransaction(bool commit)
 {
     if (isServer()) {
+        // Rolled back already when its statement failed (or with the connection that broke).
+        if (std::exchange(m_aborted, false)) {
+            if (commit)
+                throw DbError(abandonedText());
+            return;
+        }
         if (commit && !handle().commit()) {
             const QSqlError e = handle().lastError();
             if (lostBy(e))
@@ -454,7 +490,9 @@ void Database::endTransaction(bool commit)
             handle().rollback();
             throw errorOf(e);
         }
-        if (!commit)
+        // A connection the driver closed as broken has nothing left to roll back: the server
+        // ended the transaction with it.
+        if (!commit && handle().isOpen())
             handle().rollback();
         return;
     }
@@ -499,7 +537,7 @@ void Transaction::commit()
         return;
     if (m_db.m_doomed) {
         m_db.endTransaction(false);
-        throw DbError(QStringLiteral("操作中有一步失败，全部更改已撤销。"));
+        throw DbError(abandonedText());
     }
     m_db.endTransaction(true);
 }

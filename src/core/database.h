@@ -78,8 +78,14 @@ private:
     friend class Transaction;
     friend class PreparedStatement;
     // Throws the error of a failed statement: ConnectionLost when the server connection broke,
-    // else the engine's own DbError.
-    [[noreturn]] void raise(const QSqlError &error) const;
+    // else the engine's own DbError. A server transaction it happens in is ended at once.
+    [[noreturn]] void raise(const QSqlError &error);
+    // After a failed statement the server refuses everything but the end of the transaction, even
+    // freeing the statements prepared in it (Qt's driver then warns as each goes out of scope). So
+    // the transaction is rolled back at once and doomed; whatever else is sent before its guard ends
+    // is refused here without reaching the server.
+    void abortServerTransaction(bool connectionGone);
+    void refuseIfAborted() const;
     bool lostBy(const QSqlError &error) const;
     // Opens the driver's connection with the settings of m_config; false with the error when the
     // file turns out unreadable. immutable: read the file as it lies, without locks or its index.
@@ -96,6 +102,7 @@ private:
     int m_transactionDepth = 0;
     bool m_doomed = false;  // an inner guard ended without commit
     QDeadlineTimer m_workLimit{QDeadlineTimer::Forever};
+    bool m_aborted = false;  // server: a statement failed and the transaction was rolled back then
 };
 
 // One statement prepared once and run many times, for loops over a document's lines: preparing a
@@ -112,7 +119,7 @@ public:
 
 private:
     [[noreturn]] void fail(const QSqlError &error) const;
-    const Database &m_db;
+    Database &m_db;
     QSqlQuery m_query;
     QStringList m_names;
     QString m_direct;  // a statement run unprepared

@@ -26,6 +26,7 @@ QStringList deniedCommands(const QStringList &flags)
 
 void applySessionFlags(Session &s, const QStringList &flags)
 {
+    s.pubqx1 = granted(flags, 1);
     s.pubqx8 = granted(flags, 8);
     s.pubqx9 = granted(flags, 9);
     s.pubqx10 = granted(flags, 10);

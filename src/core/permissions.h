@@ -11,6 +11,7 @@ QString commandFor(int flag);
 // Commands to disable for the flags qx1…qx30 (flags[0] is qx1), in flag order; only "1" grants.
 // A flag may govern several commands (qx23: every command that sets up the system).
 QStringList deniedCommands(const QStringList &flags);
-// Sets pubqx8, pubqx9, pubqx10, pubqx22, pubqx26 and pubqx29 from the flags.
+// Sets pubqx8, pubqx9, pubqx10, pubqx22, pubqx26 and pubqx29 from the flags, and pubqx1 (also a
+// command's flag).
 void applySessionFlags(Session &session, const QStringList &flags);
 }

@@ -66,12 +66,42 @@ QString forEngine(const Database &db, const QString &statement)
 
 namespace ServerDatabase {
 
+namespace {
+// A word as a shell takes it: quoted when it holds anything but plain letters, digits and . _ -.
+QString shellWord(const QString &word)
+{
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9._-]+$"));
+    if (plain.match(word).hasMatch())
+        return word;
+    QString quoted = word;
+    quoted.replace('\'', QStringLiteral("'\\''"));
+    return '\'' + quoted + '\'';
+}
+
+bool isCLocale(const QString &locale)
+{
+    return locale == QLatin1String("C") || locale == QLatin1String("POSIX");
+}
+}
+
 void create(const DatabaseConfig &config, const QString &initialPassword)
 {
     Database db;
     db.open(config);
     if (!db.handle().tables().isEmpty())
         throw DbError(QStringLiteral("数据库中已有数据表，不能在其中建立新的数据库。"));
+    // Text sorts and compares byte by byte and lower() changes Latin letters only, as in a data
+    // file: in another locale lists come out in another order and codes match differently.
+    QSqlQuery q = db.exec(QStringLiteral("select datcollate, datctype, pg_encoding_to_char(encoding) from pg_database "
+                                         "where datname = current_database()"));
+    if (!q.next())
+        throw DbError(QStringLiteral("无法读取数据库的区域设置。"));
+    const QString collate = q.value(0).toString(), ctype = q.value(1).toString(), encoding = q.value(2).toString();
+    if (!isCLocale(collate) || !isCLocale(ctype) || encoding != QLatin1String("UTF8"))
+        throw DbError(QStringLiteral("数据库 %1 的排序规则是“%2”，字符分类是“%3”，编码是“%4”；本软件要求排序规则和字符分类为 C、"
+                                     "编码为 UTF8。请删除这个数据库，用下面的命令重新建立后再执行 --init：\n"
+                                     "sudo -u postgres createdb --owner %5 --encoding UTF8 --locale C --template template0 %6")
+                          .arg(config.name, collate, ctype, encoding, shellWord(config.user), shellWord(config.name)));
     Schema::create(db, initialPassword);
 }
 }

@@ -21,7 +21,9 @@ QString forEngine(const Database &db, const QString &statement);
 
 namespace ServerDatabase {
 // Creates tables, indexes and first rows in the server database that config names, which must be
-// empty: one that has tables already is refused with a DbError and left alone.
+// empty and made with the C locale and UTF8: one that has tables already, or another locale or
+// encoding, is refused with a DbError (for the latter with the createdb line that makes a right
+// one) and left alone.
 void create(const DatabaseConfig &config, const QString &initialPassword);
 }
 

@@ -203,6 +203,8 @@ EquipmentRegistration::Result EquipmentRegistration::saveNew(const EquipmentItem
         QDateTime stamp;
         try {
             tx.emplace(m_db);  // a server that cannot be reached fails here, before the number
+            if (!s.mayRegisterEquipment())
+                return {false, noRightMessage(), {}};
             stamp = now();
             const QString exists = QStringLiteral("select zcbh from zcb where zcbh = :code");
             const auto isTaken = [&](int m) {
@@ -303,7 +305,7 @@ EquipmentRegistration::Result EquipmentRegistration::saveChanges(const QString &
         if (isFinalCondition(stored.toString()))
             return {false, finalConditionMessage(), code};
         if (!session().mayChangeRegisteredEquipment())
-            return {false, QStringLiteral("您无此权限！"), code};
+            return {false, noRightMessage(), code};
         // With every input of the item locked, the item's row stays exactly as it was.
         if (!sets.isEmpty()) {
             sets << QStringLiteral("cfwz = :cfwz") << QStringLiteral("gzdw = :gzdw") << QStringLiteral("wxdw = :wxdw")

@@ -74,16 +74,19 @@ public:
         QString code;     // the new item's equipment code
     };
     // A new item, its remark and its detail values (rows of detailValues()), with the next number
-    // of the counter, in one transaction: a failure leaves nothing and gives the number back.
+    // of the counter, in one transaction: a failure leaves nothing and gives the number back. Only
+    // for an operator who may register equipment (qx1).
     Result saveNew(const EquipmentItem &item, const RowSet &details);
     // Changes a stored item: only the enabled inputs (their object names) are written to zcb, the
     // remark when "Memo2" is enabled, and a detail value unless it exists and may not be changed a
-    // second time (zdbz other than "1"). One transaction.
+    // second time (zdbz other than "1"). One transaction; only for an operator who may change a
+    // registered item (qx8).
     Result saveChanges(const QString &code, const EquipmentItem &item, const QSet<QString> &enabledInputs,
                        const RowSet &details);
 
     static QString savedMessage() { return QStringLiteral("保存成功。"); }
     static QString failedMessage() { return QStringLiteral("保存失败。"); }
+    static QString noRightMessage() { return QStringLiteral("您无此权限！"); }
     static QString finalConditionMessage() { return QStringLiteral("该设备已处于最终状况，不能再修改。"); }
 
 private:

@@ -129,6 +129,7 @@ void TFrmtpxx::refresh()
     if (m_grid->rows().isEmpty()) {
         m_picture->clear();
         m_shownBytes.clear();
+        m_nameEdit->clear();
         m_nameEdit->setEnabled(!m_viewOnly && m_newMode);
     }
 }
@@ -202,6 +203,9 @@ void TFrmtpxx::addPicture()
     m_newMode = true;
     m_picture->clear();
     m_shownBytes.clear();
+    // A new picture is the file chosen for it: with the choice cancelled there is nothing to save,
+    // never the file opened for another picture before.
+    forgetChosenFile();
     m_nameEdit->setEnabled(true);
     m_nameEdit->clear();
     openFile();
@@ -318,11 +322,20 @@ void TFrmtpxx::deletePicture()
         reportGone();
         return;
     }
+    // A file chosen for the deleted picture is not put onto the one shown next.
+    forgetChosenFile();
     m_grid->setRows(pictures().list());
-    if (m_grid->rows().isEmpty()) {
-        m_picture->clear();
-        m_shownBytes.clear();
-    }
+    if (m_grid->rows().isEmpty())
+        showNothingSelected();
+}
+
+void TFrmtpxx::showNothingSelected()
+{
+    m_newMode = true;
+    m_picture->clear();
+    m_shownBytes.clear();
+    m_nameEdit->clear();
+    m_nameEdit->setEnabled(false);  // until 增加
 }
 
 void PictureWindows::showPictures(QWidget *parent, const QString &ownerCode, const QString &kind, const QString &heading,

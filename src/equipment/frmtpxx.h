@@ -39,6 +39,8 @@ private:
     void showCurrent();
     void showBytes(const QByteArray &bytes);
     void forgetChosenFile();
+    // The list is empty: no picture, no name, nothing to save until 增加.
+    void showNothingSelected();
     // Another workstation deleted the picture: say so and list what is left.
     void reportGone();
 

@@ -13,6 +13,7 @@
 #include "widgets/pictureservice.h"
 #include "widgets/printservice.h"
 #include "widgets/buttons.h"
+#include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QGridLayout>
@@ -320,13 +321,6 @@ QList<QWidget *> TFrmzcrl::lockableInputs() const
     return inputs;
 }
 
-QList<QWidget *> TFrmzcrl::newModeInputs() const
-{
-    return {m_nameEdit,       m_specEdit,       m_quantityEdit,     m_purchaseAmountEdit, m_currentValueEdit,
-            m_yearsEdit,      m_financeEdit,    m_categoryList,     m_subcategoryList,    m_unitList,
-            m_departmentList, m_personList,     m_purchaseDateEdit, m_conditionList,      m_remarkMemo};
-}
-
 void TFrmzcrl::applyLocks(bool disable)
 {
     const QStringList locked = m_registration.lockedInputs(session().pubczybh);
@@ -344,19 +338,42 @@ void TFrmzcrl::applyLocks(bool disable)
 void TFrmzcrl::newItem()
 {
     m_modeLabel->setText(QStringLiteral("状态：新增"));
-    for (QLineEdit *e : {m_codeEdit, m_nameEdit, m_specEdit, m_financeEdit})
+    m_codeEdit->clear();
+    // A new item is never locked. An input the item shown before had locked still holds that
+    // item's value, which the new item must not inherit unseen: it starts as in a new window.
+    for (QWidget *w : lockableInputs()) {
+        if (!w->isEnabled())
+            startAfresh(w);
+        w->setEnabled(true);
+    }
+    for (QLineEdit *e : {m_nameEdit, m_specEdit, m_financeEdit})
         e->clear();
     m_quantityEdit->setText("1");
     m_purchaseAmountEdit->setText("0");
     m_currentValueEdit->setText("0");
     m_yearsEdit->setText("1");
     m_remarkMemo->clear();
-    for (QWidget *w : newModeInputs())
-        w->setEnabled(true);
-    // A new item may always be saved, also after a final or view-only item was shown here.
-    m_saveButton->setEnabled(true);
+    // Also after a final or view-only item was shown here, a new item may be saved by an operator
+    // who may register equipment (the window also opens from 设备查询 to look at an item).
+    m_saveButton->setEnabled(session().mayRegisterEquipment());
     categoryChanged();
     m_nameEdit->setFocus();
+}
+
+void TFrmzcrl::startAfresh(QWidget *input)
+{
+    if (auto *list = qobject_cast<CodeNameList *>(input)) {
+        if (list->count() > 0)
+            list->setCurrentIndex(0);
+    } else if (auto *combo = qobject_cast<QComboBox *>(input)) {
+        combo->clearEditText();
+    } else if (auto *date = qobject_cast<QDateEdit *>(input)) {
+        date->setDate(m_registration.now().date());
+    } else if (auto *edit = qobject_cast<QLineEdit *>(input)) {
+        edit->clear();
+    } else if (auto *memo = qobject_cast<QPlainTextEdit *>(input)) {
+        memo->clear();
+    }
 }
 
 void TFrmzcrl::categoryChanged()
@@ -439,8 +456,9 @@ void TFrmzcrl::loadItem(const QString &code)
         m_remarkMemo->setPlainText(item->remark);
         subcategoryChanged();
         applyLocks(true);
-        if (EquipmentRegistration::isFinalCondition(item->conditionCode) || !session().mayChangeRegisteredEquipment())
-            m_saveButton->setEnabled(false);
+        // Changing a stored item is qx8's, whatever the right to register new ones.
+        m_saveButton->setEnabled(!EquipmentRegistration::isFinalCondition(item->conditionCode)
+                                 && session().mayChangeRegisteredEquipment());
     }
 }
 
@@ -553,22 +571,36 @@ void TFrmzcrl::pictures()
 bool TFrmzcrl::eventFilter(QObject *watched, QEvent *event)
 {
     // In the detail grid Enter goes on to the next value, as Tab does; going past the last row
-    // (there are no rows to add) moves on to the condition.
+    // (there are no rows to add) moves on to the condition. The key reaches the grid also while a
+    // value is being typed (the cell's editor passes Enter and Down on); the grid's own delegate
+    // then takes the value and closes the editor in a queued call, so moving on is queued after it:
+    // moved at once, the focus would close the editor first and the delegate would hand the grid an
+    // editor it no longer has.
     if (watched == m_grid->view() && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent *>(event)->key();
         const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
-        if (enter || key == Qt::Key_Down) {
-            const int row = m_grid->currentRow();
-            if (row + 1 >= m_grid->rows().rowCount()) {
-                m_conditionList->setFocus(Qt::TabFocusReason);
-                return true;
-            }
-            if (enter) {
-                m_grid->setCurrentRow(row + 1);
-                m_grid->view()->setCurrentIndex(m_grid->view()->model()->index(row + 1, 1));
-                return true;
-            }
+        const int row = m_grid->currentRow();
+        const bool last = row + 1 >= m_grid->rows().rowCount();
+        if (enter || (key == Qt::Key_Down && last)) {
+            QWidget *focus = QApplication::focusWidget();
+            const bool editing = focus && focus != m_grid->view() && m_grid->view()->isAncestorOf(focus);
+            if (editing)
+                QMetaObject::invokeMethod(this, [this, row] { moveOnFromDetail(row); }, Qt::QueuedConnection);
+            else
+                moveOnFromDetail(row);
+            return true;
         }
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void TFrmzcrl::moveOnFromDetail(int row)
+{
+    if (row + 1 >= m_grid->rows().rowCount()) {
+        m_conditionList->setFocus(Qt::TabFocusReason);
+        return;
+    }
+    m_grid->setCurrentRow(row + 1);
+    m_grid->view()->setCurrentIndex(m_grid->view()->model()->index(row + 1, 1));
+    m_grid->view()->setFocus(Qt::TabFocusReason);
 }

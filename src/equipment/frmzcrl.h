@@ -48,7 +48,11 @@ private:
     // disabled too once a stored item is loaded.
     void applyLocks(bool disable);
     QList<QWidget *> lockableInputs() const;
-    QList<QWidget *> newModeInputs() const;
+    // Gives an input the value it has in a new window (the first entry of a list, today's date,
+    // nothing typed).
+    void startAfresh(QWidget *input);
+    // Enter in the detail grid on this row: the next row's value, or the condition after the last.
+    void moveOnFromDetail(int row);
     EquipmentItem currentItem() const;
 
     Database &m_db;

@@ -2,6 +2,8 @@
 #include "artwork.h"
 #include "widgets/moduleregistry.h"
 #include "core/appsettings.h"
+#include "core/programversion.h"
+#include "core/session.h"
 #include "core/supportcontact.h"
 #include <QDesktopServices>
 #include <QEvent>
@@ -54,10 +56,14 @@ AboutBox::AboutBox(QWidget *parent)
     auto *text = new QTextEdit(this);
     text->setObjectName("Memo1");
     text->setReadOnly(true);
-    // Where the data is, so that it can be found for a backup or a move to another computer.
-    text->setPlainText(QStringLiteral("Karvel\n物资与设备管理系统\n技术支持邮箱：%1\n技术支持电话：%2\n网址：%3\n数据文件：%4")
-                           .arg(SupportContact::email, SupportContact::phones, SupportContact::web,
-                                AppSettings::current().dataLocation()));
+    // The versions and where the data is, so that a support call can name them and the data can
+    // be found for a backup or a move to another computer.
+    const int dataVersion = session().pubdbver;
+    text->setPlainText(QStringLiteral("Karvel %1\n物资与设备管理系统\n技术支持邮箱：%2\n技术支持电话：%3\n网址：%4\n"
+                                      "数据文件：%5\n数据文件版本：%6")
+                           .arg(ProgramVersion::text(), SupportContact::email, SupportContact::phones, SupportContact::web,
+                                AppSettings::current().dataLocation(),
+                                dataVersion > 0 ? QString::number(dataVersion) : QStringLiteral("未打开")));
     text->setGeometry(76, 14, 347, 142);
 
     const QList<QUrl> contact = {QUrl("mailto:" + SupportContact::email), QUrl(SupportContact::web)};

@@ -1,4 +1,5 @@
-// The picture shown while the program starts; it takes no input.
+// The picture shown while the program starts; it takes no input, and it gives way to the first
+// other window that shows (a message box, the login), so it never hides one.
 #pragma once
 #include <QWidget>
 
@@ -6,6 +7,8 @@ class SplashScreen : public QWidget {
     Q_OBJECT
 public:
     SplashScreen();
+
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 protected:
     void paintEvent(QPaintEvent *) override;

@@ -16,6 +16,7 @@ private slots:
     void rightPasswordLogsIn();
     void cancelEnds();
     void afterAFailureTypingReplacesTheCode();
+    void anEngineErrorAtLoginIsAStartUpMessage();
 
 private:
     struct Window {
@@ -138,6 +139,22 @@ void TestLoginWindow::afterAFailureTypingReplacesTheCode()
     QTest::keyClick(w.edit2, Qt::Key_Return);
     QTest::keyClick(w.ok, Qt::Key_Return);
     QCOMPARE(w.dialog.result(), int(QDialog::Accepted));
+}
+
+// A server that went away between start and 确定, or a file damaged meanwhile, is told like the other
+// start-up failures.
+void TestLoginWindow::anEngineErrorAtLoginIsAStartUpMessage()
+{
+    Window w(m_home->db());
+    m_home->db().exec("drop table czyb");
+    MessageLog log;
+    w.attempt("0001", "8530");
+    QCOMPARE(log.boxes.size(), 1);
+    QCOMPARE(log.boxes[0].title, QString("提示信息"));
+    QCOMPARE(log.boxes[0].icon, QMessageBox::Information);
+    QVERIFY2(log.boxes[0].text.startsWith("数据库连接错误！\n"), qPrintable(log.boxes[0].text));
+    QVERIFY(w.dialog.isVisible());
+    QCOMPARE(session().pubczybh, Session::NoOperator);
 }
 
 QTEST_MAIN(TestLoginWindow)

@@ -7,6 +7,7 @@
 #include "core/appsettings.h"
 #include "core/login.h"
 #include "core/permissions.h"
+#include "core/programversion.h"
 #include "core/schema.h"
 #include "core/session.h"
 #include "help/helpviewer.h"
@@ -55,6 +56,7 @@ private slots:
     void aMaximisedWindowKeepsItsStateToItself();
     void closingAWindowBringsBackTheOneUsedBefore();
     void registrationCommandStartsANewItem();
+    void anItemOpenedToLookAtIsNoWayToRegister();
     void setUpCommandsFollowTheOperatorsRight_data();
     void setUpCommandsFollowTheOperatorsRight();
 
@@ -251,7 +253,12 @@ void TestMainWindow::afterLoginFillsCaptionAndStatus()
     QCOMPARE(session().pubdbver, Schema::currentVersion);
     QCOMPARE(m_main->findChild<QLabel *>("StatusPanel0")->text(), QString("当前登录用户：管理员"));
     QVERIFY(m_main->findChild<QLabel *>("StatusPanel1")->text().startsWith("登陆时间：20"));
-    QCOMPARE(m_main->findChild<QLabel *>("StatusPanel2")->text(), QString("版本号：7.15"));
+    QCOMPARE(m_main->findChild<QLabel *>("StatusPanel2")->text(), "版本号：" + ProgramVersion::text());
+    // The about box names the same version, and the data file's.
+    m_main->invokeCommand("关于");
+    const QString about = m_main->modules().window("关于")->findChild<QTextEdit *>("Memo1")->toPlainText();
+    QVERIFY2(about.startsWith("Karvel " + ProgramVersion::text() + "\n"), qPrintable(about));
+    QVERIFY2(about.contains(QString("数据文件版本：%1").arg(Schema::currentVersion)), qPrintable(about));
     QVERIFY(log.boxes.isEmpty());
     QVERIFY(!m_main->useBackgroundPicture(m_home->path() + "/missing.jpg"));
 
@@ -449,6 +456,22 @@ void TestMainWindow::registrationCommandStartsANewItem()
     m_main->invokeCommand("设备登记");
     QCOMPARE(m_main->modules().window("设备登记"), registration);
     QCOMPARE(name->text(), QString());
+}
+
+// 设备查询 opens an item in 设备登记 for any operator; 新建 there saves nothing without 设备登记's right.
+void TestMainWindow::anItemOpenedToLookAtIsNoWayToRegister()
+{
+    m_home->db().exec("insert into zcb (zcbh, zcmc, zczkbh) values ('2024010001', '电脑', '01')");
+    m_main->disableCommands(Login::startSession(session(), operatorWith({1})));
+    QVERIFY(!m_main->isCommandEnabled("设备登记"));
+    m_main->editEquipment("2024010001");
+    QWidget *registration = m_main->modules().window("设备登记");
+    QVERIFY(registration);
+    QCOMPARE(registration->findChild<QLineEdit *>("Edit2")->text(), QString("电脑"));
+    auto *save = registration->findChild<QPushButton *>("BitBtn1");
+    QVERIFY(save->isEnabled());  // changing it is the right to change (qx8)
+    registration->findChild<QPushButton *>("BitBtn2")->click();
+    QVERIFY(!save->isEnabled());
 }
 
 // 报表设置 and 数据导入 are menu items only for operators who may set up operators; 禁止修改项目 stays

@@ -1,4 +1,5 @@
 #include "testsupport.h"
+#include "app/commandline.h"
 #include "app/frmmain.h"
 #include "app/startup.h"
 #include "app/upgradewindow.h"
@@ -6,9 +7,13 @@
 #include "core/login.h"
 #include "core/partialfile.h"
 #include "core/passwords.h"
+#include "core/programversion.h"
 #include "core/schema.h"
 #include "core/session.h"
+#include "help/splashscreen.h"
 #include <QApplication>
+#include <QDialog>
+#include <QProcess>
 #include <QDir>
 #include <QFile>
 #include <QPushButton>
@@ -83,6 +88,15 @@ private slots:
     void installedHelpDocumentsAreFound();
     void settingsTableMatchesTheReadme();
     void initMakesAServerStoreOnlyInAnEmptyDatabase();
+    void initRefusesAServerDatabaseNotInTheCLocale_data();
+    void initRefusesAServerDatabaseNotInTheCLocale();
+    void commandLine_data();
+    void commandLine();
+    void emptyOptionValuesAreUsageErrors_data();
+    void emptyOptionValuesAreUsageErrors();
+    void oneVersionEverywhere();
+    void passwordReadableByOthersIsWarnedOfOnce();
+    void splashGivesWayToTheFirstWindow();
 };
 
 void TestStartup::initTestCase()
@@ -365,6 +379,145 @@ void TestStartup::initMakesAServerStoreOnlyInAnEmptyDatabase()
         QCOMPARE(db.scalar("select count(*) from czyb").toInt(), 1);
     }
     TestEngine::dropServerDatabase(server);
+}
+
+void TestStartup::initRefusesAServerDatabaseNotInTheCLocale_data()
+{
+    QTest::addColumn<QString>("collate");
+    QTest::addColumn<QString>("ctype");
+    QTest::newRow("collation C.UTF-8") << "C.UTF-8" << "C";
+    QTest::newRow("character classes C.UTF-8") << "C" << "C.UTF-8";
+}
+
+void TestStartup::initRefusesAServerDatabaseNotInTheCLocale()
+{
+    QFETCH(QString, collate);
+    QFETCH(QString, ctype);
+    if (qEnvironmentVariableIsEmpty("KARVEL_TEST_SERVER"))
+        QSKIP("no test server (KARVEL_TEST_SERVER)");
+    const DatabaseConfig server = TestEngine::newServerDatabase({}, collate, ctype);
+    QTemporaryDir home;
+    TestEngine::writeSettings(home.path(), server);
+    QCOMPARE(Startup::initHome(home.path()), 1);
+    try {
+        ServerDatabase::create(server, "8530");
+        QFAIL("a database in another locale was accepted");
+    } catch (const DbError &e) {
+        // The command that makes a right one, for this database and user.
+        QVERIFY2(e.message().contains("createdb --owner postgres --encoding UTF8 --locale C --template template0 " + server.name),
+                 qPrintable(e.message()));
+        QVERIFY2(e.message().contains("“" + (collate == "C" ? ctype : collate) + "”"), qPrintable(e.message()));
+    }
+    {
+        Database db;
+        db.open(server);
+        QVERIFY(db.handle().tables().isEmpty());  // nothing made
+    }
+    TestEngine::dropServerDatabase(server);
+}
+
+void TestStartup::commandLine_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("environmentHome");
+    QTest::addColumn<QString>("home");
+    QTest::addColumn<QString>("problem");  // empty: usable
+    QTest::newRow("nothing") << QStringList{} << "" << "" << "";
+    QTest::newRow("KARVEL_HOME") << QStringList{} << "/env" << "/env" << "";
+    QTest::newRow("--home wins") << QStringList{"--home", "/mine"} << "/env" << "/mine" << "";
+    QTest::newRow("Qt's -platform") << QStringList{"-platform", "offscreen", "--init"} << "" << "" << "";
+    QTest::newRow("--home empty") << QStringList{"--home", ""} << "/env" << "" << "选项 --home 需要一个不为空的值";
+    QTest::newRow("--home last") << QStringList{"--init", "--home"} << "" << "" << "选项 --home 需要一个不为空的值";
+    QTest::newRow("--backup empty") << QStringList{"--backup", ""} << "" << "" << "选项 --backup 需要一个不为空的值";
+    QTest::newRow("--restore empty") << QStringList{"--restore", "", "--home", "/h"} << "" << ""
+                                     << "选项 --restore 需要一个不为空的值";
+    QTest::newRow("unknown option") << QStringList{"--hme", "/h"} << "" << "" << "未知的选项：--hme";
+    QTest::newRow("backup and restore") << QStringList{"--backup", "a.kvb", "--restore", "b.kvb"} << "" << ""
+                                        << "--backup 与 --restore 不能同时使用";
+}
+
+void TestStartup::commandLine()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, environmentHome);
+    QFETCH(QString, home);
+    QFETCH(QString, problem);
+    const CommandLine c = CommandLine::parse(QStringList{"karvel"} + arguments, environmentHome);
+    QCOMPARE(c.problem, problem);
+    if (problem.isEmpty())
+        QCOMPARE(c.home, home);
+}
+
+void TestStartup::emptyOptionValuesAreUsageErrors_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::newRow("--home") << QStringList{"--home", "", "--init"};
+    QTest::newRow("--backup") << QStringList{"--backup", ""};
+    QTest::newRow("--restore") << QStringList{"--restore", ""};
+}
+
+// Run as from a script whose variable is unset, without a display: a usage error, and nothing made.
+void TestStartup::emptyOptionValuesAreUsageErrors()
+{
+    QFETCH(QStringList, arguments);
+    QTemporaryDir dir;
+    QProcess karvel;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove("DISPLAY");
+    env.remove("WAYLAND_DISPLAY");
+    env.remove("QT_QPA_PLATFORM");
+    env.insert("HOME", dir.path());
+    env.insert("XDG_DATA_HOME", dir.path() + "/data");
+    karvel.setProcessEnvironment(env);
+    karvel.start(KARVEL_EXE, arguments);
+    QVERIFY(karvel.waitForFinished(30000));
+    QCOMPARE(karvel.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(karvel.exitCode(), 2);
+    const QString err = QString::fromUtf8(karvel.readAllStandardError());
+    QVERIFY2(err.contains("需要一个不为空的值") && err.contains("usage: karvel"), qPrintable(err));
+    QVERIFY(!QFileInfo::exists(dir.path() + "/data/karvel"));
+}
+
+void TestStartup::oneVersionEverywhere()
+{
+    QCOMPARE(ProgramVersion::text(), QString(PROJECT_VERSION_TEXT));
+    QProcess karvel;
+    karvel.start(KARVEL_EXE, {"--version"});
+    QVERIFY(karvel.waitForFinished(30000));
+    QCOMPARE(karvel.exitCode(), 0);
+    QCOMPARE(QString::fromUtf8(karvel.readAllStandardOutput()).trimmed(), "Karvel " + ProgramVersion::text());
+}
+
+void TestStartup::passwordReadableByOthersIsWarnedOfOnce()
+{
+    TestHome home;
+    QFile ini(home.path() + "/karvel.ini");
+    QVERIFY(ini.open(QIODevice::WriteOnly));
+    ini.write("[database]\npassword=pw\n");  // kept for a server, unused by the data file
+    ini.close();
+    QVERIFY(ini.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
+                               | QFileDevice::ReadOther));
+    MessageLog log;
+    Database db;
+    TFrmmain main(db);
+    QCOMPARE(Startup::run(main, db, loginAs("0001", "8530")), Startup::Outcome::Run);
+    QCOMPARE(log.texts(), QStringList{AppSettings::current().exposedPasswordWarning()});
+    QVERIFY(log.texts().first().contains("chmod 600"));
+}
+
+// Kept on top, the splash would hide a box that waits for an answer.
+void TestStartup::splashGivesWayToTheFirstWindow()
+{
+    SplashScreen splash;
+    splash.show();
+    QVERIFY(splash.isVisible());
+    QWidget tip(nullptr, Qt::ToolTip);
+    tip.show();
+    QVERIFY(splash.isVisible());  // not for a tooltip
+    QDialog box;
+    box.show();
+    QVERIFY(!splash.isVisible());
+    QVERIFY(box.isVisible());
 }
 
 QTEST_MAIN(TestStartup)

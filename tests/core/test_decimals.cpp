@@ -1,3 +1,4 @@
+#include "testsupport.h"
 #include "core/decimals.h"
 #include <QtTest>
 

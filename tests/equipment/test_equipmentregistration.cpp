@@ -84,6 +84,7 @@ private slots:
     void exhaustedCounterStaysRaised();
     void newItemWritesAllThreeTables();
     void failingNewSaveLeavesNothingAndKeepsCounter();
+    void newItemNeedsTheRight();
     void checksInOrder_data();
     void checksInOrder();
     void changes_data();
@@ -102,6 +103,7 @@ void TestEquipmentRegistration::init()
     session().pubczybh = "0001";
     session().pubsydwbh = "01";
     session().pubsydwjc.clear();
+    session().pubqx1 = "1";
     session().pubqx8 = "1";
 }
 
@@ -217,6 +219,23 @@ void TestEquipmentRegistration::failingNewSaveLeavesNothingAndKeepsCounter()
     wide.financeNumber = QString(26, QChar(0x4e00));  // 52 GBK bytes in a 50-byte column
     QCOMPARE(r.saveNew(wide, {}).message, QString("保存失败。"));
     QCOMPARE(counter(db), before);
+}
+
+// The window offers no 保存 without the right; the save asks again, before a number is taken.
+void TestEquipmentRegistration::newItemNeedsTheRight()
+{
+    Database &db = m_home->db();
+    EquipmentRegistration r(db);
+    const int before = counter(db);
+    session().pubqx1 = "0";
+    const EquipmentRegistration::Result refused = r.saveNew(sampleItem(), typedDetails(r, {}, {"i7"}));
+    QVERIFY(!refused.saved);
+    QCOMPARE(refused.message, QString("您无此权限！"));
+    QCOMPARE(counter(db), before);
+    for (const char *table : {"zcb", "zksmb", "mxlbxmzb"})
+        QCOMPARE(db.scalar(QString("select count(*) from %1").arg(table)).toInt(), 0);
+    session().pubqx1 = "1";
+    QVERIFY(r.saveNew(sampleItem(), {}).saved);
 }
 
 void TestEquipmentRegistration::checksInOrder_data()

@@ -15,6 +15,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QTableView>
 #include <QtTest>
 
 namespace {
@@ -72,6 +73,10 @@ private slots:
     void withoutRightViewOnly();
     void printAndPicturesNeedSavedItem();
     void shortcutsNeedTheRight();
+    void newItemNeverInheritsALockedValue_data();
+    void newItemNeverInheritsALockedValue();
+    void newItemNeedsTheRightToRegister();
+    void enterOnTheLastDetailCommitsAndMovesOn();
 
 private:
     TFrmzcrl *window();
@@ -103,6 +108,7 @@ void TestFrmzcrl::init()
         db.exec(QString::fromUtf8(sql));
     session().pubczybh = "0001";
     session().pubsydwbh = "01";
+    session().pubqx1 = "1";
     session().pubqx8 = "1";
 }
 
@@ -346,6 +352,92 @@ void TestFrmzcrl::shortcutsNeedTheRight()
     QCOMPARE(m_host->invoked, QStringList{Commands::DetailItems});
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(!alive);
+}
+
+void TestFrmzcrl::newItemNeverInheritsALockedValue_data()
+{
+    QTest::addColumn<QString>("lock");    // xgxmb.xmbh
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<QString>("stored");  // what the new item stores: what a new window starts with
+    QTest::newRow("存放位置") << "14" << "ComboBox1" << "cfwz" << "";
+    QTest::newRow("购置单位") << "15" << "ComboBox2" << "gzdw" << "";
+    QTest::newRow("维修单位") << "16" << "ComboBox3" << "wxdw" << "";
+    QTest::newRow("使用部门") << "11" << "bm1" << "sybmbh" << "01";
+    QTest::newRow("当前状况") << "17" << "dqzk1" << "zczkbh" << "01";
+    QTest::newRow("购置日期") << "09" << "DateTimePicker1" << "gjrq" << QDate::currentDate().toString(Qt::ISODate);
+}
+
+// An item opened from the query with a locked input, then 新建 (as the menu command also does): the
+// new item is typed into enabled inputs and never stores the old item's locked value unseen.
+void TestFrmzcrl::newItemNeverInheritsALockedValue()
+{
+    QFETCH(QString, lock);
+    QFETCH(QString, input);
+    QFETCH(QString, column);
+    QFETCH(QString, stored);
+    Database &db = m_home->db();
+    db.exec("insert into zczkb (zczkbh, zczkmc) values ('02', '闲置')");
+    db.exec("insert into zcb (zcbh, zcmc, zclbbh, mxlbbh, jldwbh, sl, gjrq, synx, sybmbh, syrbh, zczkbh, cfwz, gzdw, wxdw) "
+            "values ('2020010001', '旧电脑', '01', '0001', '01', 1, '2020-01-02', 5, '02', '0002', '02', '三楼', '甲公司', '乙公司')");
+    db.exec("insert into byxxgb (czybh, xmbh) values ('0001', :x)", {{"x", lock}});
+    TFrmzcrl *w = window();
+    w->loadForEdit("2020010001");
+    QWidget *locked = child<QWidget>(w, qPrintable(input));
+    QVERIFY(!locked->isEnabled());
+    click(w, "BitBtn2");
+    for (const char *name : {"Edit2", "Edit3", "lb1", "mxlb1", "jldw1", "Edit4", "Edit5", "Edit6", "DateTimePicker1", "Edit7",
+                             "bm1", "syr1", "Edit8", "ComboBox1", "ComboBox2", "ComboBox3", "dqzk1", "Memo2"})
+        QVERIFY2(child<QWidget>(w, name)->isEnabled(), name);
+    const QString code = saveNewItem(w, "新电脑", "i5");
+    QVERIFY(!code.isEmpty());
+    QCOMPARE(db.scalar(QString("select %1 from zcb where zcbh = :c").arg(column), {{"c", code}}).toString(), stored);
+}
+
+void TestFrmzcrl::newItemNeedsTheRightToRegister()
+{
+    const QString code = saveNewItem(window(), "电脑", "i5");
+    session().pubqx1 = "0";  // opened from 设备查询 to look at an item
+    TFrmzcrl *w = window();
+    QVERIFY(!child<QPushButton>(w, "BitBtn1")->isEnabled());
+    w->loadForEdit(code);
+    QVERIFY(child<QPushButton>(w, "BitBtn1")->isEnabled());  // changing it is qx8's
+    click(w, "BitBtn2");
+    QVERIFY(!child<QPushButton>(w, "BitBtn1")->isEnabled());
+    session().pubqx8 = "0";
+    w->loadForEdit(code);
+    QVERIFY(!child<QPushButton>(w, "BitBtn1")->isEnabled());
+}
+
+// Typing a value into the last row and pressing Enter once stores it and goes on to the condition.
+void TestFrmzcrl::enterOnTheLastDetailCommitsAndMovesOn()
+{
+    TFrmzcrl *w = window();
+    DataGrid *grid = child<DataGrid>(w, "DBGridEh1");
+    QTableView *view = grid->view();
+    const int last = grid->rows().rowCount() - 1;
+    grid->setCurrentRow(last);
+    view->setCurrentIndex(view->model()->index(last, 1));
+    view->setFocus();
+    QTest::keyClick(view, 'S');  // the first key opens the cell's editor
+    QWidget *editor = QApplication::focusWidget();
+    QVERIFY(editor && editor != view && view->isAncestorOf(editor));
+    QTest::keyClicks(editor, "N42");
+    QTest::keyClick(editor, Qt::Key_Return);
+    QCoreApplication::processEvents();  // the grid's delegate takes the value in a queued call
+    QTRY_VERIFY(child<QWidget>(w, "dqzk1")->hasFocus());
+    QCOMPARE(grid->rows().text(last, "lbxmz"), QString("SN42"));
+    // Enter on a row before the last takes the value and moves to the next row's value.
+    grid->setCurrentRow(0);
+    view->setCurrentIndex(view->model()->index(0, 1));
+    view->setFocus();
+    QTest::keyClick(view, 'i');
+    QTest::keyClicks(QApplication::focusWidget(), "7");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QCoreApplication::processEvents();
+    QTRY_COMPARE(view->currentIndex(), view->model()->index(1, 1));
+    QCOMPARE(grid->rows().text(0, "lbxmz"), QString("i7"));
+    QVERIFY(view->hasFocus());
 }
 
 QTEST_MAIN(TestFrmzcrl)

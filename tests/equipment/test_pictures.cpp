@@ -42,6 +42,8 @@ private slots:
     void aRefusedFileLeavesNothingToSave();
     void theListCarriesNamesOnly();
     void replacingAPictureDeletedMeanwhile();
+    void cancelledAddLeavesNothingToSave();
+    void deletingTheLastPictureShowsNothingSelected();
 
 private:
     std::unique_ptr<TFrmtpxx> open(const QString &owner, const QString &kind, bool viewOnly = false);
@@ -276,6 +278,43 @@ void TestPictures::replacingAPictureDeletedMeanwhile()
     w->deletePicture();
     QCOMPARE(log.texts().mid(before), QStringList({"您确定要删除吗？", RecordGone::text()}));
     QCOMPARE(w->grid()->rows().rowCount(), 0);
+}
+
+// 增加 starts a new picture: the file opened for the one before is not stored under the new name.
+void TestPictures::cancelledAddLeavesNothingToSave()
+{
+    const QString red = makePicture(m_home->path(), "red.jpg", "JPG", Qt::red);
+    MessageLog log;
+    auto w = open("1201", "BGYPZP");
+    m_next = red;
+    w->addPicture();
+    w->findChild<QLineEdit *>("Edit1")->setText("正面");
+    w->savePicture();
+    QCOMPARE(log.texts().last(), QString("保存成功！"));
+    m_next.clear();  // the open dialog cancelled
+    w->addPicture();
+    QVERIFY(w->pictureArea()->pixmap().isNull());
+    w->findChild<QLineEdit *>("Edit1")->setText("背面");
+    w->savePicture();
+    QCOMPARE(log.texts().last(), QString("请选择图片！"));
+    QCOMPARE(m_home->db().scalar("select count(*) from tpb").toInt(), 1);
+}
+
+void TestPictures::deletingTheLastPictureShowsNothingSelected()
+{
+    Pictures(m_home->db(), "1201", "BGYPZP").add("正面", bytesOf(makePicture(m_home->path(), "g.png", "PNG", Qt::green)));
+    MessageLog log(QMessageBox::Ok);
+    auto w = open("1201", "BGYPZP");
+    auto *name = w->findChild<QLineEdit *>("Edit1");
+    QCOMPARE(name->text(), QString("正面"));
+    w->deletePicture();
+    QCOMPARE(w->grid()->rows().rowCount(), 0);
+    QCOMPARE(name->text(), QString());
+    QVERIFY(!name->isEnabled());
+    QVERIFY(w->pictureArea()->pixmap().isNull());
+    w->savePicture();
+    QCOMPARE(log.texts().last(), QString("请输入图片名称！"));
+    QVERIFY(!log.texts().contains(RecordGone::text()));
 }
 
 QTEST_MAIN(TestPictures)

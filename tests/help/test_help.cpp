@@ -1,3 +1,4 @@
+#include "testsupport.h"
 #include "help/helpviewer.h"
 #include "help/rtfreader.h"
 #include <QTemporaryDir>

@@ -411,7 +411,8 @@ void TestBackupRestore::backupWindow()
     QVERIFY(chosen.proposed.startsWith(home.path() + "/"));
     QVERIFY(chosen.proposed.endsWith(".kvb"));
     for (QString &m : messages)
-        m = m.arg(QDir::toNativeSeparators(target));
+        if (m.contains("%1"))
+            m = m.arg(QDir::toNativeSeparators(target));
     QCOMPARE(log.texts(), messages);
     QCOMPARE(QFileInfo(target).size() > 0, written);
     QCOMPARE(alive.isNull() || !alive->isVisible(), written);

@@ -1,3 +1,4 @@
+#include "testsupport.h"
 #include "reference/pinyin.h"
 #include <QRandomGenerator>
 #include <QtTest>

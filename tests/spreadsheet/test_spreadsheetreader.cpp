@@ -1,3 +1,4 @@
+#include "testsupport.h"
 #include "spreadsheet/spreadsheetreader.h"
 #include <QFile>
 #include <QStringEncoder>

@@ -1,3 +1,4 @@
+#include "testsupport.h"
 #include "app/startup.h"
 #include "widgets/enternavigation.h"
 #include "widgets/filedialogs.h"

@@ -1,0 +1,8 @@
+#include "programversion.h"
+
+namespace ProgramVersion {
+QString text()
+{
+    return QStringLiteral(KARVEL_VERSION);
+}
+}
