@@ -139,6 +139,8 @@ private slots:
     void commandLineProgram();
     void roundTripThroughTheServer();
     void restoreNeverLowersTheIssuedNumbers();
+    void aBackupsUnreadableRecordDoesNotLowerTheIssuedNumbers_data();
+    void aBackupsUnreadableRecordDoesNotLowerTheIssuedNumbers();
 };
 
 void TestBackupRestore::proposedName()
@@ -566,6 +568,37 @@ void TestBackupRestore::restoreNeverLowersTheIssuedNumbers()
     while (q.next())
         recorded << QString("%1 %2 %3").arg(q.value(0).toString(), q.value(1).toDate().toString(Qt::ISODate), q.value(2).toString());
     QCOMPARE(recorded, QStringList({"C 2024-03-16 7", "I 2024-03-15 5", "O 2024-03-15 1", "P 2024-03-15 4"}));
+}
+
+// A backup is outside input: a record of numbers issued that holds no number (or text) in its place
+// must not keep the live, higher record from being brought back.
+void TestBackupRestore::aBackupsUnreadableRecordDoesNotLowerTheIssuedNumbers_data()
+{
+    QTest::addColumn<QString>("damage");
+    QTest::newRow("no number") << "update djbhb set zdlsh = null";
+    QTest::newRow("text") << "update djbhb set zdlsh = 'x'";
+}
+
+void TestBackupRestore::aBackupsUnreadableRecordDoesNotLowerTheIssuedNumbers()
+{
+    QFETCH(QString, damage);
+    TestHome home;
+    Database &db = home.db();
+    const QString file = home.path() + "/numbers.kvb";
+    const QDate day(2024, 3, 15);
+    db.exec("insert into djbhb (djlx, rq, zdlsh) values ('I', :d, 2)", {{"d", day}});
+    Backup::write(db, file, false);
+    {
+        Database backup;
+        openFile(backup, file);
+        backup.exec(damage);
+    }
+    db.exec("update djbhb set zdlsh = 5");
+
+    Restore restore(db);
+    QCOMPARE(restore.prepare(file), QString());
+    restore.replace();
+    QCOMPARE(db.scalar("select zdlsh from djbhb where djlx = 'I'").toString(), QString("5"));
 }
 
 QTEST_MAIN(TestBackupRestore)
