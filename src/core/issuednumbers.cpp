@@ -42,8 +42,11 @@ int IssuedNumbers::highest(QChar kind, const QDate &date)
 
 void IssuedNumbers::raise(const QString &kind, const QDate &date, int sequence)
 {
+    // A record that holds no number (a backup is outside input) is raised too: compared as it
+    // stands, NULL or a text would never be found lower.
     m_db.exec(QStringLiteral("insert into djbhb (djlx, rq, zdlsh) values (:k, :d, :s) "
-                             "on conflict (djlx, rq) do update set zdlsh = excluded.zdlsh where excluded.zdlsh > djbhb.zdlsh"),
+                             "on conflict (djlx, rq) do update set zdlsh = excluded.zdlsh "
+                             "where excluded.zdlsh > coalesce(cast(djbhb.zdlsh as integer), -1)"),
               {{"k", kind}, {"d", date}, {"s", sequence}});
 }
 

@@ -24,15 +24,23 @@ std::optional<FoundItem> ItemLookup::find(const QString &text)
     if (text.isEmpty())
         return std::nullopt;
     // A code, a scanned bar code or a typed mnemonic stands for the item's code, in any letter
-    // case. Several items matching give the one typed exactly, then the first by code, so the
-    // same input always finds the same item.
-    const QList<std::pair<QString, QString>> searches = {
-        {QStringLiteral("bgypbh"), text}, {QStringLiteral("txm"), text}, {QStringLiteral("zjm"), text.toUpper()}};
-    for (const auto &[column, value] : searches) {
+    // case. A code or bar code as typed comes first: a scanner reads the bar code exactly, and
+    // must not land on another item whose code differs from it only in case. Several items
+    // matching give the first by code, so the same input always finds the same item.
+    struct Search {
+        QString column, value;
+        bool anyCase;
+    };
+    const QList<Search> searches = {{QStringLiteral("bgypbh"), text, false},
+                                    {QStringLiteral("txm"), text, false},
+                                    {QStringLiteral("bgypbh"), text, true},
+                                    {QStringLiteral("txm"), text, true},
+                                    {QStringLiteral("zjm"), text.toUpper(), true}};
+    for (const Search &s : searches) {
+        const QString match = s.anyCase ? CodeMatch::sqlSame(s.column, QStringLiteral("v")) : s.column + QStringLiteral(" = :v");
         const QVariant code = m_db.scalar(QStringLiteral("select bgypbh from bgypb where %1 and %2 order by %3, bgypbh")
-                                              .arg(CodeMatch::sqlSame(column, QStringLiteral("v")), Valid,
-                                                   CodeMatch::sqlExactFirst(column, QStringLiteral("v"))),
-                                          {{"v", value}});
+                                              .arg(match, Valid, CodeMatch::sqlExactFirst(s.column, QStringLiteral("v"))),
+                                          {{"v", s.value}});
         if (code.isValid())
             if (auto item = byCode(code.toString()))
                 return item;

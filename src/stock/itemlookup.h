@@ -24,9 +24,9 @@ class ItemLookup {
 public:
     explicit ItemLookup(Database &db) : m_db(db) {}
 
-    // The valid item whose code is text, else the first (by code) whose bar code is text, else
-    // the first whose mnemonic is text in capitals; each compared ignoring ASCII letter case, an
-    // exact match first. Retired items are never found.
+    // The valid item whose code is text, else the first (by code) whose bar code is text; else
+    // the same two ignoring ASCII letter case (a code typed exactly first); else the first whose
+    // mnemonic is text in capitals. Retired items are never found.
     std::optional<FoundItem> find(const QString &text);
     // The price of the item in its latest stock-in (the greatest document number).
     std::optional<double> lastStockInPrice(const QString &item);

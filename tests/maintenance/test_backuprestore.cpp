@@ -321,6 +321,8 @@ private slots:
     void commandsReadAStoreThatCannotBeWritten_data();
     void commandsReadAStoreThatCannotBeWritten();
     void restoreRefusesADataFileMadeReadOnly();
+    void aBackupsUnreadableRecordDoesNotLowerTheIssuedNumbers_data();
+    void aBackupsUnreadableRecordDoesNotLowerTheIssuedNumbers();
 };
 
 void TestBackupRestore::proposedName()
@@ -1089,6 +1091,38 @@ void TestBackupRestore::restoreRefusesADataFileMadeReadOnly()
     QVERIFY2(r.err.contains("数据文件是只读的"), qPrintable(r.err));
     QCOMPARE(bytesOf(home.dataFile()), before);
     QCOMPARE(QDir(home.path() + "/data").entryList(QDir::Files), QStringList({"karv.db"}));
+}
+
+// A backup is outside input: a record of numbers issued that holds no number (or text) in its place
+// must not keep the live, higher record from being brought back.
+void TestBackupRestore::aBackupsUnreadableRecordDoesNotLowerTheIssuedNumbers_data()
+{
+    QTest::addColumn<QString>("damage");
+    QTest::newRow("no number") << "update djbhb set zdlsh = null";
+    QTest::newRow("text") << "update djbhb set zdlsh = 'x'";
+}
+
+void TestBackupRestore::aBackupsUnreadableRecordDoesNotLowerTheIssuedNumbers()
+{
+    QFETCH(QString, damage);
+    TestHome home;
+    Database &db = home.db();
+    const QString file = home.path() + "/numbers.kvb";
+    const QDate day(2024, 3, 15);
+    db.exec("insert into djbhb (djlx, rq, zdlsh) values ('I', :d, 2)", {{"d", day}});
+    Backup::write(db, file, false);
+    {
+        Database backup;
+        openFile(backup, file);
+        backup.exec(damage);
+    }
+    db.exec("update djbhb set zdlsh = 5");
+
+    // Refused by the checks or restored: either way the live, higher record stays.
+    Restore restore(db);
+    if (restore.prepare(file).isEmpty())
+        restore.replace();
+    QCOMPARE(db.scalar("select zdlsh from djbhb where djlx = 'I'").toString(), QString("5"));
 }
 
 QTEST_MAIN(TestBackupRestore)

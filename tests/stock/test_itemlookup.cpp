@@ -26,6 +26,8 @@ void TestItemLookup::find_data()
     QTest::newRow("bar code in capitals") << "ABC9" << "Q2";
     QTest::newRow("bar code in mixed case") << "x7Y" << "AB1";
     QTest::newRow("mnemonic in small letters") << "qzb" << "Q2";
+    QTest::newRow("bar code as scanned beats a code in another case") << "xy9" << "K5";
+    QTest::newRow("code in another case beats a bar code in another case") << "Xy9" << "XY9";
     QTest::newRow("only ASCII letters fold") << "äq" << "";
     QTest::newRow("non-ASCII code as stored") << "ÄQ" << "ÄQ";
     QTest::newRow("retired, whatever the case") << "r1" << "";
@@ -40,7 +42,7 @@ void TestItemLookup::find()
     Database &db = home.db();
     addReferenceRows(db);
     const QList<QStringList> items = {{"AB1", "X7Y", "DYZ", "0"}, {"ab1", "", "", "0"}, {"Q2", "abc9", "QZB", "0"},
-                                      {"ÄQ", "", "", "0"}, {"R1", "", "", "9"}};
+                                      {"ÄQ", "", "", "0"}, {"R1", "", "", "9"}, {"XY9", "", "", "0"}, {"K5", "xy9", "", "0"}};
     for (const QStringList &i : items)
         db.exec("insert into bgypb (bgypbh, bgypmc, jldwbh, txm, zjm, zt, dj) values (:c, :c, '01', :t, :m, :z, 1)",
                 {{"c", i[0]}, {"t", i[1]}, {"m", i[2]}, {"z", i[3]}});

@@ -164,11 +164,10 @@ void TestStockSaves::aDeletionWaitsForTheSaveThatNamesTheRow_data()
     QTest::addColumn<QString>("list");  // the reference list the row is deleted from
     QTest::addColumn<QString>("code");
     QTest::addColumn<QString>("message");
-    const QString tail = "中使用，不能删除！请先更改后再删除。或";
-    QTest::newRow("supplier") << "TFrmgysxx" << "G1" << "该项目已在物料入库" + tail + "更改为无效。";
-    QTest::newRow("department") << "TFrmbmxx" << "D2" << "该项目已在物料出库" + tail + "设置为无效。";
-    QTest::newRow("person") << "TFrmryxx" << "P1" << "该项目已在物料出库" + tail + "更改为无效。";
-    QTest::newRow("item") << "items" << "B" << "该项目已在物料出库" + tail + "更改为无效。";
+    QTest::newRow("supplier") << "TFrmgysxx" << "G1" << "该项目已在物料入库中使用，不能删除！请先更改后再删除。或更改为无效。";
+    QTest::newRow("department") << "TFrmbmxx" << "D2" << "该项目已在物料出库中使用，不能删除！请先更改后再删除。或设置为无效。";
+    QTest::newRow("person") << "TFrmryxx" << "P1" << "该项目已在物料出库中使用，不能删除！请先更改后再删除。或更改为无效。";
+    QTest::newRow("item") << "items" << "B" << "该项目已在物料出库中使用，不能删除！请先更改后再删除。或更改为无效。";
 }
 
 void TestStockSaves::aDeletionWaitsForTheSaveThatNamesTheRow()
