@@ -420,9 +420,9 @@ void DataGrid::setEditable(const QString &field, RowSetModel::Validator validato
     m_model->setEditable(field, std::move(validator));
 }
 
-void DataGrid::setFooter(const QString &field, Footer kind, const QString &text, int decimals)
+void DataGrid::setFooter(const QString &field, Footer kind, const QString &text)
 {
-    m_footers.insert(field, {kind, text, decimals});
+    m_footers.insert(field, {kind, text});
     m_footer->setVisible(true);
     updateFooter();
 }
@@ -446,9 +446,13 @@ void DataGrid::updateFooter()
         case Footer::Count:
             m_footerTexts[c] = QString::number(m_model->rowCount());
             break;
-        case Footer::Sum:
-            m_footerTexts[c] = Decimals::fixed(m_model->rows().sum(m_model->fieldIndex(c)), it->decimals);
+        case Footer::Sum: {
+            // The binary noise of adding many values is dropped as in every stored result.
+            const double sum = Decimals::stored(m_model->rows().sum(m_model->fieldIndex(c)));
+            const auto &display = m_model->columns()[c].display;
+            m_footerTexts[c] = display ? display(sum) : Decimals::general(sum);
             break;
+        }
         case Footer::Text:
             m_footerTexts[c] = it->text;
             break;

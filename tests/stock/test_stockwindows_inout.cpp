@@ -118,6 +118,7 @@ private slots:
     void unknownCodeOpensThePickerWhichHandsBack_data();
     void unknownCodeOpensThePickerWhichHandsBack();
     void sameItemReplacesItsLine();
+    void amountsKeepTheirDecimals();
     void zeroQuantityIsRefused();
     void amountIsTheUnroundedProduct();
     void emptiedQuantityReadsZero();
@@ -318,8 +319,19 @@ void TestStockWindowsInOut::sameItemReplacesItsLine()
     QCOMPARE(w->lines().value(0, "je").toDouble(), 7.5);
     QCOMPARE(w->grid()->footerText(0), QString("合计："));
     QCOMPARE(w->grid()->footerText(1), QString("2"));
-    QCOMPARE(w->grid()->footerText(4), QString("6.00"));
-    QCOMPARE(w->grid()->footerText(6), QString("11.50"));
+    QCOMPARE(w->grid()->footerText(4), QString("6"));
+    QCOMPARE(w->grid()->footerText(6), QString("11.5"));
+}
+
+// Amounts as stored, not rounded to the cent: 3 × 0.3333 is 0.9999, in the line and in the total.
+void TestStockWindowsInOut::amountsKeepTheirDecimals()
+{
+    QPointer<Tfrmrkdj> w = openStockIn();
+    enterLine(w, "A", "3", "0.3333");
+    enterLine(w, "B", "55", "1");
+    QCOMPARE(w->grid()->model()->displayText(0, 6), QString("0.9999"));
+    QCOMPARE(w->grid()->footerText(4), QString("58"));
+    QCOMPARE(w->grid()->footerText(6), QString("55.9999"));
 }
 
 void TestStockWindowsInOut::zeroQuantityIsRefused()

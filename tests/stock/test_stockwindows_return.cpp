@@ -177,7 +177,7 @@ void TestStockWindowsReturn::leavingTheNumberShowsTheDocument()
     QCOMPARE(grid->view()->currentIndex().column(), ReturnedColumn);  // typing goes to the return quantity
     QCOMPARE(QStringList({grid->footerText(0), grid->footerText(1), grid->footerText(4), grid->footerText(5),
                           grid->footerText(7), grid->footerText(8)}),
-             QStringList({"合计：", "2", "13.00", "11.00", "23.00", "0.00"}));
+             QStringList({"合计：", "2", "13", "11", "23", "0"}));
 }
 
 // The message, the focus back in the field, and the document shown before stays the one a save uses.
@@ -235,7 +235,7 @@ void TestStockWindowsReturn::returnQuantityChecks()
     QCOMPARE(returned(0), kept);
     QCoreApplication::processEvents();  // the box comes once the edit is over
     QCOMPARE(log.texts(), message.isEmpty() ? QStringList() : QStringList({message}));
-    QCOMPARE(m_window->grid()->footerText(ReturnedColumn), QString::number(kept, 'f', 2));
+    QCOMPARE(m_window->grid()->footerText(ReturnedColumn), QString::number(kept));
 }
 
 // What a storekeeper does: type in the grid, Enter keeps the value and goes to the next line, where
