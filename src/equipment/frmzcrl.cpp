@@ -5,6 +5,7 @@
 #include "widgets/codenamelist.h"
 #include "widgets/commandhost.h"
 #include "widgets/datagrid.h"
+#include "widgets/dateedit.h"
 #include "widgets/enternavigation.h"
 #include "widgets/gbklimit.h"
 #include "widgets/guarded.h"
@@ -156,10 +157,7 @@ void TFrmzcrl::buildInputs()
     m_yearsEdit = lineEdit("Edit7", "1");
     for (QLineEdit *e : {m_quantityEdit, m_purchaseAmountEdit, m_currentValueEdit, m_yearsEdit})
         NumericEntryFilter::apply(e, 2);
-    m_purchaseDateEdit = new QDateEdit;
-    m_purchaseDateEdit->setObjectName("DateTimePicker1");
-    m_purchaseDateEdit->setCalendarPopup(true);
-    m_purchaseDateEdit->setDisplayFormat(QStringLiteral("yyyy'年'M'月'd'日'"));
+    m_purchaseDateEdit = DateEdit::create("DateTimePicker1", DateEdit::Format::Long);
     m_departmentList = codeNameList("bm1");
     m_personList = codeNameList("syr1");
     m_financeEdit = lineEdit("Edit8");

@@ -3,6 +3,7 @@
 #include "core/decimals.h"
 #include "widgets/commandhost.h"
 #include "widgets/datagrid.h"
+#include "widgets/dateedit.h"
 #include "widgets/enternavigation.h"
 #include "widgets/guarded.h"
 #include "widgets/messages.h"
@@ -48,10 +49,7 @@ DocumentEntryWindow::DocumentEntryWindow(Database &db, const Setup &setup, QWidg
     setWindowTitle(setup.caption);
     setProperty("systemMenuOnly", true);
 
-    m_dateEdit = new QDateEdit(QDate::currentDate());
-    m_dateEdit->setObjectName("DateTimePicker1");
-    m_dateEdit->setCalendarPopup(true);
-    m_dateEdit->setDisplayFormat(QStringLiteral("yyyy年M月d日"));
+    m_dateEdit = DateEdit::create("DateTimePicker1", DateEdit::Format::Long);
     auto *headerBox = new QGroupBox;
     m_headerLayout = new QGridLayout(headerBox);
     m_headerLayout->addWidget(new QLabel(setup.dateLabel), 0, 0, Qt::AlignRight);
