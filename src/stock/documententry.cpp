@@ -420,10 +420,11 @@ void DocumentEntryWindow::save()
     for (int r = 0; r < m_lines.rowCount(); ++r)
         lines.append({m_lines.text(r, "bgypbh"), m_lines.value(r, "sl").toDouble(), m_lines.value(r, "dj").toDouble()});
     const SaveResult result = saveDocument(lines);
+    // The message first, then the focus to where the storekeeper acts on it.
+    SaveResultBox::show(this, result);
     if (!result.focus.isEmpty())
         if (auto *w = findChild<QWidget *>(result.focus))
             w->setFocus();
-    SaveResultBox::show(this, result);
     if (!result.saved())
         return;
     // Stored: whatever printing does, this window never stores the document a second time.

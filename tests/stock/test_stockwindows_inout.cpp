@@ -119,6 +119,7 @@ private slots:
     void unknownCodeOpensThePickerWhichHandsBack();
     void sameItemReplacesItsLine();
     void amountsKeepTheirDecimals();
+    void lastIssueOfNoLine();
     void zeroQuantityIsRefused();
     void amountIsTheUnroundedProduct();
     void emptiedQuantityReadsZero();
@@ -408,8 +409,20 @@ void TestStockWindowsInOut::lineCommands()
     QCOMPARE(field(w, "Edit1")->text(), QString("F-1"));
     QCOMPARE(QApplication::focusWidget(), field(w, "Edit3"));
     button(w, "BitBtn5")->click();  // nothing to delete
-    button(w, "BitBtn7")->click();
+    button(w, "BitBtn7")->click();  // 最低价 and 最高价 of no line: nothing to say
+    button(w, "BitBtn8")->click();
     QCOMPARE(log.boxes.size(), 3);
+}
+
+// 上次情况 with no line asks all the same, and finds nothing.
+void TestStockWindowsInOut::lastIssueOfNoLine()
+{
+    MessageLog log;
+    QVERIFY(stockOut(db(), {{"A", 1, 2.5}}, Day).saved());
+    QPointer<Tfrmckdj> w = openStockOut();
+    QVERIFY(w->lines().isEmpty());
+    button(w, "BitBtn7")->click();
+    QCOMPARE(log.texts(), QStringList{"未找到选择商品上次领用情况，请重新选择或输入！"});
 }
 
 // A title click sorts the grid; 删除 and 修改 act on the line the user sees chosen.
@@ -501,8 +514,19 @@ void TestStockWindowsInOut::stockInSaveChecks()
     if (withLine)
         enterLine(w, "A", "1", "1");
     child<QDateEdit>(w, "DateTimePicker1")->setFocus();
+    // The message comes first, the focus moves after it (where the storekeeper then acts).
+    QStringList focusAtMessage;
+    Messages::setResponder([&](const Messages::Box &box) {
+        log.boxes << box;
+        QWidget *f = QApplication::focusWidget();
+        while (f && f->objectName().isEmpty())
+            f = f->parentWidget();
+        focusAtMessage << (f ? f->objectName() : QString());
+        return QMessageBox::Ok;
+    });
     button(w, "BitBtn1")->click();
     QCOMPARE(log.texts(), messages);
+    QCOMPARE(focusAtMessage, QStringList(messages.size(), "DateTimePicker1"));
     QVERIFY(!gone(w));
     QCOMPARE(QApplication::focusWidget()->objectName(), focus);
     QVERIFY(m_host->printed.isEmpty());

@@ -58,9 +58,12 @@ private slots:
     void cleanup();
     void leavingTheNumberShowsTheDocument();
     void unknownNumberKeepsTheShownDocument();
+    void passingThroughTheNumberKeepsWhatWasTyped();
     void returnQuantityChecks_data();
     void returnQuantityChecks();
     void quantityTypedInTheGridByKeyboard();
+    void refusedCellStaysCurrent_data();
+    void refusedCellStaysCurrent();
     void saveWithoutDocument_data();
     void saveWithoutDocument();
     void saveWritesPrintsTheVoucherAndCloses();
@@ -205,6 +208,20 @@ void TestStockWindowsReturn::unknownNumberKeepsTheShownDocument()
     QCOMPARE(stockOf(m_home->db(), "B"), 18.0);
 }
 
+// Going back over the number field (to check it, or by Shift+Tab) and leaving it with the number
+// shown does not load the document again: the return quantities typed stay.
+void TestStockWindowsReturn::passingThroughTheNumberKeepsWhatWasTyped()
+{
+    MessageLog log;
+    open();
+    enterNumber(StockOutNumber);
+    QVERIFY(model()->setData(model()->index(1, ReturnedColumn), 1.0, Qt::EditRole));
+    enterNumber(" " + StockOutNumber);
+    QCOMPARE(model()->rowCount(), 2);
+    QCOMPARE(returned(1), 1.0);
+    QCOMPARE(log.texts(), QStringList());
+}
+
 void TestStockWindowsReturn::returnQuantityChecks_data()
 {
     QTest::addColumn<QVariant>("typed");
@@ -260,8 +277,51 @@ void TestStockWindowsReturn::quantityTypedInTheGridByKeyboard()
     QTRY_COMPARE(log.texts(), QStringList({"退回数量不能大于当前数量！"}));
     QCOMPARE(returned(1), 0.0);
     QCOMPARE(returned(0), 4.0);
+    // The refused cell stays current, its text selected, ready for the quantity typed again.
+    QCOMPARE(view->currentIndex(), model()->index(1, ReturnedColumn));
+    auto *again = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+    QVERIFY(again && view->isAncestorOf(again));
+    QCOMPARE(again->text(), QString("0"));
+    QCOMPARE(again->selectedText(), QString("0"));
+    QTest::keyClick(again, Qt::Key_2);
+    QTest::keyClick(again, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    QCOMPARE(returned(1), 2.0);
+    QCOMPARE(log.texts().size(), 1);
     QTest::keyClick(view, Qt::Key_Tab);
     QCOMPARE(QApplication::focusWidget(), child<QPushButton>("BitBtn1"));  // and Enter there saves
+}
+
+// Below zero (or no number) the quantity typed before stays, and the cell again waits for a new one.
+void TestStockWindowsReturn::refusedCellStaysCurrent_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("kept");
+    QTest::newRow("below zero") << "-1" << "退回数量不能小于0！" << "1";
+    QTest::newRow("above current") << "9" << "退回数量不能大于当前数量！" << "0";
+}
+
+void TestStockWindowsReturn::refusedCellStaysCurrent()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, message);
+    QFETCH(QString, kept);
+    MessageLog log;
+    open();
+    enterNumber(StockOutNumber);
+    QVERIFY(model()->setData(model()->index(0, ReturnedColumn), 1.0, Qt::EditRole));
+    QTableView *view = m_window->grid()->view();
+    view->setCurrentIndex(model()->index(0, ReturnedColumn));
+    view->setFocus();
+    QTest::keyClicks(view, typed.left(1));  // opens the cell's editor
+    QTest::keyClicks(QApplication::focusWidget(), typed.mid(1));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QTRY_COMPARE(log.texts(), QStringList({message}));
+    QCOMPARE(view->currentIndex(), model()->index(0, ReturnedColumn));
+    auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+    QVERIFY(editor && view->isAncestorOf(editor));
+    QCOMPARE(editor->selectedText(), kept);
 }
 
 void TestStockWindowsReturn::saveWithoutDocument_data()
