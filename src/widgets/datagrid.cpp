@@ -1,7 +1,6 @@
 #include "datagrid.h"
 #include "filedialogs.h"
 #include "messages.h"
-#include "core/appsettings.h"
 #include "core/decimals.h"
 #include <QAction>
 #include <QClipboard>
@@ -272,6 +271,11 @@ DataGrid::DataGrid(QWidget *parent)
     connect(m_exportAction, &QAction::triggered, this, &DataGrid::exportExcel);
     m_copyAction = new QAction(QStringLiteral("复制"), this);
     m_copyAction->setObjectName(QStringLiteral("copyRows"));
+    // Ctrl+C in the grid copies as 复制 does, titles included (the view alone would copy one
+    // cell); a cell being typed into keeps Ctrl+C for its own text.
+    m_copyAction->setShortcut(QKeySequence::Copy);
+    m_copyAction->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    addAction(m_copyAction);
     connect(m_copyAction, &QAction::triggered, this, &DataGrid::copyRows);
     m_view->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_view, &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {
@@ -280,6 +284,7 @@ DataGrid::DataGrid(QWidget *parent)
         menu.addAction(m_copyAction);
         m_copyAction->setEnabled(currentRow() >= 0);
         menu.exec(m_view->viewport()->mapToGlobal(at));
+        m_copyAction->setEnabled(true);  // Ctrl+C stays ready for the rows to come
     });
 }
 
@@ -584,8 +589,8 @@ void DataGrid::exportExcel()
     name.remove(QRegularExpression(QStringLiteral("[\\\\/:*?\"<>|]")));
     if (name.isEmpty())
         name = QStringLiteral("导出");
-    const QString proposed = AppSettings::current().home() + '/' + name + QStringLiteral(".xlsx");
-    const QString path = FileDialogs::save(this, QStringLiteral("导出Excel"), proposed,
+    const QString path = FileDialogs::save(this, QStringLiteral("导出Excel"), FileDialogs::Files::Spreadsheet,
+                                           name + QStringLiteral(".xlsx"),
                                            QStringLiteral("Excel 工作簿 (*.xlsx)"), QStringLiteral("xlsx"));
     if (path.isEmpty())
         return;

@@ -1,7 +1,7 @@
 // The data-aware grid: titles, title-click sorting with a sort mark, a footer row aligned with
 // the columns, per-row colours, whole-row selection, a find dialog (Ctrl+F), a double-click
 // signal, editable columns, each with a validation callback, and a context menu that exports
-// the grid to an .xlsx file or copies the selected rows. Several rows can be selected (Ctrl- and
+// the grid to an .xlsx file or copies the selected rows (also Ctrl+C). Several rows can be selected (Ctrl- and
 // Shift-click, Shift+arrows) for the commands that act on many; the others act on the current row.
 #pragma once
 #include "core/rowset.h"
