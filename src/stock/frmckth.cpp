@@ -311,14 +311,11 @@ bool Tfrmckth::acceptQuantity(int row, const QString &text, QString &message)
     if (!ok) {
         message = QStringLiteral("退回数量输入错误！");
         m_quantityRefused = true;
-        returnToRefusedCell(row);
         return false;
     }
     message = ReturnSave::quantityMessage(quantity, m_grid->rows().value(row, "sl").toDouble());
-    if (!message.isEmpty()) {
+    if (!message.isEmpty())
         m_quantityRefused = true;  // (the grid asks again for the 0 set below: that keeps it)
-        returnToRefusedCell(row);
-    }
     if (message == ReturnSave::aboveCurrentMessage()) {
         // Too much comes back: the line returns nothing until a possible quantity is typed.
         RowSetModel *model = m_grid->model();
@@ -326,22 +323,6 @@ bool Tfrmckth::acceptQuantity(int row, const QString &text, QString &message)
         model->setData(model->index(row, ReturnedColumn), 0.0, Qt::EditRole);
     }
     return message.isEmpty();
-}
-
-void Tfrmckth::returnToRefusedCell(int row)
-{
-    // Posted from inside the commit, so it runs once the edit is over: after Enter's move to the
-    // next line, before the refusal's message. The storekeeper then types the quantity again over
-    // the selected text, where it was refused.
-    QMetaObject::invokeMethod(this, [this, cell = QPersistentModelIndex(m_grid->model()->index(row, ReturnedColumn))] {
-        QTableView *view = m_grid->view();
-        if (!cell.isValid() || !view->isVisible())
-            return;
-        view->setCurrentIndex(cell);
-        view->edit(cell);
-        if (auto *editor = qobject_cast<QLineEdit *>(view->indexWidget(cell)))
-            editor->selectAll();
-    }, Qt::QueuedConnection);
 }
 
 void Tfrmckth::save()

@@ -35,8 +35,6 @@ private:
     // Whether text may stand as the return quantity of row; above the current quantity the row
     // gets 0 instead, as the storekeeper is told.
     bool acceptQuantity(int row, const QString &text, QString &message);
-    // A refused return quantity: the grid goes back to its cell, the cell's text selected.
-    void returnToRefusedCell(int row);
     void printVoucher(const QString &returnNumber, const QString &date);
 
     Database &m_db;

@@ -10,6 +10,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QInputDialog>
+#include <QLineEdit>
 #include <QPainter>
 #include <QRegularExpression>
 #include <QScrollBar>
@@ -151,7 +152,7 @@ bool RowSetModel::setData(const QModelIndex &index, const QVariant &value, int r
     QString message;
     if (validator && !validator(index.row(), value.toString(), message)) {
         if (!message.isEmpty())
-            emit editRefused(message);
+            emit editRefused(index, message);
         return false;
     }
     m_rows.setValue(index.row(), m_fieldIndex[index.column()], value);
@@ -258,8 +259,20 @@ DataGrid::DataGrid(QWidget *parent)
     });
     connect(m_model, &RowSetModel::modelReset, this, &DataGrid::updateFooter);
     // Told once the edit is over: a modal box inside the commit would run the events that delete
-    // the cell's editor while the view is still using it.
-    connect(m_model, &RowSetModel::editRefused, this, [this](const QString &message) { Messages::info(this, message); },
+    // the cell's editor while the view is still using it. Then the refused cell is current again
+    // with its text selected, for the value typed anew (Enter may have moved on meanwhile, and the
+    // box taking the focus closed any editor).
+    connect(m_model, &RowSetModel::editRefused, this,
+            [this](const QModelIndex &index, const QString &message) {
+                const QPersistentModelIndex cell(index);
+                Messages::info(this, message);
+                if (!cell.isValid() || !m_view->isVisible())
+                    return;
+                m_view->setCurrentIndex(cell);
+                m_view->edit(cell);
+                if (auto *editor = qobject_cast<QLineEdit *>(m_view->indexWidget(cell)))
+                    editor->selectAll();
+            },
             Qt::QueuedConnection);
     auto *find = new QShortcut(QKeySequence::Find, this);
     find->setContext(Qt::WidgetWithChildrenShortcut);

@@ -63,7 +63,7 @@ public:
     void sort(int column, Qt::SortOrder order) override;
 
 signals:
-    void editRefused(const QString &message);
+    void editRefused(const QModelIndex &index, const QString &message);
 
 private:
     void resolveColumns();

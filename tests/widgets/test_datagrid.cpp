@@ -9,12 +9,14 @@
 #include <QDialogButtonBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTableView>
 #include <QTimer>
+#include <QVBoxLayout>
 #include <QtTest>
 
 namespace {
@@ -108,6 +110,7 @@ class TestDataGrid : public QObject {
 private slots:
     void sortingFooterAndFind();
     void editableColumnValidates();
+    void refusedValueIsTypedAgainInItsCell();
     void sortsByTheColumnsKind_data();
     void sortsByTheColumnsKind();
     void numbersHeldAsTextSumAsNumbers();
@@ -184,6 +187,45 @@ void TestDataGrid::editableColumnValidates()
     QVERIFY(!model->setData(model->index(0, 1), "9", Qt::EditRole));
     QCOMPARE(grid.rows().text(0, "sl"), QString("4"));
     QTRY_COMPARE(shown, QStringList({"退回数量不能大于出库数量！"}));  // once the edit is over
+    Messages::setResponder({});
+}
+
+// A value refused by Enter: the message, then the same cell again with its text selected, although
+// the box took the focus (which closes the cell's editor) and Enter would move on.
+void TestDataGrid::refusedValueIsTypedAgainInItsCell()
+{
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    auto *grid = new DataGrid;
+    QLineEdit elsewhere;  // where a message box takes the focus
+    layout->addWidget(grid);
+    layout->addWidget(&elsewhere);
+    grid->setColumns({{"编号", "bgypbh", {}}, {"数量", "sl", {}}});
+    grid->setRows(lines());
+    grid->setEditable("sl", [](int, const QString &value, QString &message) {
+        message = value.toDouble() > 5 ? QStringLiteral("数量不能大于5！") : QString();
+        return message.isEmpty();
+    });
+    QStringList shown;
+    Messages::setResponder([&](const Messages::Box &box) {
+        shown << box.text;
+        elsewhere.setFocus(Qt::ActiveWindowFocusReason);
+        QCoreApplication::processEvents();
+        return QMessageBox::Ok;
+    });
+    window.show();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QTableView *view = grid->view();
+    view->setCurrentIndex(grid->model()->index(0, 1));
+    view->setFocus();
+    QTest::keyClick(view, Qt::Key_9);  // opens the cell's editor with the 9
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QTRY_COMPARE(shown, QStringList({"数量不能大于5！"}));
+    QTRY_VERIFY(qobject_cast<QLineEdit *>(QApplication::focusWidget()) && view->isAncestorOf(QApplication::focusWidget()));
+    auto *editor = static_cast<QLineEdit *>(QApplication::focusWidget());
+    QCOMPARE(view->currentIndex(), grid->model()->index(0, 1));
+    QCOMPARE(editor->selectedText(), QString("2"));  // the value kept
     Messages::setResponder({});
 }
 
