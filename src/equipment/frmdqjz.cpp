@@ -1,5 +1,4 @@
 #include "frmdqjz.h"
-#include "core/appsettings.h"
 #include "equipment/netvalues.h"
 #include "spreadsheet/spreadsheetreader.h"
 #include "widgets/filedialogs.h"
@@ -76,7 +75,7 @@ void TFrmdqjz::showProgress(int done, int total)
 
 void TFrmdqjz::readFile()
 {
-    const QString path = FileDialogs::open(this, QStringLiteral("选择读取文件"), AppSettings::current().home(),
+    const QString path = FileDialogs::open(this, QStringLiteral("选择读取文件"), FileDialogs::Files::Spreadsheet,
                                            QStringLiteral("EXCEL (*.xls *.xlsx *.csv)"));
     if (path.isEmpty())
         return;

@@ -216,7 +216,7 @@ void TFrmtpxx::openFile()
     QStringList patterns;
     for (const QByteArray &f : QImageReader::supportedImageFormats())
         patterns << "*." + QString::fromLatin1(f);
-    const QString path = FileDialogs::open(this, QStringLiteral("打开图片"), AppSettings::current().home(),
+    const QString path = FileDialogs::open(this, QStringLiteral("打开图片"), FileDialogs::Files::Picture,
                                            QStringLiteral("图片文件 (%1)").arg(patterns.join(' ')));
     if (path.isEmpty())
         return;
@@ -249,8 +249,8 @@ void TFrmtpxx::saveAs()
     if (bytes.isEmpty())
         return;
     const QString suffix = suffixFor(formatOf(bytes));
-    const QString proposed = AppSettings::current().home() + '/' + (m_nameEdit->text().trimmed().isEmpty() ? m_owner : m_nameEdit->text().trimmed());
-    QString path = FileDialogs::save(this, QStringLiteral("另存为"), proposed,
+    const QString name = m_nameEdit->text().trimmed().isEmpty() ? m_owner : m_nameEdit->text().trimmed();
+    QString path = FileDialogs::save(this, QStringLiteral("另存为"), FileDialogs::Files::Picture, name,
                                      QStringLiteral("图片文件 (*.%1)").arg(suffix.isEmpty() ? "jpg" : suffix), suffix);
     if (path.isEmpty())
         return;

@@ -6,6 +6,7 @@
 #include "widgets/codenamelist.h"
 #include "widgets/commandhost.h"
 #include "widgets/datagrid.h"
+#include "widgets/dateedit.h"
 #include "widgets/enternavigation.h"
 #include "widgets/equipmenteditor.h"
 #include "widgets/guarded.h"
@@ -55,10 +56,7 @@ QLineEdit *lineEdit(const char *name)
 
 QDateEdit *datePicker(const char *name)
 {
-    auto *d = new QDateEdit(QDate::currentDate());
-    d->setObjectName(name);
-    d->setDisplayFormat(QStringLiteral("yyyy年M月d日"));
-    d->setCalendarPopup(true);
+    QDateEdit *d = DateEdit::create(name, DateEdit::Format::Long);
     d->setEnabled(false);
     return d;
 }

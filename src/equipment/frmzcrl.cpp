@@ -5,9 +5,11 @@
 #include "widgets/codenamelist.h"
 #include "widgets/commandhost.h"
 #include "widgets/datagrid.h"
+#include "widgets/dateedit.h"
 #include "widgets/enternavigation.h"
 #include "widgets/gbklimit.h"
 #include "widgets/guarded.h"
+#include "widgets/lockedlook.h"
 #include "widgets/messages.h"
 #include "widgets/numericentryfilter.h"
 #include "widgets/pictureservice.h"
@@ -29,8 +31,6 @@
 #include <QVBoxLayout>
 
 namespace {
-// Inputs locked for the operator and detail values that may not be changed a second time.
-const QColor LockedBackground(185, 209, 234);
 // The code field: white on the dark blue of hot-tracked items.
 const QColor CodeBackground(0, 102, 204);
 
@@ -72,10 +72,6 @@ QHBoxLayout *withButton(QWidget *input, QPushButton *add)
     return row;
 }
 
-void setBackground(QWidget *w, const QColor &colour)
-{
-    w->setStyleSheet(QStringLiteral("%1 { background-color: %2; }").arg(QLatin1String(w->metaObject()->className()), colour.name()));
-}
 }
 
 TFrmzcrl::TFrmzcrl(Database &db, QWidget *parent) : QWidget(parent), m_db(db), m_registration(db)
@@ -157,10 +153,7 @@ void TFrmzcrl::buildInputs()
     m_yearsEdit = lineEdit("Edit7", "1");
     for (QLineEdit *e : {m_quantityEdit, m_purchaseAmountEdit, m_currentValueEdit, m_yearsEdit})
         NumericEntryFilter::apply(e, 2);
-    m_purchaseDateEdit = new QDateEdit;
-    m_purchaseDateEdit->setObjectName("DateTimePicker1");
-    m_purchaseDateEdit->setCalendarPopup(true);
-    m_purchaseDateEdit->setDisplayFormat(QStringLiteral("yyyy'年'M'月'd'日'"));
+    m_purchaseDateEdit = DateEdit::create("DateTimePicker1", DateEdit::Format::Long);
     m_departmentList = codeNameList("bm1");
     m_personList = codeNameList("syr1");
     m_financeEdit = lineEdit("Edit8");
@@ -250,7 +243,7 @@ QWidget *TFrmzcrl::buildDetailGroup()
         RowColours c;
         c.foreground = QColor(Qt::blue);
         if (rows.text(r, "zdbz") == QLatin1String("0"))
-            c.background = LockedBackground;
+            c.background = LockedLook::Background;
         return c;
     });
     m_detailItemsButton = button("BitBtn7", QStringLiteral("自定义详细信息"));
@@ -329,7 +322,7 @@ void TFrmzcrl::applyLocks(bool disable)
     for (QWidget *w : lockableInputs()) {
         if (!locked.contains(w->objectName(), Qt::CaseInsensitive))
             continue;
-        setBackground(w, LockedBackground);
+        LockedLook::apply(w);
         if (disable)
             w->setEnabled(false);
     }

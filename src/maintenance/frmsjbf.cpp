@@ -1,7 +1,6 @@
 #include "frmsjbf.h"
 #include "maintenance/backup.h"
 #include "maintenance/maintenancewindow.h"
-#include "core/appsettings.h"
 #include "core/database.h"
 #include "widgets/filedialogs.h"
 #include "widgets/guarded.h"
@@ -23,8 +22,8 @@ TFrmsjbf::TFrmsjbf(Database &db, QWidget *parent) : QWidget(parent), m_db(db)
 
 void TFrmsjbf::backUp()
 {
-    const QString proposed = QDir(AppSettings::current().home()).filePath(Backup::proposedName(QDateTime::currentDateTime()));
-    const QString path = FileDialogs::save(this, QStringLiteral("请选择数据库备份路径及文件名"), proposed,
+    const QString path = FileDialogs::save(this, QStringLiteral("请选择数据库备份路径及文件名"), FileDialogs::Files::Backup,
+                                           Backup::proposedName(QDateTime::currentDateTime()),
                                            MaintenanceWindow::BackupFilter, QStringLiteral("kvb"),
                                            FileDialogs::Overwrite::CallerAsks);
     if (path.isEmpty())

@@ -1,5 +1,4 @@
 #include "frmsjdr.h"
-#include "core/appsettings.h"
 #include "maintenance/referenceimport.h"
 #include "spreadsheet/spreadsheetreader.h"
 #include "widgets/filedialogs.h"
@@ -91,7 +90,7 @@ void TFrmsjdr::showLayout()
 
 void TFrmsjdr::importFile()
 {
-    const QString path = FileDialogs::open(this, QStringLiteral("选择文件并导入"), AppSettings::current().home(),
+    const QString path = FileDialogs::open(this, QStringLiteral("选择文件并导入"), FileDialogs::Files::Spreadsheet,
                                            QStringLiteral("EXCEL (*.xls *.xlsx *.csv)"));
     if (path.isEmpty())
         return;

@@ -1,7 +1,6 @@
 #include "frmsjhf.h"
 #include "maintenance/maintenancewindow.h"
 #include "maintenance/restore.h"
-#include "core/appsettings.h"
 #include "core/database.h"
 #include "widgets/filedialogs.h"
 #include "widgets/guarded.h"
@@ -23,7 +22,7 @@ TFrmsjhf::TFrmsjhf(Database &db, QWidget *parent) : QWidget(parent), m_db(db)
 
 void TFrmsjhf::restore()
 {
-    const QString path = FileDialogs::open(this, QStringLiteral("数据恢复"), AppSettings::current().home(),
+    const QString path = FileDialogs::open(this, QStringLiteral("数据恢复"), FileDialogs::Files::Backup,
                                            MaintenanceWindow::BackupFilter);
     if (path.isEmpty())
         return;

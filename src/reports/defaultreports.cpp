@@ -18,9 +18,19 @@ ReportColumn column(const QString &title, const QString &field, double width, co
     return c;
 }
 
+// An amount as it is stored and shown in the grids: a quantity (2 decimals) times a price (4
+// decimals) keeps its six, without trailing zeros (0.9999, not 1.00); so does its total.
 ReportColumn money(const QString &title, const QString &field, double width, bool sum = true)
 {
     ReportColumn c = column(title, field, width, sum ? QStringLiteral("sum") : QStringLiteral("none"));
+    c.align = QStringLiteral("right");
+    return c;
+}
+
+// An average price (total amount over total quantity): to the cent.
+ReportColumn average(const QString &title, const QString &field, double width)
+{
+    ReportColumn c = column(title, field, width);
     c.align = QStringLiteral("right");
     c.decimals = 2;
     return c;
@@ -194,7 +204,7 @@ QList<Report> all()
     add("物料入库商品汇总表", "物料入库查询：物料汇总",
         layout("物料入库商品汇总表", stockIn,
                QList<ReportColumn>{column("编号", "bgypbh", 1.5)} + itemColumnsWithoutCode()
-                   + QList<ReportColumn>{quantity("数量", "sl", 1), money("均价", "dj", 1, false), money("金额", "je", 1.2)}));
+                   + QList<ReportColumn>{quantity("数量", "sl", 1), average("均价", "dj", 1), money("金额", "je", 1.2)}));
     add("物料入库供应商汇总表", "物料入库查询：供货商汇总",
         layout("物料入库供应商汇总表", stockIn,
                {column("供货商", "gysmc", 3), quantity("数量", "sl", 1), money("金额", "je", 1.2)}));

@@ -1,7 +1,6 @@
 #include "frmprint.h"
 #include "reportcatalogue.h"
 #include "reportrenderer.h"
-#include "core/appsettings.h"
 #include "core/database.h"
 #include "widgets/filedialogs.h"
 #include "widgets/messages.h"
@@ -115,8 +114,8 @@ void TFrmprint::exportPdf()
 {
     if (!printable())
         return;
-    const QString proposed = AppSettings::current().home() + '/' + m_reportName + QStringLiteral(".pdf");
-    const QString path = FileDialogs::save(this, QStringLiteral("导出PDF"), proposed, QStringLiteral("PDF 文件 (*.pdf)"),
+    const QString path = FileDialogs::save(this, QStringLiteral("导出PDF"), FileDialogs::Files::Pdf,
+                                           m_reportName + QStringLiteral(".pdf"), QStringLiteral("PDF 文件 (*.pdf)"),
                                            QStringLiteral("pdf"));
     if (path.isEmpty())
         return;

@@ -1,7 +1,6 @@
 #include "frmprintset.h"
 #include "reportcatalogue.h"
 #include "reportdesigner.h"
-#include "core/appsettings.h"
 #include "core/gbk.h"
 #include "widgets/datagrid.h"
 #include "widgets/filedialogs.h"
@@ -111,7 +110,7 @@ qint64 TFrmprintset::selectedId() const
 
 std::optional<ReportDefinition> TFrmprintset::chooseDefinition(const QString &caption)
 {
-    const QString path = FileDialogs::open(this, caption, AppSettings::current().home(), aptFilter);
+    const QString path = FileDialogs::open(this, caption, FileDialogs::Files::ReportDefinition, aptFilter);
     ReportDefinition definition;
     if (path.isEmpty() || !loadFile(path, definition))
         return std::nullopt;
@@ -188,8 +187,8 @@ void TFrmprintset::exportReport()
     const qint64 id = selectedId();
     if (id == 0)
         return;
-    const QString proposed = AppSettings::current().home() + '/' + m_reportGrid->currentValue("bbsm").toString();
-    const QString path = FileDialogs::save(this, QStringLiteral("导出报表"), proposed, aptFilter, QStringLiteral("apt"));
+    const QString path = FileDialogs::save(this, QStringLiteral("导出报表"), FileDialogs::Files::ReportDefinition,
+                                           m_reportGrid->currentValue("bbsm").toString(), aptFilter, QStringLiteral("apt"));
     if (path.isEmpty())
         return;
     const QByteArray stored = ReportCatalogue(m_db).definition(id);

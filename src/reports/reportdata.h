@@ -20,7 +20,8 @@ QString expand(const QString &text, const ReportData &data, int row, int page, i
 // A value as a report shows it: dates as YYYY-MM-DD, numbers in the general format or with
 // `decimals` places (rounded as Decimals::fixed does everywhere else).
 QString format(const QVariant &value, int decimals = -1);
-// The total of a field over every row, rounded to the cent like every stored amount, so column
-// totals and [SUM(...)] agree with each other and with the grids.
+// The total of a field over every row as a stored value (the binary noise of the additions
+// dropped, every decimal an amount can have kept), so column totals and [SUM(...)] agree with
+// each other and with the grids' footers.
 double sum(const RowSet &rows, const QString &field);
 }

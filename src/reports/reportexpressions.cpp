@@ -41,7 +41,7 @@ double sum(const RowSet &rows, const QString &field)
     double total = 0;
     for (int r = 0; r < rows.rowCount(); ++r)
         total += rows.value(r, field).toDouble();
-    return Decimals::round(total);
+    return Decimals::stored(total);
 }
 
 namespace {

@@ -4,6 +4,7 @@
 #include "core/decimals.h"
 #include "widgets/commandhost.h"
 #include "widgets/datagrid.h"
+#include "widgets/dateedit.h"
 #include "widgets/enternavigation.h"
 #include "widgets/guarded.h"
 #include "widgets/messages.h"
@@ -49,10 +50,7 @@ DocumentEntryWindow::DocumentEntryWindow(Database &db, const Setup &setup, QWidg
     setWindowTitle(setup.caption);
     setProperty("systemMenuOnly", true);
 
-    m_dateEdit = new QDateEdit(QDate::currentDate());
-    m_dateEdit->setObjectName("DateTimePicker1");
-    m_dateEdit->setCalendarPopup(true);
-    m_dateEdit->setDisplayFormat(QStringLiteral("yyyy年M月d日"));
+    m_dateEdit = DateEdit::create("DateTimePicker1", DateEdit::Format::Long);
     auto *headerBox = new QGroupBox;
     m_headerLayout = new QGridLayout(headerBox);
     m_headerLayout->addWidget(new QLabel(setup.dateLabel), 0, 0, Qt::AlignRight);
@@ -432,10 +430,11 @@ void DocumentEntryWindow::save()
     for (int r = 0; r < m_lines.rowCount(); ++r)
         lines.append({m_lines.text(r, "bgypbh"), m_lines.value(r, "sl").toDouble(), m_lines.value(r, "dj").toDouble()});
     const SaveResult result = saveDocument(lines);
+    // The message first, then the focus to where the storekeeper acts on it.
+    SaveResultBox::show(this, result);
     if (!result.focus.isEmpty())
         if (auto *w = findChild<QWidget *>(result.focus))
             w->setFocus();
-    SaveResultBox::show(this, result);
     if (!result.saved())
         return;
     // Stored: whatever printing does, this window never stores the document a second time.

@@ -81,6 +81,10 @@ const KindSql &sqlOf(DocumentKind kind)
     return returns;
 }
 
+// An amount is a quantity (2 decimals) times a price (4 decimals): shown with all six it can have,
+// as stored, never rounded to the cent.
+constexpr int AmountDecimals = 6;
+
 QueryColumn text(const QString &title, const QString &field, int width) { return {title, field, -1, width}; }
 QueryColumn number(const QString &title, const QString &field, int decimals, int width) { return {title, field, decimals, width}; }
 
@@ -106,7 +110,7 @@ QueryDescription stockInDescription()
     d.columns = {text(QStringLiteral("入库编号"), "rkbh", 130), text(QStringLiteral("入库时间"), "rksj", 90)};
     d.columns += itemColumns();
     d.columns += {number(QStringLiteral("数量"), "sl", 2, 70), number(QStringLiteral("单价"), "dj", 4, 80),
-                  number(QStringLiteral("金额"), "je", 2, 90), text(QStringLiteral("供货商"), "gysmc", 130),
+                  number(QStringLiteral("金额"), "je", AmountDecimals, 90), text(QStringLiteral("供货商"), "gysmc", 130),
                   text(QStringLiteral("发票编号"), "fpbh", 100), text(QStringLiteral("备注"), "bz", 120)};
     d.shownColumns = {{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, {2, 3, 4, 5, 6, 7}, {5, 7, 8}, {2, 3, 4, 5, 7, 8}};
     d.countField = QStringLiteral("rksj");
@@ -136,7 +140,7 @@ QueryDescription stockOutDescription()
     d.columns = {text(QStringLiteral("出库编号"), "ckbh", 120), text(QStringLiteral("出库时间"), "cksj", 90)};
     d.columns += itemColumns();
     d.columns += {number(QStringLiteral("数量"), "sl", 2, 70), number(QStringLiteral("单价"), "dj", 4, 80),
-                  number(QStringLiteral("金额"), "je", 2, 80), text(QStringLiteral("领用部门"), "sybmmc", 90),
+                  number(QStringLiteral("金额"), "je", AmountDecimals, 80), text(QStringLiteral("领用部门"), "sybmmc", 90),
                   text(QStringLiteral("领用人"), "syrmc", 80), text(QStringLiteral("领用原因"), "sy", 90),
                   text(QStringLiteral("生产单编号"), "scdbh", 90), text(QStringLiteral("备注"), "bz", 100)};
     d.shownColumns = {{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}, {2, 3, 4, 5, 7}, {5, 7, 8}, {5, 7, 9},

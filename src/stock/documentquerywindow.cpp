@@ -1,6 +1,5 @@
 #include "documentquerywindow.h"
 #include "documentdeletion.h"
-#include "querycontrols.h"
 #include "widgets/buttons.h"
 #include "stockchoices.h"
 #include "core/database.h"
@@ -9,6 +8,7 @@
 #include "widgets/codenamelist.h"
 #include "widgets/commandhost.h"
 #include "widgets/datagrid.h"
+#include "widgets/dateedit.h"
 #include "widgets/enternavigation.h"
 #include "widgets/guarded.h"
 #include "widgets/messages.h"
@@ -27,7 +27,6 @@
 
 namespace {
 using Buttons::button;
-using QueryControls::datePicker;
 
 CodeNameList *list(const QString &name)
 {
@@ -64,8 +63,8 @@ DocumentQueryWindow::DocumentQueryWindow(Database &db, DocumentKind kind, QWidge
 
 void DocumentQueryWindow::buildControls()
 {
-    m_fromDate = datePicker("DateTimePicker1");
-    m_toDate = datePicker("DateTimePicker2");
+    m_fromDate = DateEdit::create("DateTimePicker1");
+    m_toDate = DateEdit::create("DateTimePicker2");
     QList<std::pair<QString, QWidget *>> filters = {{QStringLiteral("起始日期："), m_fromDate}, {QStringLiteral("截止日期："), m_toDate}};
     if (m_description.summaryTypes.size() > 1) {
         m_summaryCombo = new QComboBox;

@@ -1,8 +1,8 @@
 #include "frmbgypzhcx.h"
-#include "querycontrols.h"
 #include "widgets/buttons.h"
 #include "core/session.h"
 #include "widgets/datagrid.h"
+#include "widgets/dateedit.h"
 #include "widgets/enternavigation.h"
 #include "widgets/guarded.h"
 #include "widgets/messages.h"
@@ -18,7 +18,6 @@ namespace {
 const QString IsoDate = QStringLiteral("yyyy-MM-dd");
 
 using Buttons::button;
-using QueryControls::datePicker;
 }
 
 TFrmbgypzhcx::TFrmbgypzhcx(Database &db, QWidget *parent) : QWidget(parent), m_statement(db)
@@ -26,8 +25,8 @@ TFrmbgypzhcx::TFrmbgypzhcx(Database &db, QWidget *parent) : QWidget(parent), m_s
     setObjectName("Frmbgypzhcx");
     setWindowTitle(QStringLiteral("物料综合查询"));
 
-    m_fromDate = datePicker("DateTimePicker1");
-    m_toDate = datePicker("DateTimePicker2");
+    m_fromDate = DateEdit::create("DateTimePicker1");
+    m_toDate = DateEdit::create("DateTimePicker2");
     m_queryButton = button("BitBtn1", QStringLiteral("查询"));
     auto *conditions = new QGroupBox(QStringLiteral("查询条件"));
     auto *conditionLine = new QHBoxLayout(conditions);

@@ -141,10 +141,11 @@ void Tfrmckdj::entryAccepted()
 
 void Tfrmckdj::showLastIssue()
 {
+    // With no line chosen the question is asked for no item, and the answer is that nothing was
+    // found: the storekeeper learns to choose a line first.
     const int row = currentLine();
-    if (row < 0)
-        return;
-    const std::optional<LastIssue> last = m_lookup.lastIssue(lines().text(row, "bgypbh"), m_departmentList->currentCode());
+    const QString item = row < 0 ? QString() : lines().text(row, "bgypbh");
+    const std::optional<LastIssue> last = m_lookup.lastIssue(item, m_departmentList->currentCode());
     Messages::info(this, last ? ItemLookup::lastIssueMessage(m_departmentList->currentText(), *last, lines().text(row, "bgypmc"))
                               : ItemLookup::noLastIssueMessage());
 }

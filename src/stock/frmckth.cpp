@@ -3,6 +3,7 @@
 #include "core/session.h"
 #include "widgets/commandhost.h"
 #include "widgets/datagrid.h"
+#include "widgets/dateedit.h"
 #include "widgets/enternavigation.h"
 #include "widgets/gbklimit.h"
 #include "widgets/guarded.h"
@@ -29,7 +30,6 @@
 namespace {
 const QString ReturnedField = QStringLiteral("thsl");
 constexpr int ReturnedColumn = 8;  // the last grid column, 退回数量
-const QString LongDate = QStringLiteral("yyyy'年'M'月'd'日'");
 
 // Paints one grid column in its own colours, so the storekeeper sees at once which quantity is
 // which and where to type.
@@ -115,15 +115,6 @@ QLineEdit *field(const char *name, bool readOnly)
     return e;
 }
 
-QDateEdit *datePicker(const char *name)
-{
-    auto *d = new QDateEdit(QDate::currentDate());
-    d->setObjectName(name);
-    d->setDisplayFormat(LongDate);
-    d->setCalendarPopup(true);
-    return d;
-}
-
 QGroupBox *group(const QString &title, const char *titleColour)
 {
     auto *g = new QGroupBox(title);
@@ -165,11 +156,11 @@ Tfrmckth::Tfrmckth(Database &db, QWidget *parent)
     m_reasonCombo->setInsertPolicy(QComboBox::NoInsert);
     m_reasonCombo->setStyleSheet(QStringLiteral("QComboBox { %1 }").arg(QLatin1String(keyStyle)));
     GbkLimit::apply(m_reasonCombo->lineEdit(), 255);
-    m_returnDate = datePicker("DateTimePicker2");
+    m_returnDate = DateEdit::create("DateTimePicker2", DateEdit::Format::Long);
     m_remarkEdit = field("Edit7", false);
     GbkLimit::apply(m_remarkEdit, 255);
 
-    m_stockOutDate = datePicker("DateTimePicker1");
+    m_stockOutDate = DateEdit::create("DateTimePicker1", DateEdit::Format::Long);
     m_stockOutDate->setEnabled(false);
     m_departmentEdit = field("Edit3", true);
     m_personEdit = field("Edit4", true);

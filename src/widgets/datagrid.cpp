@@ -1,7 +1,6 @@
 #include "datagrid.h"
 #include "filedialogs.h"
 #include "messages.h"
-#include "core/appsettings.h"
 #include "core/decimals.h"
 #include <QAction>
 #include <QClipboard>
@@ -11,6 +10,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QInputDialog>
+#include <QLineEdit>
 #include <QPainter>
 #include <QRegularExpression>
 #include <QScrollBar>
@@ -152,7 +152,7 @@ bool RowSetModel::setData(const QModelIndex &index, const QVariant &value, int r
     QString message;
     if (validator && !validator(index.row(), value.toString(), message)) {
         if (!message.isEmpty())
-            emit editRefused(message);
+            emit editRefused(index, message);
         return false;
     }
     m_rows.setValue(index.row(), m_fieldIndex[index.column()], value);
@@ -259,8 +259,20 @@ DataGrid::DataGrid(QWidget *parent)
     });
     connect(m_model, &RowSetModel::modelReset, this, &DataGrid::updateFooter);
     // Told once the edit is over: a modal box inside the commit would run the events that delete
-    // the cell's editor while the view is still using it.
-    connect(m_model, &RowSetModel::editRefused, this, [this](const QString &message) { Messages::info(this, message); },
+    // the cell's editor while the view is still using it. Then the refused cell is current again
+    // with its text selected, for the value typed anew (Enter may have moved on meanwhile, and the
+    // box taking the focus closed any editor).
+    connect(m_model, &RowSetModel::editRefused, this,
+            [this](const QModelIndex &index, const QString &message) {
+                const QPersistentModelIndex cell(index);
+                Messages::info(this, message);
+                if (!cell.isValid() || !m_view->isVisible())
+                    return;
+                m_view->setCurrentIndex(cell);
+                m_view->edit(cell);
+                if (auto *editor = qobject_cast<QLineEdit *>(m_view->indexWidget(cell)))
+                    editor->selectAll();
+            },
             Qt::QueuedConnection);
     auto *find = new QShortcut(QKeySequence::Find, this);
     find->setContext(Qt::WidgetWithChildrenShortcut);
@@ -272,6 +284,11 @@ DataGrid::DataGrid(QWidget *parent)
     connect(m_exportAction, &QAction::triggered, this, &DataGrid::exportExcel);
     m_copyAction = new QAction(QStringLiteral("复制"), this);
     m_copyAction->setObjectName(QStringLiteral("copyRows"));
+    // Ctrl+C in the grid copies as 复制 does, titles included (the view alone would copy one
+    // cell); a cell being typed into keeps Ctrl+C for its own text.
+    m_copyAction->setShortcut(QKeySequence::Copy);
+    m_copyAction->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    addAction(m_copyAction);
     connect(m_copyAction, &QAction::triggered, this, &DataGrid::copyRows);
     m_view->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_view, &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {
@@ -280,6 +297,7 @@ DataGrid::DataGrid(QWidget *parent)
         menu.addAction(m_copyAction);
         m_copyAction->setEnabled(currentRow() >= 0);
         menu.exec(m_view->viewport()->mapToGlobal(at));
+        m_copyAction->setEnabled(true);  // Ctrl+C stays ready for the rows to come
     });
 }
 
@@ -420,9 +438,9 @@ void DataGrid::setEditable(const QString &field, RowSetModel::Validator validato
     m_model->setEditable(field, std::move(validator));
 }
 
-void DataGrid::setFooter(const QString &field, Footer kind, const QString &text, int decimals)
+void DataGrid::setFooter(const QString &field, Footer kind, const QString &text)
 {
-    m_footers.insert(field, {kind, text, decimals});
+    m_footers.insert(field, {kind, text});
     m_footer->setVisible(true);
     updateFooter();
 }
@@ -446,9 +464,13 @@ void DataGrid::updateFooter()
         case Footer::Count:
             m_footerTexts[c] = QString::number(m_model->rowCount());
             break;
-        case Footer::Sum:
-            m_footerTexts[c] = Decimals::fixed(m_model->rows().sum(m_model->fieldIndex(c)), it->decimals);
+        case Footer::Sum: {
+            // The binary noise of adding many values is dropped as in every stored result.
+            const double sum = Decimals::stored(m_model->rows().sum(m_model->fieldIndex(c)));
+            const auto &display = m_model->columns()[c].display;
+            m_footerTexts[c] = display ? display(sum) : Decimals::general(sum);
             break;
+        }
         case Footer::Text:
             m_footerTexts[c] = it->text;
             break;
@@ -580,8 +602,8 @@ void DataGrid::exportExcel()
     name.remove(QRegularExpression(QStringLiteral("[\\\\/:*?\"<>|]")));
     if (name.isEmpty())
         name = QStringLiteral("导出");
-    const QString proposed = AppSettings::current().home() + '/' + name + QStringLiteral(".xlsx");
-    const QString path = FileDialogs::save(this, QStringLiteral("导出Excel"), proposed,
+    const QString path = FileDialogs::save(this, QStringLiteral("导出Excel"), FileDialogs::Files::Spreadsheet,
+                                           name + QStringLiteral(".xlsx"),
                                            QStringLiteral("Excel 工作簿 (*.xlsx)"), QStringLiteral("xlsx"));
     if (path.isEmpty())
         return;

@@ -1,7 +1,7 @@
 // The data-aware grid: titles, title-click sorting with a sort mark, a footer row aligned with
 // the columns, per-row colours, whole-row selection, a find dialog (Ctrl+F), a double-click
 // signal, editable columns, each with a validation callback, and a context menu that exports
-// the grid to an .xlsx file or copies the selected rows. Several rows can be selected (Ctrl- and
+// the grid to an .xlsx file or copies the selected rows (also Ctrl+C). Several rows can be selected (Ctrl- and
 // Shift-click, Shift+arrows) for the commands that act on many; the others act on the current row.
 #pragma once
 #include "core/rowset.h"
@@ -63,7 +63,7 @@ public:
     void sort(int column, Qt::SortOrder order) override;
 
 signals:
-    void editRefused(const QString &message);
+    void editRefused(const QModelIndex &index, const QString &message);
 
 private:
     void resolveColumns();
@@ -105,10 +105,11 @@ public:
     void setRowColours(RowSetModel::ColourRule colours);
     void setEditable(const QString &field, RowSetModel::Validator validator);
 
-    // Footer values are worked out once per change of the rows (not per paint); a Sum is
-    // rounded by the shared money rule.
+    // Footer values are worked out once per change of the rows (not per paint). A Sum is written
+    // as its column writes a value (its display, else the number as stored), so "3" and "1" add
+    // up to "4" and amounts of four or six decimals keep them.
     enum class Footer { None, Count, Sum, Text };
-    void setFooter(const QString &field, Footer kind, const QString &text = {}, int decimals = 2);
+    void setFooter(const QString &field, Footer kind, const QString &text = {});
     void setFooterBackground(const QColor &colour);
     QString footerText(int column) const { return m_footerTexts.value(column); }
 
@@ -159,7 +160,6 @@ private:
     struct FooterDef {
         Footer kind = Footer::None;
         QString text;
-        int decimals = 2;
     };
     QHash<QString, FooterDef> m_footers;
     QVector<QString> m_footerTexts;  // per grid column

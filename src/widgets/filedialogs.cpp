@@ -1,8 +1,12 @@
 #include "filedialogs.h"
+#include "core/appsettings.h"
+#include <QDir>
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QIdentityProxyModel>
 #include <QLocale>
+#include <QSettings>
+#include <QStandardPaths>
 #include <memory>
 
 namespace FileDialogs {
@@ -88,25 +92,90 @@ QString run(QFileDialog &dialog)
 {
     return dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty() ? dialog.selectedFiles().first() : QString();
 }
-}
 
-QString open(QWidget *parent, const QString &caption, const QString &directory, const QString &filter)
+QString key(Files files)
 {
-    if (responder)
-        return responder(Kind::Open, caption, directory);
-    const std::unique_ptr<QFileDialog> dialog(create(parent, Kind::Open, caption, directory, filter));
-    return run(*dialog);
+    switch (files) {
+    case Files::Spreadsheet: return QStringLiteral("folders/spreadsheet");
+    case Files::Backup: return QStringLiteral("folders/backup");
+    case Files::Pdf: return QStringLiteral("folders/pdf");
+    case Files::ReportDefinition: return QStringLiteral("folders/report");
+    case Files::Picture: break;
+    }
+    return QStringLiteral("folders/picture");
 }
 
-QString save(QWidget *parent, const QString &caption, const QString &proposed, const QString &filter,
+QString foldersFile()
+{
+    return QDir(AppSettings::current().home()).filePath(QStringLiteral("folders.ini"));
+}
+
+// A remembered folder is used only while it is a folder; the file holding it is small, and a
+// larger one (not written by us) is not read at all.
+constexpr qint64 MaxFoldersFileBytes = 64 * 1024;
+constexpr qsizetype MaxFolderChars = 4096;
+}
+
+QString documentsFolder()
+{
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return !documents.isEmpty() && QFileInfo(documents).isDir() ? documents : QDir::homePath();
+}
+
+QString folderFor(Files files)
+{
+    const QFileInfo file(foldersFile());
+    if (file.isFile() && file.size() <= MaxFoldersFileBytes) {
+        const QString folder = QSettings(file.filePath(), QSettings::IniFormat).value(key(files)).toString();
+        if (!folder.isEmpty() && folder.size() <= MaxFolderChars && QDir::isAbsolutePath(folder) && QFileInfo(folder).isDir())
+            return QDir::cleanPath(folder);
+    }
+    return documentsFolder();
+}
+
+void remember(Files files, const QString &chosenPath)
+{
+    const QString folder = QFileInfo(chosenPath).absolutePath();
+    const QFileInfo file(foldersFile());
+    if (chosenPath.isEmpty() || folder.size() > MaxFolderChars || !file.dir().exists()
+        || (file.exists() && (!file.isFile() || file.size() > MaxFoldersFileBytes)))
+        return;
+    {
+        QSettings settings(file.filePath(), QSettings::IniFormat);
+        settings.setValue(key(files), folder);
+    }
+    QFile::setPermissions(file.filePath(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
+QString open(QWidget *parent, const QString &caption, Files files, const QString &filter)
+{
+    const QString folder = folderFor(files);
+    QString path;
+    if (responder) {
+        path = responder(Kind::Open, caption, folder);
+    } else {
+        const std::unique_ptr<QFileDialog> dialog(create(parent, Kind::Open, caption, folder, filter));
+        path = run(*dialog);
+    }
+    remember(files, path);
+    return path;
+}
+
+QString save(QWidget *parent, const QString &caption, Files files, const QString &fileName, const QString &filter,
              const QString &defaultSuffix, Overwrite overwrite)
 {
-    if (responder)
-        return responder(Kind::Save, caption, proposed);
-    const std::unique_ptr<QFileDialog> dialog(create(parent, Kind::Save, caption, proposed, filter));
-    dialog->setDefaultSuffix(defaultSuffix);
-    if (overwrite == Overwrite::CallerAsks)
-        dialog->setOption(QFileDialog::DontConfirmOverwrite);
-    return run(*dialog);
+    const QString proposed = QDir(folderFor(files)).filePath(fileName);
+    QString path;
+    if (responder) {
+        path = responder(Kind::Save, caption, proposed);
+    } else {
+        const std::unique_ptr<QFileDialog> dialog(create(parent, Kind::Save, caption, proposed, filter));
+        dialog->setDefaultSuffix(defaultSuffix);
+        if (overwrite == Overwrite::CallerAsks)
+            dialog->setOption(QFileDialog::DontConfirmOverwrite);
+        path = run(*dialog);
+    }
+    remember(files, path);
+    return path;
 }
 }

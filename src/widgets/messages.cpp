@@ -1,9 +1,33 @@
 #include "messages.h"
-#include <QCoreApplication>
+#include <QApplication>
+#include <QFontMetrics>
+#include <QGridLayout>
+#include <QSpacerItem>
+#include <QTimer>
 
 namespace Messages {
 namespace {
 Responder responder;
+
+// A box waits for an answer while the rest of the program waits for it: minimised (a window
+// manager may offer it anyway), it would take the whole program out of sight. It comes back.
+class StaysInSight : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        auto *box = qobject_cast<QWidget *>(watched);
+        if (box && event->type() == QEvent::WindowStateChange && (box->windowState() & Qt::WindowMinimized))
+            QTimer::singleShot(0, box, [box] {
+                box->setWindowState(box->windowState() & ~Qt::WindowMinimized);
+                box->show();
+                box->activateWindow();
+            });
+        return QObject::eventFilter(watched, event);
+    }
+};
 }
 
 void setResponder(Responder r)
@@ -11,14 +35,40 @@ void setResponder(Responder r)
     responder = std::move(r);
 }
 
+int minimumWidth(const QString &title)
+{
+    // Window managers draw titles bold, in a font about the size of ours (Qt measures with its
+    // MDI title font, plain, and allows only 50 pixels for everything beside the text).
+    QFont font = QApplication::font("QMdiSubWindowTitleBar");
+    font.setBold(true);
+    const QFontMetrics metrics(font);
+    // Icon and close button are each about as wide as the bar is high; then the bar's margins
+    // and the gaps between its parts.
+    const int button = metrics.height() + 10;
+    return metrics.horizontalAdvance(title) + 2 * button + 60;
+}
+
+std::unique_ptr<QMessageBox> build(QWidget *parent, const Box &box)
+{
+    auto mb = std::make_unique<QMessageBox>(box.icon, box.title, box.text, box.buttons, parent);
+    mb->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    mb->installEventFilter(new StaysInSight(mb.get()));
+    if (box.defaultButton != QMessageBox::NoButton)
+        mb->setDefaultButton(box.defaultButton);
+    // QMessageBox sets its own fixed size from its layout's minimum, on every show: a spacer
+    // across the layout's width is what makes that minimum wide enough for the title.
+    if (auto *grid = qobject_cast<QGridLayout *>(mb->layout()))
+        grid->addItem(new QSpacerItem(minimumWidth(box.title), 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
+                      grid->rowCount(), 0, 1, grid->columnCount());
+    return mb;
+}
+
 QMessageBox::StandardButton show(QWidget *parent, const Box &box)
 {
     if (responder)
         return responder(box);
-    QMessageBox mb(box.icon, box.title, box.text, box.buttons, parent);
-    if (box.defaultButton != QMessageBox::NoButton)
-        mb.setDefaultButton(box.defaultButton);
-    return static_cast<QMessageBox::StandardButton>(mb.exec());
+    const std::unique_ptr<QMessageBox> mb = build(parent, box);
+    return static_cast<QMessageBox::StandardButton>(mb->exec());
 }
 
 void info(QWidget *parent, const QString &text)
@@ -45,6 +95,6 @@ void warning(QWidget *parent, const QString &title, const QString &text)
 
 void engineError(QWidget *parent, const QString &text)
 {
-    show(parent, {QMessageBox::Critical, QCoreApplication::applicationName(), text, QMessageBox::Ok, QMessageBox::Ok});
+    show(parent, {QMessageBox::Critical, QApplication::applicationName(), text, QMessageBox::Ok, QMessageBox::Ok});
 }
 }

@@ -2,6 +2,7 @@
 #pragma once
 #include <QMessageBox>
 #include <functional>
+#include <memory>
 
 namespace Messages {
 struct Box {
@@ -16,6 +17,14 @@ using Responder = std::function<QMessageBox::StandardButton(const Box &)>;
 void setResponder(Responder responder);
 
 QMessageBox::StandardButton show(QWidget *parent, const Box &box);
+
+// The box show() runs, not yet shown: a title bar with the close button only (a box is neither
+// minimised nor maximised), and at least minimumWidth() wide, so a short text ("保存成功。")
+// never cuts the title down to "提…"; a long text still wraps as Qt wraps it.
+std::unique_ptr<QMessageBox> build(QWidget *parent, const Box &box);
+// The width that shows the whole title in the window manager's title bar, with the window's icon
+// and its close button beside it.
+int minimumWidth(const QString &title);
 
 inline const QString Title = QStringLiteral("提示信息");
 // A notice or an error: "提示信息", information icon, OK.

@@ -50,6 +50,7 @@ QWidget *ModuleRegistry::open(const QString &module)
     QPointer<QWidget> &w = m_windows[module];
     QMdiSubWindow *created = nullptr;
     QSize client;
+    QPointer<QWidget> firstFocus;
     if (!w) {
         const auto it = m_factories.constFind(module);
         if (it == m_factories.constEnd())
@@ -57,6 +58,9 @@ QWidget *ModuleRegistry::open(const QString &module)
         w = (*it)();
         w->setAttribute(Qt::WA_DeleteOnClose);
         client = w->size();
+        // The field the window gave the focus to as it was built (操作员设置: 编号). Moving the
+        // window into its frame clears that choice, and the frame would focus its first control.
+        firstFocus = w->focusWidget();
         created = m_area->addSubWindow(new ModuleFrame(w));
         if (w->property(SystemMenuOnly).toBool())
             created->setWindowFlags(Qt::SubWindow | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
@@ -78,5 +82,7 @@ QWidget *ModuleRegistry::open(const QString &module)
     }
     w->show();
     w->raise();
+    if (firstFocus && w->isAncestorOf(firstFocus) && firstFocus->isVisible())
+        firstFocus->setFocus(Qt::OtherFocusReason);
     return w;
 }

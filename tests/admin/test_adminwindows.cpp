@@ -6,10 +6,12 @@
 #include "core/login.h"
 #include "core/passwords.h"
 #include "core/session.h"
+#include "widgets/moduleregistry.h"
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMdiArea>
 #include <QPointer>
 #include <QPushButton>
 #include <QTreeWidget>
@@ -61,6 +63,7 @@ private slots:
     void init();
     void cleanup();
     void operatorsWindowShowsAnOperator();
+    void operatorsWindowOpensWithTheFocusInTheCode();
     void rightsThreePerRow();
     void savingANewOperator_data();
     void savingANewOperator();
@@ -123,6 +126,23 @@ void TestAdminWindows::operatorsWindowShowsAnOperator()
     QPointer<QWidget> gone = w;
     click(w, "BitBtn3");  // 退出
     QTRY_VERIFY(!gone);
+}
+
+// Opened from the menu, inside the main window's frame: the focus waits in 编号, not in the tree.
+void TestAdminWindows::operatorsWindowOpensWithTheFocusInTheCode()
+{
+    QMdiArea area;
+    area.resize(1000, 700);
+    area.show();
+    area.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&area));
+    ModuleRegistry modules(&area);
+    modules.add("操作员设置", [this] { return new TFrmczysz(m_home->db()); });
+    QWidget *w = modules.open("操作员设置");
+    QVERIFY(w);
+    QTRY_COMPARE(focused(), QString("Edit1"));
+    QCoreApplication::processEvents();
+    QCOMPARE(focused(), QString("Edit1"));
 }
 
 void TestAdminWindows::rightsThreePerRow()

@@ -410,7 +410,7 @@ void TestBackupRestore::backupWindow()
     QPointer<QWidget> alive(w);
     w->show();
     child<QPushButton>(w, "BitBtn1")->click();
-    QVERIFY(chosen.proposed.startsWith(home.path() + "/"));
+    QVERIFY(chosen.proposed.startsWith(FileDialogs::documentsFolder() + "/"));  // not the hidden program home
     QVERIFY(chosen.proposed.endsWith(".kvb"));
     for (QString &m : messages)
         if (m.contains("%1"))

@@ -213,7 +213,12 @@ void TestReports::voucherRendersVariablesAndTotals()
     if (!havePdfToText())
         QSKIP("pdftotext (poppler-utils) is not installed");
     ReportData data;
-    data.setDataSet("查询1", stockOutLines(3));
+    // Amounts print as stored, with their total: 3 × 0.3333 is 0.9999, not 1.00.
+    RowSet lines = stockOutLines(3);
+    lines.setValue(0, "sl", 3.0);
+    lines.setValue(0, "dj", 0.3333);
+    lines.setValue(0, "je", 0.9999);
+    data.setDataSet("查询1", lines);
     data.setVariable("单位名称", "库房管理");
     data.setVariable("出库日期", QDate(2009, 3, 5));
     data.setVariable("领用部门", "办公室");
@@ -224,8 +229,9 @@ void TestReports::voucherRendersVariablesAndTotals()
     QVERIFY(ReportRenderer(def, data).writePdf(pdf));
     const QString text = pdfText(pdf);
     for (const QString expected : {"库房管理物料出库单", "出库日期：2009-03-05", "办公室", "流水号：C20090305000",
-                                   "打印纸3", "WL0002", "合计：", "153.00", "第 1 页，共 1 页"})
+                                   "打印纸3", "WL0002", "合计：", "0.3333", "0.9999", "102.9999", "第 1 页，共 1 页"})
         QVERIFY2(shows(text, expected), qPrintable(expected + " in\n" + text));
+    QVERIFY2(!text.contains("1.00") && !text.contains("103.00"), qPrintable(text));
 }
 
 void TestReports::longListBreaksAcrossPages()
@@ -244,7 +250,7 @@ void TestReports::longListBreaksAcrossPages()
     QVERIFY(shows(pages[1], QString("第 2 页，共 %1 页").arg(pages.size())));
     QVERIFY(pages.last().contains("WL0300"));
     QVERIFY(pages.last().contains("45150"));  // sum of kcsl 1..300
-    QVERIFY(pages.last().contains("15300.00"));  // sum of je
+    QVERIFY(pages.last().contains("15300"));  // sum of je
 }
 
 void TestReports::printWindowFailures()

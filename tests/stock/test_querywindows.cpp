@@ -101,6 +101,8 @@ private slots:
     void filterLists();
     void summaryTypes_data();
     void summaryTypes();
+    void amountsShownAsStored_data();
+    void amountsShownAsStored();
     void endBeforeStartIsRefused();
     void deletions_data();
     void deletions();
@@ -201,32 +203,32 @@ void TestQueryWindows::summaryTypes_data()
     QTest::addColumn<bool>("deletes");
     QTest::newRow("stock-out 明细数据") << DocumentKind::StockOut << 0
         << QStringList{"出库编号", "出库时间", "名称", "规格", "计量单位", "数量", "单价", "金额", "领用部门", "领用人", "领用原因", "生产单编号", "备注"}
-        << 4 << QStringList{"合计：", "4", "", "", "", "10.00", "", "16.50", "", "", "", "", ""} << true;
+        << 4 << QStringList{"合计：", "4", "", "", "", "10", "", "16.5", "", "", "", "", ""} << true;
     QTest::newRow("stock-out 物料汇总") << DocumentKind::StockOut << 1 << QStringList{"名称", "规格", "计量单位", "数量", "金额"}
-                                     << 3 << QStringList{"", "", "", "10.00", "16.50"} << false;
+                                     << 3 << QStringList{"", "", "", "10", "16.5"} << false;
     QTest::newRow("stock-out 部门汇总") << DocumentKind::StockOut << 2 << QStringList{"数量", "金额", "领用部门"} << 2
-                                     << QStringList{"10.00", "16.50", ""} << false;
+                                     << QStringList{"10", "16.5", ""} << false;
     QTest::newRow("stock-out 人员汇总") << DocumentKind::StockOut << 3 << QStringList{"数量", "金额", "领用人"} << 2
-                                     << QStringList{"10.00", "16.50", ""} << false;
+                                     << QStringList{"10", "16.5", ""} << false;
     QTest::newRow("stock-out 部门物料汇总") << DocumentKind::StockOut << 4
                                        << QStringList{"名称", "规格", "计量单位", "数量", "金额", "领用部门"} << 4
-                                       << QStringList{"", "", "", "10.00", "16.50", ""} << false;
+                                       << QStringList{"", "", "", "10", "16.5", ""} << false;
     QTest::newRow("stock-out 人员物料汇总") << DocumentKind::StockOut << 5
                                        << QStringList{"名称", "规格", "计量单位", "数量", "金额", "领用人"} << 4
-                                       << QStringList{"", "", "", "10.00", "16.50", ""} << false;
+                                       << QStringList{"", "", "", "10", "16.5", ""} << false;
     QTest::newRow("stock-in 明细数据") << DocumentKind::StockIn << 0
         << QStringList{"入库编号", "入库时间", "名称", "规格", "计量单位", "数量", "单价", "金额", "供货商", "发票编号", "备注"}
-        << 4 << QStringList{"合计：", "4", "", "", "", "25.00", "", "45.00", "", "", ""} << true;
+        << 4 << QStringList{"合计：", "4", "", "", "", "25", "", "45", "", "", ""} << true;
     QTest::newRow("stock-in 物料汇总") << DocumentKind::StockIn << 1 << QStringList{"名称", "规格", "计量单位", "数量", "单价", "金额"}
-                                    << 3 << QStringList{"", "", "", "25.00", "", "45.00"} << false;
+                                    << 3 << QStringList{"", "", "", "25", "", "45"} << false;
     QTest::newRow("stock-in 供货商汇总") << DocumentKind::StockIn << 2 << QStringList{"数量", "金额", "供货商"} << 2
-                                     << QStringList{"25.00", "45.00", ""} << false;
+                                     << QStringList{"25", "45", ""} << false;
     QTest::newRow("stock-in 供货商物料汇总") << DocumentKind::StockIn << 3
                                        << QStringList{"名称", "规格", "计量单位", "数量", "金额", "供货商"} << 4
-                                       << QStringList{"", "", "", "25.00", "45.00", ""} << false;
+                                       << QStringList{"", "", "", "25", "45", ""} << false;
     QTest::newRow("returns") << DocumentKind::Return << 0
                              << QStringList{"出库编号", "退回单编号", "退回时间", "退回原因", "名称", "规格", "计量单位", "数量", "备注"}
-                             << 1 << QStringList{"合计：", "", "1", "", "", "", "", "0.00", ""} << false;
+                             << 1 << QStringList{"合计：", "", "1", "", "", "", "", "0", ""} << false;
 }
 
 void TestQueryWindows::summaryTypes()
@@ -250,6 +252,32 @@ void TestQueryWindows::summaryTypes()
     QCOMPARE(shownFooter, footer);
     QCOMPARE(child<QPushButton>(w.get(), "BitBtn4")->isEnabled(), deletes);
     QVERIFY(child<QPushButton>(w.get(), "BitBtn2")->isEnabled());
+}
+
+void TestQueryWindows::amountsShownAsStored_data()
+{
+    QTest::addColumn<DocumentKind>("kind");
+    QTest::newRow("stock-in") << DocumentKind::StockIn;
+    QTest::newRow("stock-out") << DocumentKind::StockOut;
+}
+
+// 3 × 0.3333 is stored as 0.9999 and shown so, its total too (not "1" and "56").
+void TestQueryWindows::amountsShownAsStored()
+{
+    QFETCH(DocumentKind, kind);
+    TestHome home;
+    addReferenceRows(home.db());
+    const QList<DocumentLine> lines = {{"A", 3, 0.3333}, {"B", 55, 1}};
+    QVERIFY(stockIn(home.db(), lines, QDate(2024, 3, 15)).saved());
+    if (kind == DocumentKind::StockOut)
+        QVERIFY(stockOut(home.db(), lines, QDate(2024, 3, 15)).saved());
+    auto w = open(home.db(), kind);
+    query(w.get());
+    const int amount = 7;
+    QCOMPARE(w->grid()->model()->columns()[amount].field, QString("je"));
+    QCOMPARE(w->grid()->model()->displayText(0, amount), QString("0.9999"));
+    QCOMPARE(w->grid()->model()->displayText(0, amount - 1), QString("0.3333"));
+    QCOMPARE(w->grid()->footerText(amount), QString("55.9999"));
 }
 
 void TestQueryWindows::endBeforeStartIsRefused()

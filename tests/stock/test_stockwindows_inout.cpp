@@ -118,6 +118,8 @@ private slots:
     void unknownCodeOpensThePickerWhichHandsBack_data();
     void unknownCodeOpensThePickerWhichHandsBack();
     void sameItemReplacesItsLine();
+    void amountsKeepTheirDecimals();
+    void lastIssueOfNoLine();
     void zeroQuantityIsRefused();
     void amountIsTheUnroundedProduct();
     void emptiedQuantityReadsZero();
@@ -321,8 +323,19 @@ void TestStockWindowsInOut::sameItemReplacesItsLine()
     QCOMPARE(w->lines().value(0, "je").toDouble(), 7.5);
     QCOMPARE(w->grid()->footerText(0), QString("合计："));
     QCOMPARE(w->grid()->footerText(1), QString("2"));
-    QCOMPARE(w->grid()->footerText(4), QString("6.00"));
-    QCOMPARE(w->grid()->footerText(6), QString("11.50"));
+    QCOMPARE(w->grid()->footerText(4), QString("6"));
+    QCOMPARE(w->grid()->footerText(6), QString("11.5"));
+}
+
+// Amounts as stored, not rounded to the cent: 3 × 0.3333 is 0.9999, in the line and in the total.
+void TestStockWindowsInOut::amountsKeepTheirDecimals()
+{
+    QPointer<Tfrmrkdj> w = openStockIn();
+    enterLine(w, "A", "3", "0.3333");
+    enterLine(w, "B", "55", "1");
+    QCOMPARE(w->grid()->model()->displayText(0, 6), QString("0.9999"));
+    QCOMPARE(w->grid()->footerText(4), QString("58"));
+    QCOMPARE(w->grid()->footerText(6), QString("55.9999"));
 }
 
 void TestStockWindowsInOut::zeroQuantityIsRefused()
@@ -399,8 +412,20 @@ void TestStockWindowsInOut::lineCommands()
     QCOMPARE(field(w, "Edit1")->text(), QString("F-1"));
     QCOMPARE(QApplication::focusWidget(), field(w, "Edit3"));
     button(w, "BitBtn5")->click();  // nothing to delete
-    button(w, "BitBtn7")->click();
+    button(w, "BitBtn7")->click();  // 最低价 and 最高价 of no line: nothing to say
+    button(w, "BitBtn8")->click();
     QCOMPARE(log.boxes.size(), 3);
+}
+
+// 上次情况 with no line asks all the same, and finds nothing.
+void TestStockWindowsInOut::lastIssueOfNoLine()
+{
+    MessageLog log;
+    QVERIFY(stockOut(db(), {{"A", 1, 2.5}}, Day).saved());
+    QPointer<Tfrmckdj> w = openStockOut();
+    QVERIFY(w->lines().isEmpty());
+    button(w, "BitBtn7")->click();
+    QCOMPARE(log.texts(), QStringList{"未找到选择商品上次领用情况，请重新选择或输入！"});
 }
 
 // A title click sorts the grid; 删除 and 修改 act on the line the user sees chosen.
@@ -492,8 +517,19 @@ void TestStockWindowsInOut::stockInSaveChecks()
     if (withLine)
         enterLine(w, "A", "1", "1");
     child<QDateEdit>(w, "DateTimePicker1")->setFocus();
+    // The message comes first, the focus moves after it (where the storekeeper then acts).
+    QStringList focusAtMessage;
+    Messages::setResponder([&](const Messages::Box &box) {
+        log.boxes << box;
+        QWidget *f = QApplication::focusWidget();
+        while (f && f->objectName().isEmpty())
+            f = f->parentWidget();
+        focusAtMessage << (f ? f->objectName() : QString());
+        return QMessageBox::Ok;
+    });
     button(w, "BitBtn1")->click();
     QCOMPARE(log.texts(), messages);
+    QCOMPARE(focusAtMessage, QStringList(messages.size(), "DateTimePicker1"));
     QVERIFY(!gone(w));
     QCOMPARE(QApplication::focusWidget()->objectName(), focus);
     QVERIFY(m_host->printed.isEmpty());

@@ -58,9 +58,12 @@ private slots:
     void cleanup();
     void leavingTheNumberShowsTheDocument();
     void unknownNumberKeepsTheShownDocument();
+    void passingThroughTheNumberKeepsWhatWasTyped();
     void returnQuantityChecks_data();
     void returnQuantityChecks();
     void quantityTypedInTheGridByKeyboard();
+    void refusedCellStaysCurrent_data();
+    void refusedCellStaysCurrent();
     void saveWithoutDocument_data();
     void saveWithoutDocument();
     void saveWritesPrintsTheVoucherAndCloses();
@@ -178,7 +181,7 @@ void TestStockWindowsReturn::leavingTheNumberShowsTheDocument()
     QCOMPARE(grid->view()->currentIndex().column(), ReturnedColumn);  // typing goes to the return quantity
     QCOMPARE(QStringList({grid->footerText(0), grid->footerText(1), grid->footerText(4), grid->footerText(5),
                           grid->footerText(7), grid->footerText(8)}),
-             QStringList({"合计：", "2", "13.00", "11.00", "23.00", "0.00"}));
+             QStringList({"合计：", "2", "13", "11", "23", "0"}));
 }
 
 // The message, the focus back in the field, and the document shown before stays the one a save uses.
@@ -204,6 +207,20 @@ void TestStockWindowsReturn::unknownNumberKeepsTheShownDocument()
     QCOMPARE(m_home->db().scalar("select ckbh from ckthzb where thdbh = 'O20240315001'").toString(), StockOutNumber);
     QCOMPARE(m_printer.variables.value("出库单编号").toString(), StockOutNumber);
     QCOMPARE(stockOf(m_home->db(), "B"), 18.0);
+}
+
+// Going back over the number field (to check it, or by Shift+Tab) and leaving it with the number
+// shown does not load the document again: the return quantities typed stay.
+void TestStockWindowsReturn::passingThroughTheNumberKeepsWhatWasTyped()
+{
+    MessageLog log;
+    open();
+    enterNumber(StockOutNumber);
+    QVERIFY(model()->setData(model()->index(1, ReturnedColumn), 1.0, Qt::EditRole));
+    enterNumber(" " + StockOutNumber);
+    QCOMPARE(model()->rowCount(), 2);
+    QCOMPARE(returned(1), 1.0);
+    QCOMPARE(log.texts(), QStringList());
 }
 
 void TestStockWindowsReturn::returnQuantityChecks_data()
@@ -236,7 +253,7 @@ void TestStockWindowsReturn::returnQuantityChecks()
     QCOMPARE(returned(0), kept);
     QCoreApplication::processEvents();  // the box comes once the edit is over
     QCOMPARE(log.texts(), message.isEmpty() ? QStringList() : QStringList({message}));
-    QCOMPARE(m_window->grid()->footerText(ReturnedColumn), QString::number(kept, 'f', 2));
+    QCOMPARE(m_window->grid()->footerText(ReturnedColumn), QString::number(kept));
 }
 
 // What a storekeeper does: type in the grid, Enter keeps the value and goes to the next line, where
@@ -261,8 +278,51 @@ void TestStockWindowsReturn::quantityTypedInTheGridByKeyboard()
     QTRY_COMPARE(log.texts(), QStringList({"退回数量不能大于当前数量！"}));
     QCOMPARE(returned(1), 0.0);
     QCOMPARE(returned(0), 4.0);
+    // The refused cell stays current, its text selected, ready for the quantity typed again.
+    QCOMPARE(view->currentIndex(), model()->index(1, ReturnedColumn));
+    auto *again = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+    QVERIFY(again && view->isAncestorOf(again));
+    QCOMPARE(again->text(), QString("0"));
+    QCOMPARE(again->selectedText(), QString("0"));
+    QTest::keyClick(again, Qt::Key_2);
+    QTest::keyClick(again, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    QCOMPARE(returned(1), 2.0);
+    QCOMPARE(log.texts().size(), 1);
     QTest::keyClick(view, Qt::Key_Tab);
     QCOMPARE(QApplication::focusWidget(), child<QPushButton>("BitBtn1"));  // and Enter there saves
+}
+
+// Below zero (or no number) the quantity typed before stays, and the cell again waits for a new one.
+void TestStockWindowsReturn::refusedCellStaysCurrent_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("kept");
+    QTest::newRow("below zero") << "-1" << "退回数量不能小于0！" << "1";
+    QTest::newRow("above current") << "9" << "退回数量不能大于当前数量！" << "0";
+}
+
+void TestStockWindowsReturn::refusedCellStaysCurrent()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, message);
+    QFETCH(QString, kept);
+    MessageLog log;
+    open();
+    enterNumber(StockOutNumber);
+    QVERIFY(model()->setData(model()->index(0, ReturnedColumn), 1.0, Qt::EditRole));
+    QTableView *view = m_window->grid()->view();
+    view->setCurrentIndex(model()->index(0, ReturnedColumn));
+    view->setFocus();
+    QTest::keyClicks(view, typed.left(1));  // opens the cell's editor
+    QTest::keyClicks(QApplication::focusWidget(), typed.mid(1));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QTRY_COMPARE(log.texts(), QStringList({message}));
+    QCOMPARE(view->currentIndex(), model()->index(0, ReturnedColumn));
+    auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+    QVERIFY(editor && view->isAncestorOf(editor));
+    QCOMPARE(editor->selectedText(), kept);
 }
 
 void TestStockWindowsReturn::saveWithoutDocument_data()

@@ -1,4 +1,5 @@
 #include "testsupport.h"
+#include "core/decimals.h"
 #include "widgets/datagrid.h"
 #include "widgets/labelprint.h"
 #include "widgets/messages.h"
@@ -8,12 +9,14 @@
 #include <QDialogButtonBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTableView>
 #include <QTimer>
+#include <QVBoxLayout>
 #include <QtTest>
 
 namespace {
@@ -107,10 +110,13 @@ class TestDataGrid : public QObject {
 private slots:
     void sortingFooterAndFind();
     void editableColumnValidates();
+    void refusedValueIsTypedAgainInItsCell();
     void sortsByTheColumnsKind_data();
     void sortsByTheColumnsKind();
     void numbersHeldAsTextSumAsNumbers();
     void footerWorkedOutOncePerDataChange();
+    void footerSumWrittenAsItsColumn_data();
+    void footerSumWrittenAsItsColumn();
     void colourRuleAskedOncePerRow();
     void selectionFollowsItsItemWhenSorted();
     void codesInAnExpressionColumnStayText();
@@ -184,6 +190,45 @@ void TestDataGrid::editableColumnValidates()
     Messages::setResponder({});
 }
 
+// A value refused by Enter: the message, then the same cell again with its text selected, although
+// the box took the focus (which closes the cell's editor) and Enter would move on.
+void TestDataGrid::refusedValueIsTypedAgainInItsCell()
+{
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    auto *grid = new DataGrid;
+    QLineEdit elsewhere;  // where a message box takes the focus
+    layout->addWidget(grid);
+    layout->addWidget(&elsewhere);
+    grid->setColumns({{"编号", "bgypbh", {}}, {"数量", "sl", {}}});
+    grid->setRows(lines());
+    grid->setEditable("sl", [](int, const QString &value, QString &message) {
+        message = value.toDouble() > 5 ? QStringLiteral("数量不能大于5！") : QString();
+        return message.isEmpty();
+    });
+    QStringList shown;
+    Messages::setResponder([&](const Messages::Box &box) {
+        shown << box.text;
+        elsewhere.setFocus(Qt::ActiveWindowFocusReason);
+        QCoreApplication::processEvents();
+        return QMessageBox::Ok;
+    });
+    window.show();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QTableView *view = grid->view();
+    view->setCurrentIndex(grid->model()->index(0, 1));
+    view->setFocus();
+    QTest::keyClick(view, Qt::Key_9);  // opens the cell's editor with the 9
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QTRY_COMPARE(shown, QStringList({"数量不能大于5！"}));
+    QTRY_VERIFY(qobject_cast<QLineEdit *>(QApplication::focusWidget()) && view->isAncestorOf(QApplication::focusWidget()));
+    auto *editor = static_cast<QLineEdit *>(QApplication::focusWidget());
+    QCOMPARE(view->currentIndex(), grid->model()->index(0, 1));
+    QCOMPARE(editor->selectedText(), QString("2"));  // the value kept
+    Messages::setResponder({});
+}
+
 void TestDataGrid::sortsByTheColumnsKind_data()
 {
     QTest::addColumn<int>("column");
@@ -224,13 +269,13 @@ void TestDataGrid::numbersHeldAsTextSumAsNumbers()
     DataGrid grid;
     grid.setColumns({{"编号", "bgypbh", {}}, {"数量", "sl", {}}, {"金额", "je", {}}});
     grid.setFooter("bgypbh", DataGrid::Footer::Count);
-    grid.setFooter("sl", DataGrid::Footer::Sum, {}, 1);
+    grid.setFooter("sl", DataGrid::Footer::Sum);
     grid.setFooter("je", DataGrid::Footer::Sum);
     grid.setRows(rows);
     QCOMPARE(grid.footerText(0), QString("4"));
     QCOMPARE(grid.footerText(1), QString("24.5"));
-    // 123.255 is held as 123.25499…: the shared money rule rounds it as written on paper.
-    QCOMPARE(grid.footerText(2), QString("123.26"));
+    // 123.255 is held as 123.25499…: the total is written as stored, not as the double holds it.
+    QCOMPARE(grid.footerText(2), QString("123.255"));
 }
 
 void TestDataGrid::footerWorkedOutOncePerDataChange()
@@ -255,10 +300,49 @@ void TestDataGrid::footerWorkedOutOncePerDataChange()
 
     QVERIFY(grid.model()->setData(grid.model()->index(0, 1), "7", Qt::EditRole));
     QCOMPARE(worked.count(), 2);
-    QCOMPARE(grid.footerText(1), QString("18.00"));  // B2, first by amount, now 7 instead of 2
+    QCOMPARE(grid.footerText(1), QString("18"));  // B2, first by amount, now 7 instead of 2
     grid.setRows(lines());
     QCOMPARE(worked.count(), 3);
-    QCOMPARE(grid.footerText(1), QString("13.00"));
+    QCOMPARE(grid.footerText(1), QString("13"));
+}
+
+void TestDataGrid::footerSumWrittenAsItsColumn_data()
+{
+    QTest::addColumn<QString>("display");  // how the column writes a value
+    QTest::addColumn<QVariantList>("values");
+    QTest::addColumn<QString>("footer");
+    // A quantity column writing at most two decimals: cells "3" and "1" add up to "4", not "4.00".
+    QTest::newRow("at most two decimals") << "upTo2" << QVariantList{3.0, 1.0} << "4";
+    QTest::newRow("at most two decimals, rounded") << "upTo2" << QVariantList{0.125, 1.0} << "1.13";
+    QTest::newRow("exactly two decimals") << "fixed2" << QVariantList{3.0, 1.0} << "4.00";
+    // Amounts as stored: 3 × 0.3333 fifty times is 49.995, not 50.00.
+    QVariantList amounts;
+    for (int i = 0; i < 50; ++i)
+        amounts << 0.9999;
+    QTest::newRow("amounts as stored") << "none" << amounts << "49.995";
+    QTest::newRow("six decimals kept") << "none" << QVariantList{55.0, 0.000001} << "55.000001";
+    QTest::newRow("binary noise dropped") << "none" << QVariantList{0.1, 0.2} << "0.3";
+    QTest::newRow("no rows") << "upTo2" << QVariantList{} << "0";
+}
+
+void TestDataGrid::footerSumWrittenAsItsColumn()
+{
+    QFETCH(QString, display);
+    QFETCH(QVariantList, values);
+    QFETCH(QString, footer);
+    GridColumnDef column{"数量", "sl"};
+    if (display == "upTo2")
+        column.display = [](const QVariant &v) { return Decimals::general(Decimals::round(v.toDouble(), 2)); };
+    else if (display == "fixed2")
+        column.display = [](const QVariant &v) { return Decimals::fixed(v.toDouble(), 2); };
+    RowSet rows(QStringList{"sl"});
+    for (const QVariant &v : values)
+        rows.append({v});
+    DataGrid grid;
+    grid.setColumns({column});
+    grid.setFooter("sl", DataGrid::Footer::Sum);
+    grid.setRows(rows);
+    QCOMPARE(grid.footerText(0), footer);
 }
 
 void TestDataGrid::colourRuleAskedOncePerRow()

@@ -1,5 +1,6 @@
 // Export from a grid to .xlsx, read back by an independent reader (openpyxl), and copying rows.
 #include "testsupport.h"
+#include "core/appsettings.h"
 #include "widgets/datagrid.h"
 #include "widgets/filedialogs.h"
 #include <QAction>
@@ -9,10 +10,12 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLineEdit>
 #include <QDate>
 #include <QProcess>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QVBoxLayout>
 #include <QtTest>
 #include <cmath>
 #include <optional>
@@ -79,6 +82,8 @@ void fill(DataGrid &grid)
 class TestGridExport : public QObject {
     Q_OBJECT
 private slots:
+    // A dialog answered remembers its folder in the program home: a home of the suite's own.
+    void initTestCase() { AppSettings::setCurrent(m_home.path()); }
     void cleanup() { FileDialogs::setResponder({}); }
     void menuExportWritesASheetOthersCanRead();
     void exportReplacesAnOldFileAndLeavesNoPart();
@@ -86,7 +91,11 @@ private slots:
     void dateColumnsOnlyWhenAllDates_data();
     void dateColumnsOnlyWhenAllDates();
     void copyPutsTitlesAndCurrentRowOnClipboard();
+    void ctrlCCopiesAsCopyDoes();
     void awkwardValuesDoNotSpoilTheFile();
+
+private:
+    QTemporaryDir m_home;
 };
 
 void TestGridExport::menuExportWritesASheetOthersCanRead()
@@ -241,6 +250,39 @@ void TestGridExport::copyPutsTitlesAndCurrentRowOnClipboard()
     grid.view()->setColumnHidden(4, false);  // a tab inside a cell would split it when pasted
     grid.setCurrentRow(2);
     QCOMPARE(grid.selectedRowsText().split('\n').value(1), QString("0010\t胶水\t0.25\t\t备注 含制表符"));
+}
+
+// Ctrl+C in the grid puts the selected rows with their titles on the clipboard, as "复制" does;
+// a cell being typed into copies its own text.
+void TestGridExport::ctrlCCopiesAsCopyDoes()
+{
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    auto *grid = new DataGrid;
+    layout->addWidget(grid);
+    fill(*grid);
+    grid->setEditable("bz", {});
+    grid->setSeveralRowsSelectable(true);
+    window.show();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    grid->setCurrentRow(0);
+    grid->view()->selectionModel()->select(grid->model()->index(2, 0),
+                                           QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    grid->view()->setFocus();
+    QGuiApplication::clipboard()->clear();
+    QTest::keyClick(grid->view(), Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QGuiApplication::clipboard()->text(), grid->selectedRowsText());
+    QCOMPARE(QGuiApplication::clipboard()->text().split('\n').mid(0, 3),
+             QStringList({"编码\t名称\t单价\t日期\t备注", "0001\t螺丝刀（十字）\t12.5\t2024-03-05\t常用",
+                          "0010\t胶水\t0.25\t\t备注 含制表符"}));
+
+    grid->view()->edit(grid->model()->index(0, 4));
+    auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+    QVERIFY(editor);
+    editor->selectAll();
+    QTest::keyClick(editor, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QGuiApplication::clipboard()->text(), QString("常用"));
 }
 
 QTEST_MAIN(TestGridExport)
