@@ -2,6 +2,7 @@
 #pragma once
 #include "core/database.h"
 #include "widgets/messages.h"
+#include "widgets/spreadsheetpreview.h"
 #include <QTemporaryDir>
 #include <QWidget>
 #include <functional>
@@ -55,6 +56,16 @@ public:
     QList<Messages::Box> boxes;
     QStringList texts() const;
     QMessageBox::StandardButton answer;
+};
+
+// Answers every spreadsheet preview (instead of showing it) with the next of `answers`, the last
+// one again once they are used up, and keeps what each showed.
+class PreviewLog {
+public:
+    explicit PreviewLog(QList<SpreadsheetPreview::Answer> answers = {SpreadsheetPreview::Answer::Accept});
+    ~PreviewLog();
+    QList<SpreadsheetPreview::Shown> shown;
+    QList<SpreadsheetPreview::Answer> answers;
 };
 
 // The data file of a program home.
