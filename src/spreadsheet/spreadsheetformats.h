@@ -13,7 +13,9 @@ SpreadsheetError notASpreadsheet(const QString &path);
 SpreadsheetError noWorksheet(const QString &path);
 SpreadsheetError tooManyCells(const QString &path);
 SpreadsheetError tooMuchText(const QString &path);
-SpreadsheetError tooLarge(const QString &path);
+SpreadsheetError tooLarge(const QString &path);          // the file itself
+SpreadsheetError unpacksTooLarge(const QString &path);   // an archive's parts
+SpreadsheetError sheetTooLarge(const QString &path);     // the .xls reader's memory
 SpreadsheetError unclosedQuote(const QString &path, int row);
 
 // Where every reader puts what it reads. It counts each cell and shared string as it is read

@@ -61,6 +61,16 @@ SpreadsheetError tooLarge(const QString &path)
         QStringLiteral("%1太大（超过 %2 MB），无法读取。").arg(fileNamed(path)).arg(Worksheet::MaxFileBytes / (1024 * 1024)));
 }
 
+SpreadsheetError unpacksTooLarge(const QString &path)
+{
+    return SpreadsheetError(QStringLiteral("%1解压后太大，不是可以读取的电子表格。").arg(fileNamed(path)));
+}
+
+SpreadsheetError sheetTooLarge(const QString &path)
+{
+    return SpreadsheetError(QStringLiteral("%1的工作表范围太大，无法读取。").arg(fileNamed(path)));
+}
+
 SpreadsheetError unclosedQuote(const QString &path, int row)
 {
     return SpreadsheetError(QStringLiteral("%1第 %2 行的引号没有结束（缺少与之配对的引号），无法读取。请改正后重新读取。")

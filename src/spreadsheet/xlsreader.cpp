@@ -11,9 +11,10 @@
 
 namespace SpreadsheetFormats {
 namespace {
-// FreeXL holds the whole workbook and a table of its cells; a sheet within the cell bound
-// needs far less than this. Past it FreeXL's allocations fail and it says so.
-constexpr rlim_t ReaderMemory = 512ull * 1024 * 1024;
+// FreeXL holds the whole workbook and a table of all places of the sheet's range, empty or not
+// (16 bytes each); a sheet within the cell bound needs far less than this. Past it FreeXL's
+// allocations fail and the reader says so.
+constexpr rlim_t ReaderMemory = 256ull * 1024 * 1024;
 constexpr rlim_t ReaderSeconds = 30;  // of processor time
 // A sheet anyone imports is read in seconds; a reader still busy after this is stuck.
 constexpr qint64 ReaderMilliseconds = 60 * 1000;
@@ -92,7 +93,7 @@ void XlsReaderOutput::take(const char *record)
         case XlsFrames::PasswordProtected: throw passwordProtected(path);
         case XlsFrames::NotASpreadsheet: throw notASpreadsheet(path);
         case XlsFrames::NoWorksheet: throw noWorksheet(path);
-        case XlsFrames::TooLarge: throw tooLarge(path);
+        case XlsFrames::TooLarge: throw sheetTooLarge(path);
         default: throw damaged(path);
         }
     }

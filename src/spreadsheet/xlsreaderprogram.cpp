@@ -7,6 +7,41 @@
 #include <cstring>
 #include <string>
 
+// Whether an allocation failed (under the memory limit the caller sets): FreeXL does not always
+// say so itself. The program's own allocation functions stand in for the C library's, whose
+// real ones glibc exports under these names.
+extern "C" {
+void *__libc_malloc(size_t size);
+void *__libc_calloc(size_t count, size_t size);
+void *__libc_realloc(void *pointer, size_t size);
+}
+
+namespace {
+bool outOfMemory = false;
+
+void *noted(void *pointer, size_t size)
+{
+    if (!pointer && size != 0)
+        outOfMemory = true;
+    return pointer;
+}
+}
+
+extern "C" {
+void *malloc(size_t size)
+{
+    return noted(__libc_malloc(size), size);
+}
+void *calloc(size_t count, size_t size)
+{
+    return noted(__libc_calloc(count, size), count * size);
+}
+void *realloc(void *pointer, size_t size)
+{
+    return noted(__libc_realloc(pointer, size), size);
+}
+}
+
 namespace {
 class Output {
 public:
@@ -44,36 +79,34 @@ int refuse(Output &out, XlsFrames::Reason reason)
     return out.flush() ? 0 : 1;
 }
 
+struct Handle {
+    const void *handle = nullptr;
+    ~Handle() { freexl_close(handle); }  // wanted even when opening failed
+};
+
 int read(const char *path, Output &out)
 {
-    const void *handle = nullptr;
+    Handle h;
+    const void *&handle = h.handle;
     const int opened = freexl_open(path, &handle);
-    struct Close {
-        const void *&handle;
-        ~Close() { freexl_close(handle); }  // wanted even when opening failed
-    } close{handle};
-    if (opened == FREEXL_INSUFFICIENT_MEMORY)
-        return refuse(out, XlsFrames::TooLarge);
+    // FreeXL keeps a place for every cell of the sheet's range, empty or not, and takes it when
+    // it opens the file; past the memory its caller allows, it may still report success with a
+    // handle that then answers nothing. Either way the allocation that failed tells why.
     if (opened == FREEXL_BIFF_WORKBOOK_NOT_FOUND)
         return refuse(out, XlsFrames::NotASpreadsheet);  // an Office compound file of another kind (a .doc)
     if (opened != FREEXL_OK)
-        return refuse(out, XlsFrames::Damaged);
-
+        return refuse(out, outOfMemory ? XlsFrames::TooLarge : XlsFrames::Damaged);
     unsigned int info = 0;
     if (freexl_get_info(handle, FREEXL_BIFF_PASSWORD, &info) == FREEXL_OK && info == FREEXL_BIFF_OBFUSCATED)
         return refuse(out, XlsFrames::PasswordProtected);
     if (freexl_get_info(handle, FREEXL_BIFF_SHEET_COUNT, &info) != FREEXL_OK || info == 0)
-        return refuse(out, XlsFrames::NoWorksheet);
-    const int selected = freexl_select_active_worksheet(handle, 0);
-    if (selected == FREEXL_INSUFFICIENT_MEMORY)
-        return refuse(out, XlsFrames::TooLarge);
-    if (selected != FREEXL_OK)
-        return refuse(out, XlsFrames::Damaged);
+        return refuse(out, outOfMemory ? XlsFrames::TooLarge : XlsFrames::NoWorksheet);
     unsigned int rows = 0;
     unsigned short columns = 0;
-    if (freexl_worksheet_dimensions(handle, &rows, &columns) != FREEXL_OK || rows > XlsFrames::MaxRow ||
+    if (freexl_select_active_worksheet(handle, 0) != FREEXL_OK ||
+        freexl_worksheet_dimensions(handle, &rows, &columns) != FREEXL_OK || rows > XlsFrames::MaxRow ||
         columns > XlsFrames::MaxColumn)
-        return refuse(out, XlsFrames::Damaged);
+        return refuse(out, outOfMemory ? XlsFrames::TooLarge : XlsFrames::Damaged);
 
     std::uint32_t cells = 0;
     for (unsigned int r = 0; r < rows; ++r) {

@@ -13,8 +13,8 @@ namespace {
 // Parts are read piece by piece, never whole. Past these bounds an archive is not a worksheet
 // anyone exports: a tiny file that unpacks to gigabytes (a zip bomb) is refused after at most
 // this much work.
-constexpr zip_uint64_t MaxPartBytes = 200ull * 1024 * 1024;
-constexpr zip_uint64_t MaxTotalBytes = 256ull * 1024 * 1024;
+constexpr zip_uint64_t MaxPartBytes = 100ull * 1024 * 1024;
+constexpr zip_uint64_t MaxTotalBytes = 128ull * 1024 * 1024;
 // A cell holds at most 32,767 characters; a stretch of an XML part without markup much longer
 // than that is no spreadsheet, and the XML reader would hold all of it at once.
 constexpr qint64 MaxStretchWithoutMarkup = 1024 * 1024;
@@ -57,7 +57,7 @@ quint32 announcedEntries(const QString &path)
 // without markup; past any of them, and on a damaged member, it fails and says why.
 class PartDevice : public QIODevice {
 public:
-    enum class Failure { None, Damaged, TooLarge };
+    enum class Failure { None, Damaged, TooLarge, NoMarkup };
 
     PartDevice(zip_file_t *file, zip_uint64_t &total) : m_file(file), m_total(total)
     {
@@ -93,7 +93,7 @@ protected:
             if (data[i] == '<')
                 m_sinceMarkup = 0;
             else if (++m_sinceMarkup > MaxStretchWithoutMarkup)
-                return fail(Failure::TooLarge);
+                return fail(Failure::NoMarkup);
         }
         return got;
     }
@@ -162,8 +162,9 @@ public:
     void check(const QXmlStreamReader &xml, const PartDevice &device) const
     {
         switch (device.failure()) {
-        case PartDevice::Failure::TooLarge: throw tooLarge(m_path);
-        case PartDevice::Failure::Damaged: throw damaged(m_path);
+        case PartDevice::Failure::TooLarge: throw unpacksTooLarge(m_path);
+        case PartDevice::Failure::Damaged:
+        case PartDevice::Failure::NoMarkup: throw damaged(m_path);
         case PartDevice::Failure::None: break;
         }
         if (xml.hasError())

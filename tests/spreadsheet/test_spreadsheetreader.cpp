@@ -280,6 +280,8 @@ void TestSpreadsheetReader::badFilesNameTheFile_data()
     QTest::newRow("picture") << file("photo.jpg", "\xFF\xD8\xFF\xE0 JFIF") << "不是可以读取的电子表格";
     QTest::newRow("binary named csv") << file("binary.csv", QByteArray("a,b\0\x01\x02", 7)) << "不是可以读取的电子表格";
     QTest::newRow("missing") << m_dir.filePath("gone.xls") << "找不到";
+    // The .xls reader would need a quarter of a gigabyte for this range: its limits stop it.
+    QTest::newRow("xls spanning the largest range") << fixture("far.xls") << "工作表范围太大";
 }
 
 void TestSpreadsheetReader::badFilesNameTheFile()
@@ -542,7 +544,7 @@ void TestSpreadsheetReader::craftedFilesAreRefused_data()
 
     path = m_dir.filePath("stretch.xlsx");
     writeWorkbook(path, "<row><c t=\"inlineStr\"><is><t>" + QByteArray(2 * 1024 * 1024, 'x') + "</t></is></c></row>");
-    QTest::newRow("xlsx: two megabytes without markup") << path << QStringLiteral("太大");
+    QTest::newRow("xlsx: two megabytes without markup") << path << QStringLiteral("已损坏");
 
     path = m_dir.filePath("entities.xlsx");
     writeXlsx(path, {{"[Content_Types].xml", ContentTypes},
