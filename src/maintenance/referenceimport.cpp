@@ -227,7 +227,7 @@ QString ReferenceImport::layoutText(ReferenceKind kind)
 {
     const KindDescription &d = describe(kind);
     QStringList lines;
-    lines << QStringLiteral("文件：EXCEL（.xls、.xlsx）或逗号分隔的文本（.csv），只读第一个工作表。")
+    lines << QStringLiteral("文件：EXCEL（.xls、.xlsx）或逗号分隔的文本（.csv，UTF-8 或 GBK 编码），只读第一个工作表。")
           << QStringLiteral("不要标题行，从第1行读起，每行一条：")
           << QStringLiteral("第1列：%1，%2；").arg(d.code.what, widthText(d.code.maxBytes))
           << QStringLiteral("第2列：%1，%2；").arg(d.name.what, widthText(d.name.maxBytes));

@@ -22,17 +22,26 @@ QString encodingName(TextEncoding encoding)
     return encoding == TextEncoding::Gbk ? QStringLiteral("GBK") : QStringLiteral("UTF-8");
 }
 
-// Control characters drawn as their visible symbols (␍ for a carriage return), so a value that
-// will be refused shows why.
-QString visible(QString text)
+// Control characters written out by name ("[换行符]"), so a value that will be refused shows
+// why. (The fonts have no glyphs for the control pictures.)
+QString visible(const QString &text)
 {
-    for (QChar &c : text) {
-        if (c.unicode() < 0x20)
-            c = QChar(0x2400 + c.unicode());
-        else if (c.unicode() == 0x7F)
-            c = QChar(0x2421);
+    QString shown;
+    shown.reserve(text.size());
+    for (QChar c : text) {
+        if (c.category() != QChar::Other_Control) {
+            shown += c;
+            continue;
+        }
+        switch (c.unicode()) {
+        case 0x00: shown += QStringLiteral("[空字符]"); break;
+        case 0x09: shown += QStringLiteral("[制表符]"); break;
+        case 0x0A: shown += QStringLiteral("[换行符]"); break;
+        case 0x0D: shown += QStringLiteral("[回车符]"); break;
+        default: shown += QStringLiteral("[U+%1]").arg(QString::number(c.unicode(), 16).toUpper(), 4, QChar('0'));
+        }
     }
-    return text;
+    return shown;
 }
 
 // The reading without a window, for the responder.
@@ -153,6 +162,10 @@ SpreadsheetPreviewDialog::SpreadsheetPreviewDialog(const SpreadsheetPreview::Req
     layout->addWidget(m_readingLabel);
     layout->addWidget(m_progress);
     layout->addLayout(buttons);
+
+    // The encoding is a question for text files only, which the reading tells.
+    for (QWidget *w : std::initializer_list<QWidget *>{m_encodingLabel, m_encodingBox, m_encodingNote, m_warning})
+        w->setVisible(false);
 
     connect(m_loader, &WorksheetLoader::progressed, m_progress, &QProgressBar::setValue);
     connect(m_loader, &WorksheetLoader::finished, this, &SpreadsheetPreviewDialog::readingDone);

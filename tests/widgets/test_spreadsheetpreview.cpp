@@ -50,10 +50,9 @@ QString TestSpreadsheetPreview::file(const QString &name, const QByteArray &byte
 
 void TestSpreadsheetPreview::showsTheRowsAsTheyWillBeRead()
 {
-    QByteArray rows;
+    QByteArray rows = gbk("P00,\"王\n五\",D01\n");
     for (int i = 1; i <= 25; ++i)
         rows += gbk(QStringLiteral("P%1,郑强,D01\n").arg(i, 2, 10, QChar('0')));
-    rows += gbk("P26,\"王\n五\",D01\n");
     SpreadsheetPreviewDialog dialog({file("persons.csv", rows), Columns, "导入"});
     dialog.show();
     QVERIFY(dialog.reading());
@@ -63,9 +62,10 @@ void TestSpreadsheetPreview::showsTheRowsAsTheyWillBeRead()
     QCOMPARE(table->columnCount(), 3);
     QCOMPARE(table->horizontalHeaderItem(1)->text(), "人员姓名");
     QCOMPARE(table->rowCount(), SpreadsheetPreview::Rows);
-    QCOMPARE(cellText(table, 0, 0), "P01");
-    QCOMPARE(cellText(table, 0, 1), "郑强");
-    QCOMPARE(cellText(table, 19, 0), "P20");
+    QCOMPARE(cellText(table, 0, 1), "王[换行符]五");  // as the import will refuse it, visibly
+    QCOMPARE(cellText(table, 1, 0), "P01");
+    QCOMPARE(cellText(table, 1, 1), "郑强");
+    QCOMPARE(cellText(table, 19, 0), "P19");
     QCOMPARE(child<QLabel>(&dialog, "RowsNote")->text(), "文件共 26 行，这里是前 20 行。");
     QCOMPARE(child<QComboBox>(&dialog, "EncodingBox")->currentText(), "GBK");
     QCOMPARE(child<QLabel>(&dialog, "EncodingNote")->text(), "（自动识别）");
@@ -77,7 +77,8 @@ void TestSpreadsheetPreview::showsTheRowsAsTheyWillBeRead()
     QCOMPARE(dialog.result(), int(QDialog::Accepted));
     const auto sheet = dialog.takeSheet();
     QVERIFY(sheet);
-    QCOMPARE(sheet->text(26, 2), "王\n五");
+    QCOMPARE(sheet->text(1, 2), "王\n五");
+    QCOMPARE(sheet->text(26, 1), "P25");
 }
 
 void TestSpreadsheetPreview::changingTheEncodingReadsAgain()
