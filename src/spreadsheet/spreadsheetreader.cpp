@@ -136,6 +136,17 @@ bool startsWith(const QByteArray &head, const char *magic, int length)
     return head.size() >= length && memcmp(head.constData(), magic, length) == 0;
 }
 
+QString controlCharacterName(QChar c)
+{
+    switch (c.unicode()) {
+    case 0x00: return QStringLiteral("空字符");
+    case 0x09: return QStringLiteral("制表符");
+    case 0x0A: return QStringLiteral("换行符");
+    case 0x0D: return QStringLiteral("回车符");
+    default: return QStringLiteral("控制字符");
+    }
+}
+
 bool before(int row, int column, int otherRow, int otherColumn)
 {
     return row != otherRow ? row < otherRow : column < otherColumn;
@@ -272,15 +283,7 @@ QString Worksheet::forbiddenCharacterIn(const QString &text)
         if (!c.isSurrogate() && c.category() != QChar::Other_Control)
             continue;
         const QString code = QStringLiteral("U+%1").arg(QString::number(c.unicode(), 16).toUpper(), 4, QChar('0'));
-        if (c.isSurrogate())
-            return code + QStringLiteral(" 无效字符");
-        switch (c.unicode()) {
-        case 0x00: return code + QStringLiteral(" 空字符");
-        case 0x09: return code + QStringLiteral(" 制表符");
-        case 0x0A: return code + QStringLiteral(" 换行符");
-        case 0x0D: return code + QStringLiteral(" 回车符");
-        default: return code + QStringLiteral(" 控制字符");
-        }
+        return code + ' ' + (c.isSurrogate() ? QStringLiteral("无效字符") : controlCharacterName(c));
     }
     return {};
 }

@@ -22,8 +22,8 @@ QString encodingName(TextEncoding encoding)
     return encoding == TextEncoding::Gbk ? QStringLiteral("GBK") : QStringLiteral("UTF-8");
 }
 
-// Control characters written out by name ("[换行符]"), so a value that will be refused shows
-// why. (The fonts have no glyphs for the control pictures.)
+// Control characters written out as the import's refusal names them ("[U+000A 换行符]"), so a
+// value that will be refused shows why. (The fonts have no glyphs for the control pictures.)
 QString visible(const QString &text)
 {
     QString shown;
@@ -33,13 +33,7 @@ QString visible(const QString &text)
             shown += c;
             continue;
         }
-        switch (c.unicode()) {
-        case 0x00: shown += QStringLiteral("[空字符]"); break;
-        case 0x09: shown += QStringLiteral("[制表符]"); break;
-        case 0x0A: shown += QStringLiteral("[换行符]"); break;
-        case 0x0D: shown += QStringLiteral("[回车符]"); break;
-        default: shown += QStringLiteral("[U+%1]").arg(QString::number(c.unicode(), 16).toUpper(), 4, QChar('0'));
-        }
+        shown += '[' + Worksheet::forbiddenCharacterIn(QString(c)) + ']';
     }
     return shown;
 }

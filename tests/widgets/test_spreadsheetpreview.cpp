@@ -62,7 +62,7 @@ void TestSpreadsheetPreview::showsTheRowsAsTheyWillBeRead()
     QCOMPARE(table->columnCount(), 3);
     QCOMPARE(table->horizontalHeaderItem(1)->text(), "人员姓名");
     QCOMPARE(table->rowCount(), SpreadsheetPreview::Rows);
-    QCOMPARE(cellText(table, 0, 1), "王[换行符]五");  // as the import will refuse it, visibly
+    QCOMPARE(cellText(table, 0, 1), "王[U+000A 换行符]五");  // as the import will refuse it, visibly
     QCOMPARE(cellText(table, 1, 0), "P01");
     QCOMPARE(cellText(table, 1, 1), "郑强");
     QCOMPARE(cellText(table, 19, 0), "P19");
