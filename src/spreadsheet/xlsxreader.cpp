@@ -365,12 +365,15 @@ void readSheet(Archive &archive, const QString &part, const QStringList &strings
     const QString &path = sink.path();
     const auto device = archive.open(part);
     QXmlStreamReader xml(device.get());
-    int row = 0, column = 0;
+    int row = 0, column = 0, rows = 0;
     while (!xml.atEnd()) {
         progress.step(*device);
         if (next(xml, path) != QXmlStreamReader::StartElement)
             continue;
         if (xml.name() == QLatin1String("row")) {
+            // Rows hold no cells to count; a sheet has no more rows than this however they are numbered.
+            if (++rows > MaxRow)
+                throw damaged(path);
             const auto r = xml.attributes().value("r");
             bool ok = true;
             row = r.isEmpty() ? row + 1 : r.toInt(&ok);

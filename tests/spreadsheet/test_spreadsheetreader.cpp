@@ -535,6 +535,10 @@ void TestSpreadsheetReader::craftedFilesAreRefused_data()
     writeWorkbook(path, rows);
     QTest::newRow("xlsx: empty cells past the cell limit") << path << tooManyCells;
 
+    path = m_dir.filePath("samerow.xlsx");
+    writeWorkbook(path, QByteArray("<row r=\"7\"/>").repeated(1048577));
+    QTest::newRow("xlsx: one row again and again, no cells") << path << QStringLiteral("已损坏");
+
     strings.clear();
     for (int i = 0; i < 17; ++i)
         strings += "<si><t>" + QByteArray(1000000, 'x') + "</t></si>";
