@@ -14,10 +14,14 @@ inline void startApplication(int *argc, char ***argv)
     static QCoreApplication app(*argc, *argv);
 }
 
-// A file of this process's own, rewritten for every input.
+// A file of this process's own, rewritten for every input and removed at the end.
 inline QString write(const QByteArray &bytes, const char *suffix)
 {
-    static const QString path = QDir::temp().filePath(QStringLiteral("karvel-fuzz-%1.%2").arg(getpid()).arg(suffix));
+    static const struct Scratch {
+        QString path;
+        ~Scratch() { QFile::remove(path); }
+    } scratch{QDir::temp().filePath(QStringLiteral("karvel-fuzz-%1.%2").arg(getpid()).arg(suffix))};
+    const QString &path = scratch.path;
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         abort();
