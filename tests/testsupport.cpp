@@ -244,6 +244,19 @@ QStringList MessageLog::texts() const
     return t;
 }
 
+PreviewLog::PreviewLog(QList<SpreadsheetPreview::Answer> a) : answers(std::move(a))
+{
+    SpreadsheetPreview::setResponder([this](const SpreadsheetPreview::Shown &s) {
+        shown.append(s);
+        return answers.size() > 1 ? answers.takeFirst() : answers.constFirst();
+    });
+}
+
+PreviewLog::~PreviewLog()
+{
+    SpreadsheetPreview::setResponder({});
+}
+
 QString dataFileIn(const QString &home)
 {
     return home + "/data/karv.db";

@@ -3,6 +3,7 @@
 #include "core/database.h"
 #include "widgets/messages.h"
 #include <QApplication>
+#include "widgets/spreadsheetpreview.h"
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWidget>
@@ -87,6 +88,16 @@ public:
     QList<Messages::Box> boxes;
     QStringList texts() const;
     QMessageBox::StandardButton answer;
+};
+
+// Answers every spreadsheet preview (instead of showing it) with the next of `answers`, the last
+// one again once they are used up, and keeps what each showed.
+class PreviewLog {
+public:
+    explicit PreviewLog(QList<SpreadsheetPreview::Answer> answers = {SpreadsheetPreview::Answer::Accept});
+    ~PreviewLog();
+    QList<SpreadsheetPreview::Shown> shown;
+    QList<SpreadsheetPreview::Answer> answers;
 };
 
 // The data file of a program home.

@@ -5,6 +5,7 @@
 #include "widgets/guarded.h"
 #include "widgets/messages.h"
 #include "widgets/buttons.h"
+#include "widgets/spreadsheetpreview.h"
 #include <QCoreApplication>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -82,12 +83,19 @@ void TFrmdqjz::readFile()
     if (!Messages::askOkCancel(this, QStringLiteral("您确定要更新净值吗？更新后将不能恢复。")))
         return;
 
+    // The file is read (on a worker thread, with its own progress and 取消) and its first rows
+    // shown as they will be read before any value is written.
+    const std::optional<Worksheet> sheet =
+        SpreadsheetPreview::open(this, {path, NetValues::columnTitles(), QStringLiteral("读取")});
+    if (!sheet)
+        return;
+
     QList<NetValueRow> rows;
     QString refusal;
     {
-        // The progress shows while the file is read and written, and is gone before any message.
+        // The progress shows while the values are written, and is gone before any message.
         m_readButton->setEnabled(false);
-        m_progress->setRange(0, 0);  // reading the file itself gives no steps to count
+        m_progress->setRange(0, 0);
         m_progress->setVisible(true);
         repaintNow();
         struct Restore {
@@ -99,10 +107,8 @@ void TFrmdqjz::readFile()
             }
         } restore{this};
         try {
-            rows = NetValues::rowsOf(Worksheet::read(path));
+            rows = NetValues::rowsOf(*sheet);
             NetValues(m_db).write(rows, [this](int done, int total) { showProgress(done, total); });
-        } catch (const SpreadsheetError &e) {
-            refusal = e.message();
         } catch (const NetValueError &e) {
             refusal = e.message();
         }

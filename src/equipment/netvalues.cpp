@@ -27,6 +27,11 @@ QList<NetValueRow> NetValues::rowsOf(const Worksheet &sheet)
         const QString financeNumber = sheet.text(row, 1);
         if (financeNumber.trimmed().isEmpty())
             break;
+        // Matched as read: a line break or NUL in it would match nothing and say nothing.
+        const QString forbidden = Worksheet::forbiddenCharacterIn(financeNumber);
+        if (!forbidden.isEmpty())
+            throw NetValueError(QStringLiteral("第 %1 行的财务编号含有不能保存的字符（%2），请改正后重新读取。本次没有写入任何净值。")
+                                    .arg(QString::number(row), forbidden));
         bool ok = false;
         const double value = sheet.number(row, 2, &ok);
         if (!ok)
@@ -39,6 +44,11 @@ QList<NetValueRow> NetValues::rowsOf(const Worksheet &sheet)
         rows.append({row, financeNumber, Decimals::round(value, 4)});
     }
     return rows;
+}
+
+QStringList NetValues::columnTitles()
+{
+    return {QStringLiteral("财务编号"), QStringLiteral("净值")};
 }
 
 std::optional<QList<double>> NetValues::split(double value, const QList<double> &quantities)

@@ -35,8 +35,11 @@ public:
     using Progress = std::function<void(int done, int total)>;
 
     // Column 1 and 2 of the rows from the first down to the one before the first whose column 1,
-    // trimmed, is empty. A value that is not a number throws NetValueError naming its row.
+    // trimmed, is empty. A value that is not a number, or a finance number holding a control
+    // character, throws NetValueError naming its row.
     static QList<NetValueRow> rowsOf(const Worksheet &sheet);
+    // What columns 1 and 2 hold, for the preview of a file.
+    static QStringList columnTitles();
 
     // The values of items sharing `value` by their quantities (each rounded to a whole number): a
     // unit value cut to whole cents, each item its quantity of units, the last the remainder, so

@@ -5,6 +5,7 @@
 #include "widgets/guarded.h"
 #include "widgets/messages.h"
 #include "widgets/buttons.h"
+#include "widgets/spreadsheetpreview.h"
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -105,15 +106,15 @@ void TFrmsjdr::importFile()
         return;
     }
 
-    Worksheet sheet;
-    try {
-        sheet = Worksheet::read(path);
-    } catch (const SpreadsheetError &e) {
-        Messages::info(this, e.message());  // nothing read, nothing changed: the log stays
-        return;
-    }
+    // The user sees the rows as they will be read (and the encoding of a text file) before
+    // anything is written.
+    const ReferenceKind chosen = ReferenceKind(kind.toInt());
+    const std::optional<Worksheet> sheet =
+        SpreadsheetPreview::open(this, {path, ReferenceImport::columnTitles(chosen), QStringLiteral("导入")});
+    if (!sheet)
+        return;  // nothing read, nothing changed: the log stays
     m_log->clear();
-    const ReferenceImport::Outcome outcome = ReferenceImport(m_db).run(ReferenceKind(kind.toInt()), sheet, deleteExisting);
+    const ReferenceImport::Outcome outcome = ReferenceImport(m_db).run(chosen, *sheet, deleteExisting);
     for (const QString &line : outcome.log)
         m_log->appendPlainText(line);
     Messages::info(this, outcome.imported ? QStringLiteral("数据读取完毕。") : outcome.log.constLast());

@@ -93,6 +93,16 @@ void checkWidth(int row, const Column &column, const QString &value)
         throw ImportFailed(QStringLiteral("第[%1]行的%2“%3”太长，%4。").arg(row).arg(column.what, value, widthText(column.maxBytes)));
 }
 
+// A line break, tab or NUL inside a code or name would be stored unseen and match nothing.
+void checkCharacters(int row, const Column &column, const QString &value)
+{
+    const QString forbidden = Worksheet::forbiddenCharacterIn(value);
+    if (!forbidden.isEmpty())
+        throw ImportFailed(QStringLiteral("第[%1]行的%2含有不能保存的字符（%3），请在电子表格中删去后重新导入。")
+                               .arg(row)
+                               .arg(column.what, forbidden));
+}
+
 // The codes of the table that something still refers to, in code order.
 QStringList codesInUse(Database &db, const KindDescription &d)
 {
@@ -156,6 +166,7 @@ void importRows(Database &db, const KindDescription &d, const Worksheet &sheet, 
         const QString code = sheet.text(row, 1).trimmed();
         if (code.isEmpty())
             break;
+        checkCharacters(row, d.code, code);
         if (exists.hasRow({{"code", code}})) {
             log << QStringLiteral("编号重复，转入下一行。");
             continue;
@@ -165,6 +176,7 @@ void importRows(Database &db, const KindDescription &d, const Worksheet &sheet, 
             log << QStringLiteral("名称为空，转入下一行。");
             continue;
         }
+        checkCharacters(row, d.name, name);
         QVariantMap values{{d.code.name, code}, {d.name.name, name}, {"zt", d.status}};
         QString done = QStringLiteral("------------------成功导入一行：") + code + ',' + name;
         if (d.parent) {
@@ -173,6 +185,7 @@ void importRows(Database &db, const KindDescription &d, const Worksheet &sheet, 
                 log << d.parent->emptyLine;
                 continue;
             }
+            checkCharacters(row, d.parent->column, parent);
             if (!parentExists->hasRow({{"code", parent}})) {
                 log << d.parent->wrongLine + (d.parent->wrongLineShowsCode ? parent : QString());
                 continue;
@@ -214,7 +227,7 @@ QString ReferenceImport::layoutText(ReferenceKind kind)
 {
     const KindDescription &d = describe(kind);
     QStringList lines;
-    lines << QStringLiteral("文件：EXCEL（.xls、.xlsx）或逗号分隔的文本（.csv），只读第一个工作表。")
+    lines << QStringLiteral("文件：EXCEL（.xls、.xlsx）或逗号分隔的文本（.csv，UTF-8 或 GBK 编码），只读第一个工作表。")
           << QStringLiteral("不要标题行，从第1行读起，每行一条：")
           << QStringLiteral("第1列：%1，%2；").arg(d.code.what, widthText(d.code.maxBytes))
           << QStringLiteral("第2列：%1，%2；").arg(d.name.what, widthText(d.name.maxBytes));
@@ -224,6 +237,15 @@ QString ReferenceImport::layoutText(ReferenceKind kind)
     if (d.counter)
         lines << QStringLiteral("以后手工增加的编号接在导入的最大编号之后。");
     return lines.join('\n');
+}
+
+QStringList ReferenceImport::columnTitles(ReferenceKind kind)
+{
+    const KindDescription &d = describe(kind);
+    QStringList titles{d.code.what, d.name.what};
+    if (d.parent)
+        titles << d.parent->column.what;
+    return titles;
 }
 
 QString ReferenceImport::failureLine(const QString &reason)

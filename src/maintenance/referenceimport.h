@@ -19,6 +19,8 @@ public:
     static QString caption(ReferenceKind kind);
     // How a sheet of the kind must be laid out, for the user preparing one.
     static QString layoutText(ReferenceKind kind);
+    // What the columns the kind reads hold, from column 1 on ("部门编号", "部门名称").
+    static QStringList columnTitles(ReferenceKind kind);
 
     struct Outcome {
         QStringList log;
@@ -27,8 +29,9 @@ public:
     // Optionally deletes the table's rows, then takes the sheet's rows from row 1 down to the first
     // with an empty code: each is inserted or skipped with its reason, and the counters of drawn
     // codes are raised past the imported ones. Either all of it is stored or nothing: any failure
-    // (an over-wide value, an engine error, rows still in use whose codes the sheet does not bring
-    // back) rolls everything back and ends the log with failureLine(reason).
+    // (an over-wide value, a control character in a value, an engine error, rows still in use
+    // whose codes the sheet does not bring back) rolls everything back and ends the log with
+    // failureLine(reason).
     Outcome run(ReferenceKind kind, const Worksheet &sheet, bool deleteExisting);
 
     static QString failureLine(const QString &reason);

@@ -1,190 +1,191 @@
-// .xls workbooks through FreeXL.
+// .xls workbooks: FreeXL in the reader process karvel-xls-reader, its output read here.
 #include "spreadsheetformats.h"
-#include <QDataStream>
-#include <QFile>
-#include <freexl.h>
-#include <cerrno>
-#include <functional>
-#include <memory>
-#include <poll.h>
-#include <signal.h>
+#include "xlsframes.h"
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QProcess>
+#include <cstring>
 #include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace SpreadsheetFormats {
 namespace {
-struct FreeXlClose {
-    void operator()(const void *handle) const { freexl_close(handle); }
-};
+// FreeXL holds the whole workbook and a table of all places of the sheet's range, empty or not
+// (16 bytes each); a sheet within the cell bound needs far less than this. Past it FreeXL's
+// allocations fail and the reader says so.
+constexpr rlim_t ReaderMemory = 256ull * 1024 * 1024;
+constexpr rlim_t ReaderSeconds = 30;  // of processor time
+// A sheet anyone imports is read in seconds; a reader still busy after this is stuck.
+constexpr qint64 ReaderMilliseconds = 60 * 1000;
+
+quint32 u32(const char *at)
+{
+    const auto *b = reinterpret_cast<const unsigned char *>(at);
+    return quint32(b[0]) | quint32(b[1]) << 8 | quint32(b[2]) << 16 | quint32(b[3]) << 24;
 }
 
-namespace {
-using CellSink = std::function<void(int row, int column, SpreadsheetCell cell)>;
-
-void readWithFreeXl(const QString &path, const CellSink &store)
+double f64(const char *at)
 {
-    const void *raw = nullptr;
-    const int opened = freexl_open(QFile::encodeName(path).constData(), &raw);
-    // FreeXL wants its handle closed even when opening failed.
-    std::unique_ptr<const void, FreeXlClose> handle(raw);
-    if (opened == FREEXL_BIFF_WORKBOOK_NOT_FOUND)
-        throw notASpreadsheet(path);  // an Office compound file of another kind (a .doc, a .msg)
-    if (opened != FREEXL_OK)
-        throw damaged(path);
-
-    unsigned int info = 0;
-    if (freexl_get_info(raw, FREEXL_BIFF_PASSWORD, &info) == FREEXL_OK && info == FREEXL_BIFF_OBFUSCATED)
-        throw passwordProtected(path);
-    if (freexl_get_info(raw, FREEXL_BIFF_SHEET_COUNT, &info) != FREEXL_OK || info == 0)
-        throw noWorksheet(path);
-    if (freexl_select_active_worksheet(raw, 0) != FREEXL_OK)
-        throw damaged(path);
-    unsigned int rows = 0;
-    unsigned short columns = 0;
-    if (freexl_worksheet_dimensions(raw, &rows, &columns) != FREEXL_OK)
-        throw damaged(path);
-
-    for (unsigned int r = 0; r < rows; ++r) {
-        for (unsigned short c = 0; c < columns; ++c) {
-            FreeXL_CellValue value;
-            if (freexl_get_cell_value(raw, r, c, &value) != FREEXL_OK)
-                throw damaged(path);
-            SpreadsheetCell cell;
-            switch (value.type) {
-            case FREEXL_CELL_INT:
-                cell = {SpreadsheetCell::Kind::Number, {}, double(value.value.int_value)};
-                break;
-            case FREEXL_CELL_DOUBLE:
-                cell = {SpreadsheetCell::Kind::Number, {}, value.value.double_value};
-                break;
-            case FREEXL_CELL_TEXT:
-            case FREEXL_CELL_SST_TEXT:
-            case FREEXL_CELL_DATE:
-            case FREEXL_CELL_DATETIME:
-            case FREEXL_CELL_TIME:
-                if (value.value.text_value && *value.value.text_value)
-                    cell = {SpreadsheetCell::Kind::Text, QString::fromUtf8(value.value.text_value), 0};
-                break;
-            default:
-                continue;
-            }
-            if (cell.kind != SpreadsheetCell::Kind::Empty)
-                store(int(r) + 1, int(c) + 1, std::move(cell));
-        }
-    }
+    const quint64 bits = quint64(u32(at)) | quint64(u32(at + 4)) << 32;
+    double value;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
 }
 
-bool writeAll(int fd, const QByteArray &bytes)
+// Sets the reader process's limits between fork and exec: only async-signal-safe calls here.
+void limitReader()
 {
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += n;
-    }
-    return true;
-}
-
-// The child's side: the cells, or the message of a refusal, into the pipe; never returns.
-[[noreturn]] void readForParent(const QString &path, int fd)
-{
-    // A damaged file may make FreeXL ask for absurd amounts of memory: let that fail here.
-    const rlimit memory{rlim_t(2) << 30, rlim_t(2) << 30};
+    const rlimit memory{ReaderMemory, ReaderMemory};
     setrlimit(RLIMIT_AS, &memory);
-    QByteArray out;
-    {
-        QDataStream stream(&out, QIODevice::WriteOnly);
-        try {
-            QByteArray cells;
-            QDataStream cellStream(&cells, QIODevice::WriteOnly);
-            int count = 0;
-            readWithFreeXl(path, [&](int row, int column, SpreadsheetCell cell) {
-                if (++count > Worksheet::MaxCells)
-                    throw TooManyCells();
-                cellStream << qint32(row) << qint32(column) << qint32(cell.kind) << cell.text << cell.number;
-            });
-            stream << true << qint32(count);
-            out.append(cells);
-        } catch (const SpreadsheetError &e) {
-            stream << false << e.message();
-        } catch (...) {
-            ::_exit(3);
-        }
-    }
-    ::_exit(writeAll(fd, out) ? 0 : 4);
+    const rlimit seconds{ReaderSeconds, ReaderSeconds};
+    setrlimit(RLIMIT_CPU, &seconds);
+    const rlimit none{0, 0};
+    setrlimit(RLIMIT_CORE, &none);   // a crash on a damaged file leaves no core file behind
+    setrlimit(RLIMIT_FSIZE, &none);  // it writes no file
 }
 }
 
-// FreeXL crashes on some damaged files. It reads in a child process, so such a file costs the
-// user a message naming it, never the program with whatever else was open in it.
-void readXls(const QString &path, Worksheet &sheet)
+XlsReaderOutput::XlsReaderOutput(CellSink &sink) : m_sink(sink) {}
+
+void XlsReaderOutput::feed(const QByteArray &bytes)
 {
-    int fds[2];
-    if (::pipe(fds) != 0)
-        throw damaged(path);
-    const pid_t child = ::fork();
-    if (child < 0) {
-        ::close(fds[0]);
-        ::close(fds[1]);
-        throw damaged(path);
-    }
-    if (child == 0) {
-        ::close(fds[0]);
-        readForParent(path, fds[1]);
-    }
-    ::close(fds[1]);
-    QByteArray bytes;
-    bool timedOut = false;
-    char buffer[65536];
+    m_pending.append(bytes);
+    const char *data = m_pending.constData();
+    const qsizetype size = m_pending.size();
+    qsizetype at = 0;
     for (;;) {
-        pollfd wait{fds[0], POLLIN, 0};
-        const int ready = ::poll(&wait, 1, 120000);  // a sheet anyone imports is read in seconds
-        if (ready < 0 && errno == EINTR)
-            continue;
-        if (ready <= 0) {
-            timedOut = true;
+        if (at >= size)
             break;
+        if (m_ended)
+            throw damaged(m_sink.path());  // nothing follows the end
+        const char tag = data[at];
+        const qsizetype left = size - at;
+        qsizetype length = 0;
+        switch (tag) {
+        case XlsFrames::Number: length = 1 + 4 + 4 + 8; break;
+        case XlsFrames::Text:
+            if (left < 13)
+                break;
+            if (u32(data + at + 9) > XlsFrames::MaxTextBytes)
+                throw damaged(m_sink.path());
+            length = 13 + qsizetype(u32(data + at + 9));
+            break;
+        case XlsFrames::Progress: length = 1 + 4 + 4; break;
+        case XlsFrames::Refusal: length = 1 + 1; break;
+        case XlsFrames::End: length = 1 + 4; break;
+        default: throw damaged(m_sink.path());
         }
-        const ssize_t n = ::read(fds[0], buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        bytes.append(buffer, n);
+        if (length == 0 || left < length)
+            break;  // the rest of the record is still on its way
+        take(data + at);
+        at += length;
     }
-    ::close(fds[0]);
-    if (timedOut)
-        ::kill(child, SIGKILL);
-    int status = 0;
-    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    m_pending.remove(0, at);
+}
+
+void XlsReaderOutput::take(const char *record)
+{
+    const QString &path = m_sink.path();
+    const char tag = record[0];
+    if (tag == XlsFrames::Refusal) {
+        switch (quint8(record[1])) {
+        case XlsFrames::PasswordProtected: throw passwordProtected(path);
+        case XlsFrames::NotASpreadsheet: throw notASpreadsheet(path);
+        case XlsFrames::NoWorksheet: throw noWorksheet(path);
+        case XlsFrames::TooLarge: throw sheetTooLarge(path);
+        default: throw damaged(path);
+        }
     }
-    if (timedOut || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    if (tag == XlsFrames::End) {
+        if (u32(record + 1) != m_cells)
+            throw damaged(path);
+        m_ended = true;
+        return;
+    }
+    if (tag == XlsFrames::Progress) {
+        m_sink.progress(u32(record + 1), u32(record + 5));
+        return;
+    }
+    const quint32 row = u32(record + 1), column = u32(record + 5);
+    if (row < 1 || row > XlsFrames::MaxRow || column < 1 || column > XlsFrames::MaxColumn)
+        throw damaged(path);
+    m_sink.checkCancelled();
+    m_sink.count();
+    ++m_cells;
+    if (tag == XlsFrames::Number) {
+        m_sink.store(int(row), int(column), {SpreadsheetCell::Kind::Number, {}, f64(record + 9)});
+    } else {
+        const QString text = QString::fromUtf8(record + 13, qsizetype(u32(record + 9)));
+        m_sink.holdText(text.size());
+        m_sink.store(int(row), int(column), {SpreadsheetCell::Kind::Text, text, 0});
+    }
+}
+
+void XlsReaderOutput::finish()
+{
+    if (!m_ended || !m_pending.isEmpty())
+        throw damaged(m_sink.path());
+}
+
+QString xlsReaderProgram()
+{
+    const QString folder = QCoreApplication::applicationDirPath();
+    for (const QString &candidate : {folder + "/karvel-xls-reader", folder + "/../karvel-xls-reader"}) {
+        if (QFileInfo(candidate).isExecutable())
+            return QDir::cleanPath(candidate);
+    }
+    return {};
+}
+
+// FreeXL crashes on some damaged files and may run away on others: it reads in a process of its
+// own under limits, so such a file costs the user a message naming it, never the program with
+// whatever else was open in it. A process that dies, runs past its time or writes anything out
+// of the format gives the message of a damaged file.
+void readXls(CellSink &sink)
+{
+    const QString &path = sink.path();
+    const QString program = xlsReaderProgram();
+    if (program.isEmpty())
+        throw SpreadsheetError(
+            QStringLiteral("找不到读取 .xls 文件的程序 karvel-xls-reader，无法读取文件“%1”。请重新安装本程序，或把文件另存为 .xlsx 后再读取。")
+                .arg(QDir::toNativeSeparators(path)));
+    QProcess process;
+    process.setProgram(program);
+    process.setArguments({path});
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.setStandardErrorFile(QProcess::nullDevice());
+    process.setChildProcessModifier(limitReader);
+    struct Stop {
+        QProcess &process;
+        ~Stop()
+        {
+            if (process.state() != QProcess::NotRunning) {
+                process.kill();
+                process.waitForFinished(5000);
+            }
+        }
+    } stop{process};
+    process.start(QIODevice::ReadOnly);
+    if (!process.waitForStarted(10000))
         throw damaged(path);
 
-    QDataStream stream(bytes);
-    bool read = false;
-    stream >> read;
-    if (!read) {
-        QString message;
-        stream >> message;
-        if (message == TooManyCells().message())
-            throw TooManyCells();
-        throw SpreadsheetError(message);
+    XlsReaderOutput output(sink);
+    QElapsedTimer clock;
+    clock.start();
+    for (;;) {
+        sink.checkCancelled();
+        if (clock.elapsed() > ReaderMilliseconds)
+            throw damaged(path);
+        process.waitForReadyRead(100);
+        const QByteArray bytes = process.read(1024 * 1024);
+        if (!bytes.isEmpty())
+            output.feed(bytes);
+        else if (process.state() == QProcess::NotRunning)
+            break;
     }
-    qint32 count = 0;
-    stream >> count;
-    for (qint32 i = 0; i < count && stream.status() == QDataStream::Ok; ++i) {
-        qint32 row = 0, column = 0, kind = 0;
-        SpreadsheetCell cell;
-        stream >> row >> column >> kind >> cell.text >> cell.number;
-        cell.kind = SpreadsheetCell::Kind(kind);
-        sheet.set(row, column, std::move(cell));
-    }
-    if (stream.status() != QDataStream::Ok)
+    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
         throw damaged(path);
+    output.finish();
 }
 }

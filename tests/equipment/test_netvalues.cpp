@@ -150,6 +150,8 @@ void TestNetValues::aBadRowWritesNothing_data()
     QTest::newRow("value too large to keep") << QByteArray("A,100\nB,1e300\n") << "第 2 行的净值“1e300”超出可以保存的范围";
     QTest::newRow("value not finite") << QByteArray("A,nan\n") << "第 1 行的净值“nan”";
     QTest::newRow("quantities add up to 0") << QByteArray("A,100\nQ,100\nC,10\n") << "第 2 行的财务编号“Q”有 2 件设备，数量合计为 0";
+    QTest::newRow("a line break inside a finance number")
+        << QByteArray("A,100\n\"B\nC\",100\n") << "第 2 行的财务编号含有不能保存的字符（U+000A 换行符）";
 }
 
 void TestNetValues::aBadRowWritesNothing()
@@ -184,9 +186,13 @@ void TestNetValues::windowAsksThenReports()
         progressShown << (window.findChild<QProgressBar *>("ProgressBar1")->isVisible() ? "shown" : "hidden");
         return QMessageBox::Ok;
     });
+    PreviewLog previews;
     window.show();
     window.findChild<QPushButton *>("BitBtn1")->click();
     QCOMPARE(messages.texts(), (QStringList{"您确定要更新净值吗？更新后将不能恢复。", "数据读取完毕。"}));
+    // The rows were shown before anything was written.
+    QCOMPARE(previews.shown.size(), 1);
+    QCOMPARE(previews.shown[0].rows, (QList<QStringList>{{"A", "100"}, {"B", "100"}}));
     QCOMPARE(progressShown, (QStringList{"hidden", "hidden"}));
     QCOMPARE(messages.boxes[0].icon, QMessageBox::Question);
     QCOMPARE(messages.boxes[0].buttons, QMessageBox::Ok | QMessageBox::Cancel);
@@ -206,6 +212,7 @@ void TestNetValues::windowCancelAndBadFile()
     QString path = csv("A,100\n");
     FileDialogs::setResponder([&](FileDialogs::Kind, const QString &, const QString &) { return path; });
     TFrmdqjz window(m_home->db());
+    PreviewLog previews;
     {
         MessageLog messages(QMessageBox::Cancel);
         window.findChild<QPushButton *>("BitBtn1")->click();
@@ -231,6 +238,15 @@ void TestNetValues::windowCancelAndBadFile()
         QCOMPARE(messages.boxes.size(), 2);
         QVERIFY(messages.texts()[1].startsWith("第 2 行的净值“abc”不是数字"));
         QCOMPARE(netValue("E01"), 7.0);
+    }
+    {
+        path = csv("A,100\n");
+        previews.answers = {SpreadsheetPreview::Answer::Cancel};  // the preview cancelled
+        MessageLog messages(QMessageBox::Ok);
+        window.findChild<QPushButton *>("BitBtn1")->click();
+        QCOMPARE(messages.texts(), QStringList{"您确定要更新净值吗？更新后将不能恢复。"});
+        QCOMPARE(netValue("E01"), 7.0);
+        previews.answers = {SpreadsheetPreview::Answer::Accept};
     }
     {
         path.clear();  // the dialog cancelled

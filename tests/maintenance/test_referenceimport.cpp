@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QStringEncoder>
 #include <QtTest>
 
 Q_DECLARE_METATYPE(ReferenceKind)
@@ -34,12 +35,15 @@ private slots:
     void countersRaisedPastImportedCodes_data();
     void countersRaisedPastImportedCodes();
     void xlsxFile();
+    void controlCharactersRefused_data();
+    void controlCharactersRefused();
     void windowStartsEmptyAndExplainsTheLayout();
     void windowWithoutKindOnlyLogs();
     void windowCancelStops_data();
     void windowCancelStops();
     void windowImportsAndReports();
     void windowFailureAndBadFile();
+    void windowPreviewsBeforeWriting();
 
 private:
     void run(const QStringList &statements);
@@ -389,6 +393,55 @@ wb.save(sys.argv[1])
     QCOMPARE(rows("sybmb"), (QStringList{"101|办公室|5|0", "D02|财务科|5|0", "D03|3.5|5|0"}));
 }
 
+void TestReferenceImport::controlCharactersRefused_data()
+{
+    QTest::addColumn<ReferenceKind>("kind");
+    QTest::addColumn<QByteArray>("sheet");  // rows of an .xlsx sheet
+    QTest::addColumn<QString>("reason");
+    auto cell = [](const char *ref, const char *text) {
+        return QByteArray("<c r=\"") + ref + "\" t=\"inlineStr\"><is><t>" + text + "</t></is></c>";
+    };
+    QTest::newRow("NUL inside a code") << ReferenceKind::Departments
+                                       << "<row r=\"1\">" + cell("A1", "D01") + cell("B1", "甲") + "</row><row r=\"2\">" +
+                                              cell("A2", "D_x0000_02") + cell("B2", "乙") + "</row>"
+                                       << "第[2]行的部门编号含有不能保存的字符（U+0000 空字符）";
+    QTest::newRow("carriage return inside a name")
+        << ReferenceKind::Persons
+        << "<row r=\"1\">" + cell("A1", "P01") + cell("B1", "王_x000D_五") + cell("C1", "D01") + "</row>"
+        << "第[1]行的人员姓名含有不能保存的字符（U+000D 回车符）";
+    QTest::newRow("tab inside the department code")
+        << ReferenceKind::Persons
+        << "<row r=\"1\">" + cell("A1", "P01") + cell("B1", "王五") + cell("C1", "D_x0009_01") + "</row>"
+        << "第[1]行的所属部门编号含有不能保存的字符（U+0009 制表符）";
+}
+
+void TestReferenceImport::controlCharactersRefused()
+{
+    QFETCH(ReferenceKind, kind);
+    QFETCH(QByteArray, sheet);
+    QFETCH(QString, reason);
+    run(OneDepartment);
+    const QString path = m_dir->filePath("escapes.xlsx");
+    QProcess writer;
+    // The sheet as a spreadsheet program writes characters XML cannot hold: _x0000_ and its kin.
+    writer.start("/usr/bin/python3", {"-c", R"(
+import sys, zipfile
+sheet = sys.argv[2]
+z = zipfile.ZipFile(sys.argv[1], "w")
+z.writestr("[Content_Types].xml", '<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types"/>')
+z.writestr("xl/workbook.xml", '<workbook xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships"><sheets><sheet name="s" sheetId="1" r:id="rId1"/></sheets></workbook>')
+z.writestr("xl/_rels/workbook.xml.rels", '<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships"><Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet" Target="worksheets/sheet1.xml"/></Relationships>')
+z.writestr("xl/worksheets/sheet1.xml", '<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><sheetData>' + sheet + '</sheetData></worksheet>')
+z.close()
+)", path, QString::fromUtf8(sheet)});
+    QVERIFY(writer.waitForFinished(60000) && writer.exitCode() == 0);
+    const QStringList before = rows("sybmb") + rows("syrb");
+    const auto outcome = ReferenceImport(m_home->db()).run(kind, Worksheet::read(path), false);
+    QVERIFY(!outcome.imported);
+    QVERIFY2(outcome.log.constLast().startsWith("导入失败，已全部撤销：" + reason), qPrintable(outcome.log.constLast()));
+    QCOMPARE(rows("sybmb") + rows("syrb"), before);
+}
+
 void TestReferenceImport::windowStartsEmptyAndExplainsTheLayout()
 {
     TFrmsjdr window(m_home->db());
@@ -479,6 +532,7 @@ void TestReferenceImport::windowImportsAndReports()
     window.show();
     child<QComboBox>(&window, "ComboBox1")->setCurrentIndex(1);
     MessageLog messages(QMessageBox::Ok);
+    PreviewLog previews;
     child<QPushButton>(&window, "BitBtn1")->click();
     QCOMPARE(messages.texts(), (QStringList{"您确定读入数据吗？", "数据读取完毕。"}));
     QCOMPARE(messages.boxes[1].title, "提示信息");
@@ -506,6 +560,7 @@ void TestReferenceImport::windowFailureAndBadFile()
     child<QComboBox>(&window, "ComboBox1")->setCurrentIndex(0);
     child<QCheckBox>(&window, "CheckBox1")->setChecked(true);
     const QString refusal = "导入失败，已全部撤销：以下编号仍在使用，不能删除：D01";
+    PreviewLog previews;
     {
         MessageLog messages(QMessageBox::Ok);
         child<QPushButton>(&window, "BitBtn1")->click();
@@ -528,6 +583,48 @@ void TestReferenceImport::windowFailureAndBadFile()
         MessageLog messages(QMessageBox::Ok);
         child<QPushButton>(&window, "BitBtn1")->click();
         QVERIFY(messages.boxes.isEmpty());
+    }
+}
+
+// A GBK file whose bytes are valid UTF-8 as well (as spreadsheet programs on Chinese systems
+// save CSV): the user sees the names as they will be read, may read the file the other way,
+// and nothing is written until "导入".
+void TestReferenceImport::windowPreviewsBeforeWriting()
+{
+    run(OneDepartment);
+    QStringEncoder gbk("GBK");
+    const QByteArray bytes = gbk.encode(QStringLiteral("P01,郑强,D01\nP02,谢伟,D01\nP03,叶平,D01\nP04,卢强,D01\n"));
+    const QString path = file("persons.csv", bytes);
+    FileDialogs::setResponder([&](FileDialogs::Kind, const QString &, const QString &) { return path; });
+    TFrmsjdr window(m_home->db());
+    child<QComboBox>(&window, "ComboBox1")->setCurrentIndex(1);
+    window.log()->setPlainText("earlier log");
+    {
+        MessageLog messages(QMessageBox::Ok);
+        PreviewLog previews({SpreadsheetPreview::Answer::ReadAsUtf8, SpreadsheetPreview::Answer::Cancel});
+        child<QPushButton>(&window, "BitBtn1")->click();
+        QCOMPARE(previews.shown.size(), 2);
+        const auto &first = previews.shown[0];
+        QCOMPARE(first.rowCount, 4);
+        QCOMPARE(first.rows.size(), 4);
+        QCOMPARE(first.rows[0], (QStringList{"P01", "郑强", "D01"}));
+        QCOMPARE(first.rows[3], (QStringList{"P04", "卢强", "D01"}));
+        QCOMPARE(first.textFile->encoding, TextEncoding::Gbk);
+        QVERIFY(!first.textFile->doubtful);
+        // Read as UTF-8 at the user's choice: garbled, and flagged.
+        QCOMPARE(previews.shown[1].textFile->encoding, TextEncoding::Utf8);
+        QVERIFY(previews.shown[1].rows[0][1] != "郑强");
+        QVERIFY(previews.shown[1].textFile->doubtful);
+        QCOMPARE(messages.texts(), QStringList{"您确定读入数据吗？"});
+        QVERIFY(rows("syrb").isEmpty());
+        QCOMPARE(window.log()->toPlainText(), "earlier log");
+    }
+    {
+        MessageLog messages(QMessageBox::Ok);
+        PreviewLog previews;
+        child<QPushButton>(&window, "BitBtn1")->click();
+        QCOMPARE(messages.texts(), (QStringList{"您确定读入数据吗？", "数据读取完毕。"}));
+        QCOMPARE(rows("syrb"), (QStringList{"P01|郑强|D01|5|0", "P02|谢伟|D01|5|0", "P03|叶平|D01|5|0", "P04|卢强|D01|5|0"}));
     }
 }
 
