@@ -1,3 +1,4 @@
+#include "testsupport.h"
 #include "widgets/dateedit.h"
 #include "widgets/enternavigation.h"
 #include <QLineEdit>

@@ -1,5 +1,6 @@
 // Where the file dialogs start: the user's documents folder, then the folder last chosen for the
 // same kind of file.
+#include "testsupport.h"
 #include "core/appsettings.h"
 #include "widgets/filedialogs.h"
 #include <QDir>

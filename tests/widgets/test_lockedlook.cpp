@@ -1,5 +1,6 @@
 // Inputs locked for the operator: light blue, and their text dark enough to read although the
 // input is disabled.
+#include "testsupport.h"
 #include "app/startup.h"
 #include "widgets/dateedit.h"
 #include "widgets/lockedlook.h"

@@ -1,5 +1,6 @@
 // The message box as the program shows it: wide enough for its whole title, wrapping a long text,
 // neither minimised nor maximised. How a real window manager draws it: scripts/look-message-boxes.
+#include "testsupport.h"
 #include "app/startup.h"
 #include "widgets/messages.h"
 #include <QApplication>
