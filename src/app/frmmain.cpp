@@ -48,7 +48,7 @@ constexpr const char *OnlyWhenEnabled = "onlyWhenEnabled";
 }
 
 TFrmmain::TFrmmain(Database &db, QWidget *parent)
-    : QMainWindow(parent), m_db(db), m_area(new BackgroundArea(this)), m_modules(m_area), m_pictures(db),
+    : QMainWindow(parent), m_db(db), m_area(new BackgroundArea(this)), m_modules(m_area), m_printing(db), m_pictures(db),
       m_picker(m_modules, db)
 {
     setObjectName("Frmmain");
@@ -148,7 +148,7 @@ void TFrmmain::registerModules()
     m_modules.add(Commands::Backup, [this] { return new TFrmsjbf(m_db); });
     m_modules.add(Commands::Restore, [this] { return new TFrmsjhf(m_db); });
     m_modules.add(Commands::DataImport, [this] { return new TFrmsjdr(m_db); });
-    m_modules.add(Commands::ReportSettings, [] { return new TFrmprintset(AppSettings::current().reportCatalogue()); });
+    m_modules.add(Commands::ReportSettings, [this] { return new TFrmprintset(m_db); });
     m_modules.add(HelpModule, [] { return new HelpViewer(AppSettings::current().helpFolder()); });
 }
 

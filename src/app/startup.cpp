@@ -141,11 +141,6 @@ bool connect(Database &db, QWidget *messageParent)
         Messages::info(messageParent, connectionError(AppSettings::describe(config), problem));
         return false;
     }
-    // Without a catalogue the program still runs; printing then says "系统错误！".
-    try {
-        ReportCatalogue::createIfMissing(settings.reportCatalogue());
-    } catch (const DbError &) {
-    }
     return true;
 }
 
@@ -205,6 +200,13 @@ bool afterLogin(TFrmmain &main, Database &db)
         row = StartupChecks::read(db);
         s.pubdbver = row.dbver;
     }
+    if (s.pubdbver >= ReportCatalogue::firstStoreVersion) {
+        // A store without the program's report definitions still works; its prints then find nothing.
+        try {
+            ReportCatalogue(db).addMissingDefaults();
+        } catch (const DbError &) {
+        }
+    }
     s.pubdb = row.db;
     main.setStatus(s.pubczyxm, QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
     main.setWindowTitle(s.pubtitle + main.windowTitle());
@@ -231,7 +233,9 @@ int initHome(const QString &home)
             ServerDatabase::create(config, settings.initialPassword());
         else
             DataFile::create(settings.dataFile(), settings.initialPassword());
-        ReportCatalogue::createIfMissing(settings.reportCatalogue());
+        Database db;
+        db.open(config);
+        ReportCatalogue(db).addMissingDefaults();
     } catch (const DbError &e) {
         err << (config.isServer() ? AppSettings::describe(config) + QStringLiteral("：") + e.message() : e.message()) << Qt::endl;
         return 1;

@@ -1,7 +1,9 @@
 #include "upgradewindow.h"
+#include "core/appsettings.h"
 #include "core/dberror.h"
 #include "core/schemaupgrade.h"
 #include "core/supportcontact.h"
+#include "reports/reportcatalogue.h"
 #include "widgets/messages.h"
 #include <QCloseEvent>
 #include <QLabel>
@@ -35,7 +37,8 @@ void UpgradeWindow::upgrade()
     m_message->setStyleSheet("color: blue;");
     m_message->repaint();
     try {
-        m_version = SchemaUpgrade(m_db).run(m_version, [this] {
+        m_version = SchemaUpgrade(m_db).run(m_version, [this](int reached) {
+            ReportCatalogue::onUpgradeStep(m_db, reached, AppSettings::current().reportCatalogue());
             m_message->setText(m_message->text() + '.');
             m_message->repaint();
         });

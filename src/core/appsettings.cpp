@@ -21,7 +21,6 @@ constexpr SettingDefault settingDefaults[] = {
     {"database/sslmode", nullptr},
     {"login/initialPassword", "8530"},
     {"help/folder", nullptr},
-    {"reports/password", "QVTR5163. "},
     {"pictures/maxBytes", "20971520"},
 };
 
@@ -150,11 +149,6 @@ QString AppSettings::dataFile() const
 }
 
 QString AppSettings::reportCatalogue() const { return m_home + "/report/report.crb"; }
-
-QString AppSettings::reportCataloguePassword() const
-{
-    return value("reports/password").toString();
-}
 
 QString AppSettings::helpFolder() const
 {

@@ -29,9 +29,9 @@ public:
     QString home() const { return m_home; }
     QString iniFile() const;
     QString dataFile() const;          // SQLite data file
-    QString reportCatalogue() const;   // report/report.crb
-    // The catalogue's password, for a catalogue kept on a server; the SQLite file has none.
-    QString reportCataloguePassword() const;
+    // report/report.crb: the report catalogue of a version before the store held it, read once by
+    // the upgrade that brings its entries into the store.
+    QString reportCatalogue() const;
     QString helpFolder() const;        // 帮助文档
 
     DatabaseConfig databaseConfig() const;

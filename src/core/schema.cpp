@@ -122,7 +122,7 @@ void makePrivateFolder(const QString &path)
     const QString parent = QFileInfo(folder).absolutePath();
     if (parent != folder)
         makePrivateFolder(parent);
-    // The data and the report catalogue are the organisation's records: no one else may list them.
+    // The data is the organisation's record: no one else may list it.
     if (!QDir().mkdir(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner))
         throw DbError(QStringLiteral("无法建立目录：%1").arg(QDir::toNativeSeparators(folder)));
 }

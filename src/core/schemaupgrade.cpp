@@ -52,11 +52,19 @@ const QList<SchemaUpgrade::Step> &SchemaUpgrade::steps()
           "create index if not exists bgypckzb_ckbh_lower on bgypckzb (lower(ckbh))"},
          {},
          seedIssuedNumbers},
+        // 8 → 9: the report designs join the store, so that every backup carries them and every
+        // workstation of a server prints the same ones. report_offered names each of the program's
+        // own designs once offered to the store, so that one the user renamed or replaced is not
+        // offered again.
+        {8,
+         {"create table if not exists report (id integer primary key, bbm varchar(50), bbwj blob, bbsm varchar(50))",
+          "create index if not exists report_bbm on report (bbm)",
+          "create table if not exists report_offered (name varchar(50) primary key)"}},
     };
     return chain;
 }
 
-int SchemaUpgrade::run(int version, const std::function<void()> &afterStep)
+int SchemaUpgrade::run(int version, const std::function<void(int)> &afterStep)
 {
     Transaction tx(m_db);
     for (const Step &step : steps()) {
@@ -73,7 +81,7 @@ int SchemaUpgrade::run(int version, const std::function<void()> &afterStep)
         }
         version = step.from + 1;
         if (afterStep)
-            afterStep();
+            afterStep(version);
     }
     m_db.exec(QStringLiteral("update sysset set dbver = :dbver"), {{"dbver", version}});
     tx.commit();

@@ -11,8 +11,10 @@ public:
 
     // Runs every step from `version` on and records the new version, all in one transaction: a
     // failing statement throws DbError and leaves the file exactly as it was, so the next start
-    // can run the chain again. afterStep is called once per completed step. Returns the new version.
-    int run(int version, const std::function<void()> &afterStep = {});
+    // can run the chain again. afterStep is called once per completed step with the version it
+    // reached, inside the transaction: what it writes is kept or dropped with the step. Returns the
+    // new version.
+    int run(int version, const std::function<void(int reached)> &afterStep = {});
 
     struct Step {
         int from;

@@ -9,6 +9,7 @@
 #include "core/schema.h"
 #include "core/schemaupgrade.h"
 #include "core/startupchecks.h"
+#include "reports/reportcatalogue.h"
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -130,7 +131,10 @@ void Restore::check(const QString &backupFile)
             if (m_timeLimit.count() < 0)
                 backup->setWorkLimit(QDeadlineTimer(allowedTime(size, checks.plainPasswords())));
             try {
-                SchemaUpgrade(*backup).run(version);
+                // A backup from before the store held the reports gets them as an upgraded store does.
+                SchemaUpgrade(*backup).run(version, [&](int reached) {
+                    ReportCatalogue::onUpgradeStep(*backup, reached, AppSettings::current().reportCatalogue());
+                });
             } catch (const DbError &e) {
                 if (backup->workLimitReached())
                     throw;
@@ -212,13 +216,9 @@ QString Restore::replace(const QDateTime &now)
         m_live.exec(QStringLiteral("delete from %1").arg(TableCopy::quoted(table)));
         TableCopy::copyRows(*m_backup, m_live, table, TableCopy::columns(m_live, table));
     }
-    // New pictures are numbered past the restored ones. A sequence keeps its value through a
-    // rollback, so it is never set lower than it stands: a restore that fails after this line
-    // must not leave it below the pictures that stay.
-    if (m_live.isServer())
-        m_live.exec(QStringLiteral(
-            "select setval(pg_get_serial_sequence('tpb', 'tpid'), greatest(coalesce(max(tpid), 0), "
-            "coalesce(pg_sequence_last_value(pg_get_serial_sequence('tpb', 'tpid')::regclass), 0)) + 1, false) from tpb"));
+    // New pictures and report definitions are numbered past the restored ones.
+    for (const QString &table : tables)
+        TableCopy::continueNumbering(m_live, table);
     m_live.exec(QStringLiteral("update sysset set db = :db"), {{"db", kind}});
     tx.commit();
     return kept;

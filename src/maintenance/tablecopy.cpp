@@ -55,6 +55,26 @@ QString selected(const QSqlRecord &record, const QString &column)
 }
 }
 
+void continueNumbering(Database &db, const QString &table)
+{
+    if (!db.isServer())
+        return;
+    QStringList numbered;
+    QSqlQuery q = db.exec(QStringLiteral("select column_name from information_schema.columns where table_schema = "
+                                         "current_schema() and table_name = :t and is_identity = 'YES'"),
+                          {{"t", table}});
+    while (q.next())
+        numbered << q.value(0).toString();
+    // A sequence keeps its value through a rollback, so it is never set lower than it stands: a
+    // restore that fails after this must not leave it below the rows that stay.
+    for (const QString &column : numbered)
+        db.exec(QStringLiteral("select setval(pg_get_serial_sequence(:t, :c), greatest(coalesce(max(%1), 0), "
+                               "coalesce(pg_sequence_last_value(pg_get_serial_sequence(:t2, :c2)::regclass), 0)) + 1, "
+                               "false) from %2")
+                    .arg(quoted(column), quoted(table)),
+                {{"t", quoted(table)}, {"c", column}, {"t2", quoted(table)}, {"c2", column}});
+}
+
 void copyRows(Database &from, Database &to, const QString &table, const QStringList &columns)
 {
     const QSqlRecord record = from.isServer() ? from.handle().record(table) : QSqlRecord();

@@ -18,4 +18,8 @@ QString quoted(const QString &name);
 // read from the server arrive in the text forms SQLite keeps ("YYYY-MM-DD", "YYYY-MM-DD HH:MM:SS"),
 // so a copy of the server cannot be told from a copy of a data file. Throws DbError.
 void copyRows(Database &from, Database &to, const QString &table, const QStringList &columns);
+// On the server, sets the sequence of each column of table that numbers itself past the largest
+// value stored, so that rows copied in with their numbers are not numbered again; on SQLite the
+// next number always follows the largest stored and nothing is needed.
+void continueNumbering(Database &db, const QString &table);
 }

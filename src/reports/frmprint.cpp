@@ -11,8 +11,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-TFrmprint::TFrmprint(const QString &cataloguePath, QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
+TFrmprint::TFrmprint(Database &db, QWidget *parent)
+    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
+      m_db(db)
 {
     setObjectName("Frmprint");
     setWindowTitle(QStringLiteral("报表打印"));
@@ -34,19 +35,13 @@ TFrmprint::TFrmprint(const QString &cataloguePath, QWidget *parent)
         this->*member = b;
     }
     setFixedSize(sizeHint().expandedTo(QSize(170, 0)));
-
-    m_open = ReportCatalogue::open(m_catalogue, cataloguePath);
-    if (!m_open)
-        Messages::info(parent, QStringLiteral("系统错误！"));
 }
 
 bool TFrmprint::loadReport()
 {
     m_definition.reset();
     try {
-        if (!m_open)
-            throw DbError(QStringLiteral("catalogue"));
-        const std::optional<QByteArray> stored = ReportCatalogue(m_catalogue).definition(m_reportName);
+        const std::optional<QByteArray> stored = ReportCatalogue(m_db).definition(m_reportName);
         if (stored && !stored->isEmpty())
             m_definition = ReportDefinition::fromJson(*stored);
         return true;

@@ -1,5 +1,5 @@
-// The print window "报表打印": loads a report by name from the catalogue, then previews, prints
-// or exports it with the data and variables its caller set.
+// The print window "报表打印": loads a report by name from the store's catalogue, then previews,
+// prints or exports it with the data and variables its caller set.
 #pragma once
 #include "reportdata.h"
 #include "reportdefinition.h"
@@ -12,10 +12,8 @@ class QPushButton;
 class TFrmprint : public QDialog {
     Q_OBJECT
 public:
-    // Opens the catalogue; isOpen() is false (after "系统错误！") when that fails.
-    TFrmprint(const QString &cataloguePath, QWidget *parent = nullptr);
+    explicit TFrmprint(Database &db, QWidget *parent = nullptr);
 
-    bool isOpen() const { return m_open; }
     QString reportName() const { return m_reportName; }
     void setReportName(const QString &name) { m_reportName = name; }
     ReportData &data() { return m_data; }
@@ -40,8 +38,7 @@ private:
     QPushButton *m_printSetupButton = nullptr;  // Button3 打印设置
     QPushButton *m_quitButton = nullptr;        // Button4 退出
     QPushButton *m_exportPdfButton = nullptr;   // Button5 导出PDF
-    Database m_catalogue;
-    bool m_open = false;
+    Database &m_db;
     QString m_reportName;
     ReportData m_data;
     std::optional<ReportDefinition> m_definition;

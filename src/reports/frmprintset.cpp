@@ -35,8 +35,8 @@ void TFrmprintset::setDesignerRunner(DesignerRunner runner)
     designerRunner = std::move(runner);
 }
 
-TFrmprintset::TFrmprintset(const QString &cataloguePath, QWidget *parent)
-    : QWidget(parent), m_reportGrid(new DataGrid(this))
+TFrmprintset::TFrmprintset(Database &db, QWidget *parent)
+    : QWidget(parent), m_db(db), m_reportGrid(new DataGrid(this))
 {
     setObjectName("Frmprintset");
     setWindowTitle(QStringLiteral("报表管理"));
@@ -44,7 +44,7 @@ TFrmprintset::TFrmprintset(const QString &cataloguePath, QWidget *parent)
     m_reportGrid->setColumns({{QStringLiteral("报表名"), "bbm", {}}, {QStringLiteral("报表说明"), "bbsm", {}}});
     const auto editor = [this](const QString &column) {
         return [this, column](int row, const QString &value, QString &message) {
-            if (!Gbk::fits(value, 50)) {
+            if (!Gbk::fits(value, ReportCatalogue::textWidth)) {
                 message = QStringLiteral("保存失败。");
                 return false;
             }
@@ -85,13 +85,6 @@ TFrmprintset::TFrmprintset(const QString &cataloguePath, QWidget *parent)
     layout->addWidget(m_reportGrid, 1);
     layout->addLayout(buttons);
     resize(720, 480);
-
-    m_open = ReportCatalogue::open(m_db, cataloguePath);
-    if (!m_open) {
-        Messages::info(this, QStringLiteral("系统错误！"));
-        QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
-        return;
-    }
     reloadList();
 }
 

@@ -1,5 +1,5 @@
-// The report catalogue window "报表管理": list, rename and describe reports in place, design them,
-// import definitions from .apt files and export them.
+// The report catalogue window "报表管理": list, rename and describe the store's reports in place,
+// design them, import definitions from .apt files and export them.
 #pragma once
 #include "reportdefinition.h"
 #include "core/database.h"
@@ -12,8 +12,7 @@ class QPushButton;
 class TFrmprintset : public QWidget {
     Q_OBJECT
 public:
-    explicit TFrmprintset(const QString &cataloguePath, QWidget *parent = nullptr);
-    bool isOpen() const { return m_open; }
+    explicit TFrmprintset(Database &db, QWidget *parent = nullptr);
     DataGrid *grid() const { return m_reportGrid; }
 
     void designReport();        // 设计报表
@@ -34,8 +33,7 @@ private:
     std::optional<ReportDefinition> chooseDefinition(const QString &caption);
     void design();
 
-    Database m_db;
-    bool m_open = false;
+    Database &m_db;
     DataGrid *m_reportGrid;                           // DBGridEh1: 报表名 and 报表说明
     QPushButton *m_designButton = nullptr;            // BitBtn1 设计报表
     QPushButton *m_importReplacingButton = nullptr;   // BitBtn2 导入修改报表

@@ -1,8 +1,86 @@
 #include "reportcatalogue.h"
 #include "core/database.h"
-#include "core/schema.h"
+#include "core/gbk.h"
 #include <QFileInfo>
+#include <QSet>
 #include <QSqlQuery>
+
+namespace {
+// The width the store keeps for names and descriptions, checked before every write.
+void checkWidth(const QString &text)
+{
+    if (!Gbk::fits(text, ReportCatalogue::textWidth))
+        throw DbError(QStringLiteral("保存失败。"));
+}
+
+// A catalogue file comes from outside the store: it is read within these bounds or not at all.
+constexpr int maxFileEntries = 1000;
+constexpr int maxDefinitionBytes = 1 << 20;
+
+// The program's own definitions that came after the first catalogue files: a file made before
+// them was never offered them, so they still join the store it is taken into.
+const QStringList laterDefaults = {QStringLiteral("物料标签"), QStringLiteral("设备标签")};
+
+struct FileEntry {
+    QString bbm;
+    QString bbsm;
+    QByteArray bbwj;
+};
+
+struct FileCatalogue {
+    QList<FileEntry> entries;
+    QStringList offered;  // the program's own definitions the file was offered
+};
+
+// Reads a catalogue file and checks every entry; nothing when the file is missing, is no
+// catalogue, or holds anything outside the bounds.
+std::optional<FileCatalogue> readCatalogueFile(const QString &path)
+{
+    if (!QFileInfo(path).isFile())
+        return std::nullopt;
+    try {
+        Database file;
+        DatabaseConfig config;
+        config.file = path;
+        config.readOnly = true;
+        file.open(config);
+        // Only plain tables are read: a view of the same name would run whatever it was made of.
+        const auto isTable = [&](const QString &name) {
+            return file.hasRow(QStringLiteral("select 1 from sqlite_master where type = 'table' and name = :name"),
+                               {{"name", name}});
+        };
+        if (!isTable(QStringLiteral("report")))
+            return std::nullopt;
+        QSqlQuery size = file.exec(QStringLiteral("select count(*), coalesce(max(length(bbwj)), 0) from report"));
+        if (!size.next() || size.value(0).toLongLong() > maxFileEntries || size.value(1).toLongLong() > maxDefinitionBytes)
+            return std::nullopt;
+        FileCatalogue catalogue;
+        QSqlQuery q = file.exec(QStringLiteral(
+            "select bbm, bbsm, bbwj, typeof(bbm), typeof(bbsm), typeof(bbwj) from report order by id"));
+        while (q.next()) {
+            const QString bbmType = q.value(3).toString(), bbsmType = q.value(4).toString(), bbwjType = q.value(5).toString();
+            if (bbmType != QLatin1String("text") || (bbsmType != QLatin1String("text") && bbsmType != QLatin1String("null"))
+                || (bbwjType != QLatin1String("blob") && bbwjType != QLatin1String("null")))
+                return std::nullopt;
+            FileEntry e{q.value(0).toString(), q.value(1).toString(), q.value(2).toByteArray()};
+            if (e.bbm.trimmed().isEmpty() || !Gbk::fits(e.bbm, ReportCatalogue::textWidth)
+                || !Gbk::fits(e.bbsm, ReportCatalogue::textWidth))
+                return std::nullopt;
+            if (!e.bbwj.isEmpty())
+                ReportDefinition::fromJson(e.bbwj);  // throws for anything but a definition within the limits
+            catalogue.entries.append(e);
+        }
+        if (isTable(QStringLiteral("offered"))) {
+            QSqlQuery o = file.exec(QStringLiteral("select name from offered where typeof(name) = 'text'"));
+            while (o.next())
+                catalogue.offered.append(o.value(0).toString());
+        }
+        return catalogue;
+    } catch (const std::exception &) {
+        return std::nullopt;
+    }
+}
+}
 
 QList<ReportCatalogue::Entry> ReportCatalogue::list()
 {
@@ -28,84 +106,98 @@ QByteArray ReportCatalogue::definition(qint64 id)
 
 qint64 ReportCatalogue::add(const QString &name, const QString &description, const QByteArray &definition)
 {
-    return m_db.scalar(QStringLiteral("insert into report (bbm, bbwj, bbsm) values (:bbm, :bbwj, :bbsm) returning id"),
-                       {{"bbm", name}, {"bbwj", definition}, {"bbsm", description}})
-        .toLongLong();
+    checkWidth(name);
+    checkWidth(description);
+    Transaction tx(m_db);
+    const qint64 id = m_db.scalar(QStringLiteral("insert into report (bbm, bbwj, bbsm) values (:bbm, :bbwj, :bbsm) returning id"),
+                                  {{"bbm", name}, {"bbwj", definition}, {"bbsm", description}})
+                          .toLongLong();
+    tx.commit();
+    return id;
 }
 
 void ReportCatalogue::setDefinition(qint64 id, const QByteArray &definition)
 {
-    m_db.exec(QStringLiteral("update report set bbwj = :bbwj where id = :id"), {{"bbwj", definition}, {"id", id}});
+    Transaction tx(m_db);
+    m_db.changeRow(QStringLiteral("update report set bbwj = :bbwj where id = :id"), {{"bbwj", definition}, {"id", id}});
+    tx.commit();
 }
 
 void ReportCatalogue::setName(qint64 id, const QString &name)
 {
-    m_db.exec(QStringLiteral("update report set bbm = :bbm where id = :id"), {{"bbm", name}, {"id", id}});
+    checkWidth(name);
+    Transaction tx(m_db);
+    m_db.changeRow(QStringLiteral("update report set bbm = :bbm where id = :id"), {{"bbm", name}, {"id", id}});
+    tx.commit();
 }
 
 void ReportCatalogue::setDescription(qint64 id, const QString &description)
 {
-    m_db.exec(QStringLiteral("update report set bbsm = :bbsm where id = :id"), {{"bbsm", description}, {"id", id}});
-}
-
-void ReportCatalogue::create(const QString &path)
-{
-    DataFile::createPrivate(path, QStringLiteral("报表文件已存在，不能覆盖："), [](Database &db) {
-        Transaction tx(db);
-        db.exec(QStringLiteral("create table report (id integer primary key, bbm varchar(50), bbwj blob, bbsm varchar(50))"));
-        db.exec(QStringLiteral("create index report_bbm on report (bbm)"));
-        ReportCatalogue catalogue(db);
-        for (const DefaultReports::Report &r : DefaultReports::all())
-            catalogue.add(r.name, r.description, r.definition.toJson());
-        tx.commit();
-    });
-}
-
-void ReportCatalogue::createIfMissing(const QString &path)
-{
-    if (!QFileInfo::exists(path)) {
-        create(path);
-        return;
-    }
-    Database db;
-    if (open(db, path))
-        ReportCatalogue(db).addMissingDefaults();
+    checkWidth(description);
+    Transaction tx(m_db);
+    m_db.changeRow(QStringLiteral("update report set bbsm = :bbsm where id = :id"), {{"bbsm", description}, {"id", id}});
+    tx.commit();
 }
 
 int ReportCatalogue::addMissingDefaults()
 {
-    // Reports that came with a later version of the program join a catalogue made before them,
-    // once: an entry of the same name, edited or not, is kept as it is, and one the user deleted
-    // or renamed afterwards stays away (a default back under its old name would be printed in
-    // place of the user's own report of that name).
-    static const QStringList later = {QStringLiteral("物料标签"), QStringLiteral("设备标签")};
+    // A default that joined once and was then renamed, replaced or removed by the user stays
+    // away: back under its old name it would be printed in place of the user's own report.
+    QSet<QString> offered;
+    QSqlQuery q = m_db.exec(QStringLiteral("select name from report_offered"));
+    while (q.next())
+        offered.insert(q.value(0).toString());
+    QList<DefaultReports::Report> pending;
+    for (const DefaultReports::Report &r : DefaultReports::all())
+        if (!offered.contains(r.name))
+            pending.append(r);
+    if (pending.isEmpty())
+        return 0;
     Transaction tx(m_db);
-    m_db.exec(QStringLiteral("create table if not exists offered (name varchar(50) primary key)"));
     int added = 0;
-    for (const DefaultReports::Report &r : DefaultReports::all()) {
-        if (!later.contains(r.name) || m_db.hasRow(QStringLiteral("select 1 from offered where name = :n"), {{"n", r.name}}))
+    for (const DefaultReports::Report &r : pending) {
+        // Another workstation that starts at the same time offers each default only once: the
+        // record's key decides, and the later one finds it offered.
+        if (m_db.change(QStringLiteral("insert into report_offered (name) values (:name) on conflict (name) do nothing"),
+                        {{"name", r.name}}) == 0)
             continue;
-        if (!definition(r.name)) {
+        if (!m_db.hasRow(QStringLiteral("select 1 from report where bbm = :bbm"), {{"bbm", r.name}})) {
             add(r.name, r.description, r.definition.toJson());
             ++added;
         }
-        m_db.exec(QStringLiteral("insert into offered (name) values (:n)"), {{"n", r.name}});
     }
     tx.commit();
     return added;
 }
 
-bool ReportCatalogue::open(Database &db, const QString &path)
+void ReportCatalogue::onUpgradeStep(Database &db, int reached, const QString &cataloguePath)
 {
-    // The file must exist: SQLite would otherwise make an empty one.
-    if (!QFileInfo(path).isFile())
-        return false;
-    try {
-        DatabaseConfig config;
-        config.file = path;
-        db.open(config);
-        return db.hasTable(QStringLiteral("report"));
-    } catch (const DbError &) {
-        return false;
+    if (reached != firstStoreVersion)
+        return;
+    ReportCatalogue catalogue(db);
+    catalogue.takeInFile(cataloguePath);
+    catalogue.addMissingDefaults();
+}
+
+int ReportCatalogue::takeInFile(const QString &path)
+{
+    const std::optional<FileCatalogue> file = readCatalogueFile(path);
+    if (!file || file->entries.isEmpty())
+        return 0;
+    Transaction tx(m_db);
+    int added = 0;
+    for (const FileEntry &e : file->entries) {
+        if (m_db.hasRow(QStringLiteral("select 1 from report where bbm = :bbm"), {{"bbm", e.bbm}}))
+            continue;
+        add(e.bbm, e.bbsm, e.bbwj);
+        ++added;
     }
+    // The file was made holding every default of its time, and was offered the later ones as
+    // its offered table says.
+    for (const DefaultReports::Report &r : DefaultReports::all())
+        if (!laterDefaults.contains(r.name) || file->offered.contains(r.name))
+            m_db.exec(QStringLiteral("insert into report_offered (name) values (:name) on conflict (name) do nothing"),
+                      {{"name", r.name}});
+    tx.commit();
+    return added;
 }

@@ -1,4 +1,5 @@
-// The report catalogue report/report.crb: report definitions stored by name.
+// The report catalogue: report definitions stored by name in the store's table `report`, so that
+// backups carry them and every workstation of a server prints the same ones.
 #pragma once
 #include "reportdefinition.h"
 #include <QList>
@@ -10,6 +11,12 @@ class ReportCatalogue {
 public:
     explicit ReportCatalogue(Database &db) : m_db(db) {}
 
+    // The store version that first holds the catalogue; the upgrade to it takes in the
+    // workstation's catalogue file (takeInFile).
+    static constexpr int firstStoreVersion = 9;
+    // Report names and descriptions are at most this many GBK bytes wide.
+    static constexpr int textWidth = 50;
+
     struct Entry {
         qint64 id = 0;
         QString bbm;   // report name
@@ -20,20 +27,32 @@ public:
     // an empty array when the entry holds no definition.
     std::optional<QByteArray> definition(const QString &name);
     QByteArray definition(qint64 id);
+    // Each write is a transaction of its own; a name or description wider than textWidth throws
+    // DbError("保存失败。") and writes nothing; a change to an entry that no longer exists throws
+    // RecordGone.
     qint64 add(const QString &name, const QString &description, const QByteArray &definition);
     void setDefinition(qint64 id, const QByteArray &definition);
     void setName(qint64 id, const QString &name);
     void setDescription(qint64 id, const QString &description);
 
-    // A new catalogue file (mode 0600) holding the program's default definitions; refuses an
-    // existing file. Throws DbError.
-    static void create(const QString &path);
-    // Creates a missing catalogue; an existing one gets the default definitions it lacks.
-    static void createIfMissing(const QString &path);
-    // Adds every default definition whose name the catalogue lacks; returns how many.
+    // Every one of the program's own definitions that was never offered to this store joins it
+    // under its name, once, unless an entry of that name is there already; returns how many
+    // joined. Writes only when there is something to offer.
     int addMissingDefaults();
-    // Opens an existing catalogue file on db; false when it is missing or not a catalogue.
-    static bool open(Database &db, const QString &path);
+
+    // Brings the entries of a catalogue file (report/report.crb, kept per workstation before the
+    // catalogue moved into the store) into the store, in the caller's transaction: each entry
+    // whose name the store lacks joins; an entry of a name the store has is left out, so nothing
+    // in the store is overwritten. The program's own definitions that the file was once offered
+    // count as offered to the store, so those its user renamed or replaced stay away. The file is
+    // only read, never changed. A missing file, or one that is not a catalogue or holds an entry
+    // that fails the checks, brings nothing. Returns how many entries joined.
+    int takeInFile(const QString &path);
+
+    // What the upgrade does for the catalogue once a step reached version `reached`, inside its
+    // transaction: the step that makes room for the catalogue takes in the workstation's file at
+    // cataloguePath and then the program's own definitions, so that the file joins only once.
+    static void onUpgradeStep(Database &db, int reached, const QString &cataloguePath);
 
 private:
     Database &m_db;

@@ -9,6 +9,7 @@
 #include "core/permissions.h"
 #include "core/programversion.h"
 #include "core/schema.h"
+#include "reports/reportcatalogue.h"
 #include "core/session.h"
 #include "help/helpviewer.h"
 #include <QAction>
@@ -285,6 +286,8 @@ void TestMainWindow::upgradeWindowRunsTheChain()
     QCOMPARE(log.texts(), QStringList({"数据库升级完毕！"}));
     QCOMPARE(w.version(), Schema::currentVersion);
     QVERIFY(db.hasTable("publxb"));
+    // The step that brings the report catalogue into the store gives it the program's definitions.
+    QVERIFY(ReportCatalogue(db).definition("物料出库单"));
     QVERIFY(!w.isVisible());
 
     // A failing chain says so and leaves the version as it was.

@@ -273,10 +273,10 @@ void TestStartup::firstStartMakesPrivateFolders()
     const auto privateFile = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
     // Owner, group and other bits; Qt's "user" bits only repeat what the owner may do.
     const auto modeOf = [](const QString &path) { return QFile::permissions(path) & QFileDevice::Permissions(0x7077); };
-    for (const QString &folder : {home, home + "/data", home + "/report"})
+    for (const QString &folder : {home, home + "/data"})
         QCOMPARE(modeOf(folder), privateFolder);
-    for (const QString &file : {home + "/data/karv.db", home + "/report/report.crb"})
-        QCOMPARE(modeOf(file), privateFile);
+    QCOMPARE(modeOf(home + "/data/karv.db"), privateFile);
+    QVERIFY(!QFileInfo::exists(home + "/report"));  // the report designs are in the store
 }
 
 void TestStartup::homeIsChosen_data()

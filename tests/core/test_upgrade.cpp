@@ -1,14 +1,23 @@
 #include "testsupport.h"
+#include "core/appsettings.h"
 #include "core/login.h"
 #include "core/schema.h"
 #include "core/schemaupgrade.h"
 #include "core/startupchecks.h"
+#include "reports/reportcatalogue.h"
+#include <QCryptographicHash>
+#include <QFile>
 #include <QtTest>
 
 namespace {
 // Turns a new store back into one of an older schema version, undoing each step of the chain.
 void makeVersion(Database &db, int version)
 {
+    if (version < 9) {
+        // Before 9 the report catalogue was a file of each workstation.
+        db.exec("drop table report");
+        db.exec("drop table report_offered");
+    }
     if (version < 8) {
         // Before 8 no record of the numbers issued was kept, and codes were looked up as typed.
         db.exec("drop table djbhb");
@@ -70,6 +79,7 @@ private slots:
     void picturesGetKeysInTheirOrder();
     void issuedNumbersComeFromTheStoredDocuments();
     void systemRowChecks();
+    void catalogueFileJoinsTheStoreOnce();
 };
 
 void TestUpgrade::chainFromOlderVersions_data()
@@ -81,6 +91,7 @@ void TestUpgrade::chainFromOlderVersions_data()
     QTest::newRow("4") << 4;
     QTest::newRow("6") << 6;
     QTest::newRow("7") << 7;
+    QTest::newRow("8") << 8;
 }
 
 void TestUpgrade::chainFromOlderVersions()
@@ -93,7 +104,7 @@ void TestUpgrade::chainFromOlderVersions()
     QCOMPARE(StartupChecks::read(db).dbver, version);
 
     int steps = 0;
-    QCOMPARE(SchemaUpgrade(db).run(version, [&] { ++steps; }), Schema::currentVersion);
+    QCOMPARE(SchemaUpgrade(db).run(version, [&](int) { ++steps; }), Schema::currentVersion);
     QCOMPARE(steps, Schema::currentVersion - version);
     QVERIFY(hasVersion4Schema(db));
     QCOMPARE(StartupChecks::read(db).dbver, Schema::currentVersion);
@@ -103,6 +114,7 @@ void TestUpgrade::chainFromOlderVersions()
     QVERIFY(db.hasColumn("tpb", "tpid"));
     QVERIFY(db.hasTable("djbhb"));
     QVERIFY(hasIndex(db, "bgypckzb_ckbh_lower"));
+    QVERIFY(db.hasTable("report") && db.hasTable("report_offered"));
     // The plain password became a hash and still logs in.
     QVERIFY(db.scalar("select kl from czyb").toString().startsWith("$argon2"));
     QVERIFY(Login::check(db, "0001", "8530").has_value());
@@ -116,7 +128,7 @@ void TestUpgrade::failingStepChangesNothingAndCanBeRunAgain()
     db.exec("create table publxb (x integer)");  // the step from 3 will fail on it
 
     int steps = 0;
-    QVERIFY_THROWS_EXCEPTION(DbError, SchemaUpgrade(db).run(0, [&] { ++steps; }));
+    QVERIFY_THROWS_EXCEPTION(DbError, SchemaUpgrade(db).run(0, [&](int) { ++steps; }));
     QCOMPARE(steps, 3);
     QCOMPARE(StartupChecks::read(db).dbver, 0);
     QVERIFY(!db.hasColumn("bgypb", "dj"));   // earlier steps rolled back with it
@@ -202,6 +214,84 @@ void TestUpgrade::systemRowChecks()
     db.exec("update sysset set bbh = 1");
     db.exec("alter table sysset drop column dbver");
     QCOMPARE(StartupChecks::read(db).status, StartupChecks::SystemRow::NoSchemaVersion);
+}
+
+namespace {
+QByteArray fileDigest(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256) : QByteArray();
+}
+
+QByteArray definitionTitled(const QString &title)
+{
+    ReportDefinition d;
+    d.title.append({ReportText{title, "center", 14, true, 1}});
+    return d.toJson();
+}
+}
+
+void TestUpgrade::catalogueFileJoinsTheStoreOnce()
+{
+    TestHome home;
+    Database &db = home.db();
+    makeVersion(db, 8);
+    // The catalogue file an earlier version kept beside the data: its user edited 物料出库单, added
+    // a report of his own (twice, by importing it twice), renamed 物料库存表, and deleted 物料标签
+    // after it was offered; 设备标签 was never offered to it.
+    const QString path = AppSettings::current().reportCatalogue();
+    DataFile::createPrivate(path, "exists", [](Database &file) {
+        file.exec("create table report (id integer primary key, bbm varchar(50), bbwj blob, bbsm varchar(50))");
+        file.exec("create table offered (name varchar(50) primary key)");
+        file.exec("insert into offered (name) values ('物料标签')");
+        const QList<std::tuple<QString, QString, QByteArray>> entries = {
+            {"物料出库单", "物料出库单", definitionTitled("[单位名称]领料单")},
+            {"我的报表", "自己做的", definitionTitled("我的报表")},
+            {"我的报表", "又导入一次", definitionTitled("第二份")},
+            {"物料库存表旧", "物料库存表", definitionTitled("库存")}};
+        for (const auto &[bbm, bbsm, bbwj] : entries)
+            file.exec("insert into report (bbm, bbwj, bbsm) values (:bbm, :bbwj, :bbsm)",
+                      {{"bbm", bbm}, {"bbwj", bbwj}, {"bbsm", bbsm}});
+    });
+    const QByteArray before = fileDigest(path);
+
+    QCOMPARE(SchemaUpgrade(db).run(8, [&](int reached) { ReportCatalogue::onUpgradeStep(db, reached, path); }),
+             Schema::currentVersion);
+    ReportCatalogue catalogue(db);
+    QCOMPARE(*catalogue.definition("物料出库单"), definitionTitled("[单位名称]领料单"));
+    QCOMPARE(*catalogue.definition("我的报表"), definitionTitled("我的报表"));
+    QVERIFY(catalogue.definition("物料库存表旧"));
+    QVERIFY(!catalogue.definition("物料库存表"));  // renamed by its user
+    QVERIFY(!catalogue.definition("物料入库单"));  // likewise: the file was made holding it
+    QVERIFY(!catalogue.definition("物料标签"));
+    QVERIFY(catalogue.definition("设备标签"));
+    QCOMPARE(catalogue.list().size(), qsizetype(4));
+    QCOMPARE(fileDigest(path), before);  // read only, left in place
+
+    // Once in: a later start leaves the store as its users keep it.
+    db.exec("delete from report where bbm = :bbm", {{"bbm", "我的报表"}});
+    QCOMPARE(SchemaUpgrade(db).run(Schema::currentVersion, [&](int reached) {
+                 ReportCatalogue::onUpgradeStep(db, reached, path);
+             }),
+             Schema::currentVersion);
+    QCOMPARE(catalogue.addMissingDefaults(), 0);
+    QVERIFY(!catalogue.definition("我的报表"));
+
+    // A file that is no catalogue brings nothing and stops nothing: the store gets the program's
+    // own definitions.
+    TestHome other;
+    makeVersion(other.db(), 8);
+    QFile::remove(path);
+    QFile garbage(path);
+    QVERIFY(garbage.open(QIODevice::WriteOnly));
+    garbage.write("not a catalogue");
+    garbage.close();
+    QCOMPARE(SchemaUpgrade(other.db()).run(8, [&](int reached) {
+                 ReportCatalogue::onUpgradeStep(other.db(), reached, path);
+             }),
+             Schema::currentVersion);
+    QCOMPARE(ReportCatalogue(other.db()).list().size(), DefaultReports::all().size());
+    QCOMPARE(fileDigest(path), QCryptographicHash::hash("not a catalogue", QCryptographicHash::Sha256));
 }
 
 QTEST_GUILESS_MAIN(TestUpgrade)

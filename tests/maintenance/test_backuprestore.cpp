@@ -12,6 +12,7 @@
 #include "maintenance/frmsjhf.h"
 #include "maintenance/restore.h"
 #include "maintenance/tablecopy.h"
+#include "reports/reportcatalogue.h"
 #include "stock/stockledger.h"
 #include "widgets/filedialogs.h"
 #include "widgets/moduleregistry.h"
@@ -323,6 +324,7 @@ private slots:
     void restoreRefusesADataFileMadeReadOnly();
     void aBackupsUnreadableRecordDoesNotLowerTheIssuedNumbers_data();
     void aBackupsUnreadableRecordDoesNotLowerTheIssuedNumbers();
+    void reportDesignsComeBackWithTheBackup();
 };
 
 void TestBackupRestore::proposedName()
@@ -1123,6 +1125,48 @@ void TestBackupRestore::aBackupsUnreadableRecordDoesNotLowerTheIssuedNumbers()
     if (restore.prepare(file).isEmpty())
         restore.replace();
     QCOMPARE(db.scalar("select zdlsh from djbhb where djlx = 'I'").toString(), QString("5"));
+}
+
+// The report designs are part of the store: a backup carries a custom one as it was stored, and a
+// restore brings it back in place of what the catalogue holds by then.
+void TestBackupRestore::reportDesignsComeBackWithTheBackup()
+{
+    TestHome home;
+    Database &db = home.db();
+    ReportCatalogue catalogue(db);
+    catalogue.addMissingDefaults();
+    ReportDefinition mine;
+    mine.title.append({ReportText{"[单位名称]领料单 'O\\Brien' 100%", "center", 14, true, 1}});
+    const QByteArray definition = mine.toJson();
+    const qint64 id = catalogue.add("我的领料单", "自己的", definition);
+    const QString file = home.path() + "/reports.kvb";
+    Backup::write(db, file, false);
+    {
+        Database backup;
+        openFile(backup, file);
+        QCOMPARE(*ReportCatalogue(backup).definition("我的领料单"), definition);
+        QCOMPARE(backup.scalar("select typeof(bbwj) from report where bbm = :bbm", {{"bbm", "我的领料单"}}).toString(), QString("blob"));
+    }
+
+    catalogue.setDefinition(id, ReportDefinition().toJson());
+    catalogue.setName(id, "改过的");
+    db.exec("delete from report where bbm = :bbm", {{"bbm", "物料出库单"}});
+    Restore restore(db);
+    QCOMPARE(restore.prepare(file), QString());
+    restore.replace();
+    QCOMPARE(*catalogue.definition("我的领料单"), definition);
+    QVERIFY(!catalogue.definition("改过的"));
+    QVERIFY(catalogue.definition("物料出库单"));
+    QCOMPARE(catalogue.list().size(), qsizetype(DefaultReports::all().size() + 1));
+    // A definition added afterwards is numbered past the restored ones.
+    QVERIFY(catalogue.add("新报表", "", definition) > id);
+
+    // A backup from before the store held the designs comes back with the program's own.
+    const QString old = home.path() + "/old.kvb";
+    makeDataFile(old, {"drop table report", "drop table report_offered", "update sysset set dbver = 8"});
+    QCOMPARE(Restore(db).run(old), QString());
+    QVERIFY(catalogue.definition("物料出库单"));
+    QVERIFY(!catalogue.definition("我的领料单"));
 }
 
 QTEST_MAIN(TestBackupRestore)

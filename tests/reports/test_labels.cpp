@@ -122,13 +122,12 @@ private slots:
 
 private:
     std::unique_ptr<TestHome> m_home;
-    QString catalogue() const { return AppSettings::current().reportCatalogue(); }
 };
 
 void TestLabels::init()
 {
     m_home = std::make_unique<TestHome>();
-    ReportCatalogue::create(catalogue());
+    ReportCatalogue(m_home->db()).addMissingDefaults();
     session().pubtitle = "库房管理";
 }
 
@@ -223,7 +222,7 @@ void TestLabels::defaultLabelsScanBackFromThePrintWindow()
          {"CODE-128:2024010001", "QR-Code:2024010001"}},
     };
     for (const auto &[name, rows, expected] : cases) {
-        TFrmprint window(catalogue());
+        TFrmprint window(m_home->db());
         window.setReportName(name);
         QVERIFY(window.loadReport());
         QVERIFY(window.definition() && window.definition()->labels.enabled);
@@ -468,38 +467,32 @@ void TestLabels::longNamesShrinkIntoTheirBox()
 
 void TestLabels::catalogueGetsLabelDefinitions()
 {
-    Database db;
-    DatabaseConfig config;
-    config.file = catalogue();
-    db.open(config);
+    Database &db = m_home->db();
     ReportCatalogue cat(db);
     for (const QString &name : {"物料标签", "设备标签"}) {
         const auto stored = cat.definition(name);
         QVERIFY2(stored && ReportDefinition::fromJson(*stored).labels.enabled, qPrintable(name));
     }
 
-    // A catalogue made before the labels: they are added on the next start, and an entry the
-    // user edited keeps the user's definition.
+    // A store made before the labels: they join it once, and an entry the user edited keeps the
+    // user's definition.
     db.exec("delete from report where bbm in (:a, :b)", {{"a", "物料标签"}, {"b", "设备标签"}});
+    db.exec("delete from report_offered where name in (:a, :b)", {{"a", "物料标签"}, {"b", "设备标签"}});
     const qint64 edited = cat.list().first().id;
     ReportDefinition mine = defaultDefinition("物料出库单");
     mine.title[0][0].text = "[单位名称]领料单";
     cat.setDefinition(edited, mine.toJson());
     const int before = int(cat.list().size());
-    db.close();
-    ReportCatalogue::createIfMissing(catalogue());
-    db.open(config);
+    QCOMPARE(cat.addMissingDefaults(), 2);
     QCOMPARE(int(cat.list().size()), before + 2);
     QVERIFY(cat.definition("物料标签") && cat.definition("设备标签"));
     QCOMPARE(cat.definition(edited), mine.toJson());
-    ReportCatalogue::createIfMissing(catalogue());  // nothing more the second time
+    QCOMPARE(cat.addMissingDefaults(), 0);  // nothing more the second time
     QCOMPARE(int(cat.list().size()), before + 2);
 
     // Once offered, a label the user deleted (or renamed) does not come back.
     db.exec("delete from report where bbm = :a", {{"a", "物料标签"}});
-    db.close();
-    ReportCatalogue::createIfMissing(catalogue());
-    db.open(config);
+    QCOMPARE(cat.addMissingDefaults(), 0);
     QVERIFY(!cat.definition("物料标签"));
     QCOMPARE(int(cat.list().size()), before + 1);
 }
@@ -575,13 +568,9 @@ void TestLabels::blankLabelsSayWhy()
     ReportDefinition empty = defaultDefinition("物料标签");
     empty.labels.elements.clear();
     {
-        Database db;
-        DatabaseConfig config;
-        config.file = catalogue();
-        db.open(config);
-        ReportCatalogue(db).add("空标签", QString(), empty.toJson());
+        ReportCatalogue(m_home->db()).add("空标签", QString(), empty.toJson());
     }
-    TFrmprint window(catalogue());
+    TFrmprint window(m_home->db());
     window.setReportName("空标签");
     QVERIFY(window.loadReport());
     bool previewShown = false;

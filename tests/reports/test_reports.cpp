@@ -132,6 +132,7 @@ private slots:
     void cleanup();
     void definitionsRoundTrip();
     void catalogueHoldsEveryReportName();
+    void everyWorkstationReadsTheStoresCatalogue();
     void voucherRendersVariablesAndTotals();
     void longListBreaksAcrossPages();
     void printWindowFailures();
@@ -152,13 +153,12 @@ private slots:
 
 private:
     std::unique_ptr<TestHome> m_home;
-    QString catalogue() const { return AppSettings::current().reportCatalogue(); }
 };
 
 void TestReports::init()
 {
     m_home = std::make_unique<TestHome>();
-    ReportCatalogue::create(catalogue());
+    ReportCatalogue(m_home->db()).addMissingDefaults();
     session().pubtitle = "库房管理";
 }
 
@@ -189,10 +189,7 @@ void TestReports::definitionsRoundTrip()
 
 void TestReports::catalogueHoldsEveryReportName()
 {
-    Database db;
-    DatabaseConfig config;
-    config.file = catalogue();
-    db.open(config);
+    Database &db = m_home->db();
     ReportCatalogue cat(db);
     const QStringList names = {"设备档案表", "设备明细表", "物料信息表", "物料入库单", "物料出库单", "物料退回单", "物料库存表",
                                "办公用品库存表", "物料入库明细表", "物料入库商品汇总表", "物料入库供应商汇总表",
@@ -205,7 +202,39 @@ void TestReports::catalogueHoldsEveryReportName()
     }
     QCOMPARE(cat.list().size(), names.size());
     QVERIFY(!cat.definition("没有这个报表"));
-    QVERIFY_THROWS_EXCEPTION(DbError, ReportCatalogue::create(catalogue()));
+    QCOMPARE(cat.addMissingDefaults(), 0);  // offered once only
+    QCOMPARE(cat.list().size(), names.size());
+}
+
+void TestReports::everyWorkstationReadsTheStoresCatalogue()
+{
+    // A second connection to the store stands for another workstation (or another program
+    // instance): it prints what the first one designed and imported.
+    Database other;
+    other.open(m_home->config());
+    MessageLog log;
+    TFrmprintset window(m_home->db());
+    const QString name = "O'Brien 50% \\领料单";
+    ReportDefinition mine = defaultDefinition("物料出库单");
+    mine.title[0][0].text = "[单位名称]领料单";
+    const qint64 id = ReportCatalogue(m_home->db()).add(name, "说明", mine.toJson());
+    window.reloadList();
+    TFrmprint print(other);
+    print.setReportName(name);
+    QVERIFY(print.loadReport());
+    QVERIFY(print.definition());
+    QCOMPARE(print.definition()->toJson(), mine.toJson());
+
+    // An entry another workstation removed meanwhile is not written as if it were there, and a
+    // name too wide for the store is refused before anything is written.
+    RowSetModel *model = window.grid()->model();
+    const int row = window.grid()->rows().rowCount() - 1;
+    QCOMPARE(window.grid()->rows().value(row, "id").toLongLong(), id);
+    other.exec("delete from report where id = :id", {{"id", id}});
+    QVERIFY(!model->setData(model->index(row, 0), "改名", Qt::EditRole));
+    QCOMPARE(log.texts(), QStringList({"该记录已不存在，请重新查询。"}));
+    QVERIFY_THROWS_EXCEPTION(DbError, ReportCatalogue(m_home->db()).add(QString(26, QChar(0x8868)), "", mine.toJson()));
+    QVERIFY(!ReportCatalogue(other).definition(QString(26, QChar(0x8868))));
 }
 
 void TestReports::voucherRendersVariablesAndTotals()
@@ -256,24 +285,15 @@ void TestReports::longListBreaksAcrossPages()
 void TestReports::printWindowFailures()
 {
     MessageLog log;
-    {
-        TFrmprint missingCatalogue(m_home->path() + "/report/none.crb");
-        QVERIFY(!missingCatalogue.isOpen());
-        QCOMPARE(log.texts(), QStringList({"系统错误！"}));
-    }
-    TFrmprint window(catalogue());
-    QVERIFY(window.isOpen());
+    TFrmprint window(m_home->db());
     window.setReportName("没有这个报表");
     QVERIFY(window.loadReport());
     QVERIFY(!window.definition());
     window.preview();  // nothing happens
     window.exportPdf();
-    QCOMPARE(log.boxes.size(), 1);
+    QVERIFY(log.boxes.isEmpty());
 
-    Database db;
-    DatabaseConfig config;
-    config.file = catalogue();
-    db.open(config);
+    Database &db = m_home->db();
     ReportCatalogue(db).add("坏报表", "", "garbage");
     window.setReportName("坏报表");
     QVERIFY(!window.loadReport());
@@ -285,7 +305,7 @@ void TestReports::noPrinterWarns()
     if (!QPrinterInfo::availablePrinterNames().isEmpty())
         QSKIP("this machine has a printer");
     MessageLog log;
-    TFrmprint window(catalogue());
+    TFrmprint window(m_home->db());
     window.setReportName("物料出库单");
     QVERIFY(window.loadReport());
     window.printReport();
@@ -317,7 +337,7 @@ void TestReports::twoPrintsDoNotShareVariables()
             }
         });
     };
-    ReportPrinting printing;
+    ReportPrinting printing(m_home->db());
     closeWhenShown();
     printing.print(nullptr, "物料入库单", stockOutLines(1), {{"入库日期", "2009-03-05"}, {"供货商", "文具店"}});
     closeWhenShown();
@@ -331,8 +351,7 @@ void TestReports::twoPrintsDoNotShareVariables()
 void TestReports::importAndExport()
 {
     MessageLog log;
-    TFrmprintset window(catalogue());
-    QVERIFY(window.isOpen());
+    TFrmprintset window(m_home->db());
     const int before = window.grid()->rows().rowCount();
     const QString apt = m_home->path() + "/设备档案表.apt";
     QString answer;
@@ -359,10 +378,7 @@ void TestReports::importAndExport()
     window.grid()->setCurrentRow(0);
     window.importReplacing();
     QCOMPARE(window.grid()->rows().rowCount(), before + 1);
-    Database db;
-    DatabaseConfig config;
-    config.file = catalogue();
-    db.open(config);
+    Database &db = m_home->db();
     QVERIFY(!ReportDefinition::fromJson(*ReportCatalogue(db).definition(firstName)).isEmpty());
 
     // Renaming in place.
@@ -387,7 +403,7 @@ void TestReports::designerEditsAndSaves()
     QCOMPARE(edited.table.columns[1].title, QString("物料名称"));
 
     // Designing from the catalogue window saves into the chosen entry, and the print changes.
-    TFrmprintset window(catalogue());
+    TFrmprintset window(m_home->db());
     int row = 0;
     for (; row < window.grid()->rows().rowCount(); ++row)
         if (window.grid()->rows().text(row, "bbm") == "物料出库单")
@@ -397,7 +413,7 @@ void TestReports::designerEditsAndSaves()
         return std::optional<ReportDefinition>(d.title[0][0].text.contains("物料出库单") ? edited : d);
     });
     window.designReport();
-    TFrmprint print(catalogue());
+    TFrmprint print(m_home->db());
     print.setReportName("物料出库单");
     QVERIFY(print.loadReport());
     print.data().setDataSet("查询1", stockOutLines(2));
@@ -427,7 +443,7 @@ void TestReports::pdfTextLayerIsExact()
     QFETCH(QString, expected);
     // Exported as the operator does it: print window, 导出PDF.
     MessageLog log;
-    TFrmprint window(catalogue());
+    TFrmprint window(m_home->db());
     window.setReportName("物料出库单");
     QVERIFY(window.loadReport());
     window.data().setDataSet("查询1", stockOutLines(3));
@@ -559,10 +575,7 @@ void TestReports::outOfRangeDefinitionsRefused()
     cramped.landscape = true;
     QVERIFY(cramped.problem().isEmpty());
 
-    Database db;
-    DatabaseConfig config;
-    config.file = catalogue();
-    db.open(config);
+    Database &db = m_home->db();
     const QString apt = m_home->path() + "/bad.apt";
     FileDialogs::setResponder([&](FileDialogs::Kind kind, const QString &, const QString &) {
         return kind == FileDialogs::Kind::Open ? apt : m_home->path() + "/exported.apt";
@@ -573,10 +586,10 @@ void TestReports::outOfRangeDefinitionsRefused()
         ReportCatalogue(db).add("坏报表", "坏报表", json);
 
         // Read from the catalogue by the print window and by the catalogue window.
-        TFrmprint print(catalogue());
+        TFrmprint print(m_home->db());
         print.setReportName("坏报表");
         QVERIFY(!print.loadReport());
-        TFrmprintset window(catalogue());
+        TFrmprintset window(m_home->db());
         window.grid()->setCurrentRow(window.grid()->rows().rowCount() - 1);
         window.designReport();
         window.exportReport();
