@@ -895,8 +895,13 @@ void TestBackupRestore::craftedBackups()
         return;
     }
     QCOMPARE(result, QString());
-    // Restored whole: every row of the backup, the stock as its documents add up.
-    QCOMPARE(snapshot(db, {"sysset", "bgypkcb"}), snapshotOfFile(file, {"sysset", "bgypkcb"}));
+    // Restored whole: every row of the backup, the stock as its documents add up. A backup of an
+    // older version is brought up to date as a store is, and so gains the record of the numbers its
+    // documents hold and the program's report designs.
+    QStringList leaveOut{"sysset", "bgypkcb"};
+    if (statements.join(' ').contains("dbver = 6"))
+        leaveOut << "djbhb" << "report" << "report_offered";
+    QCOMPARE(snapshot(db, leaveOut), snapshotOfFile(file, leaveOut));
     QCOMPARE(db.scalar("select dbver from sysset").toInt(), Schema::currentVersion);
     QVERIFY(StockLedger(db).compare().agrees());
     QVERIFY(!db.hasRow("select 1 from zksmb"));
