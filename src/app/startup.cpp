@@ -45,22 +45,11 @@ QString readableReason(const DbError &e)
     return e.message();
 }
 
-// A settings file that is not ours or a database kind the program does not know, said; empty
-// when the settings can be used.
-QString settingsProblem(const DatabaseConfig &config)
-{
-    if (QString problem = AppSettings::current().iniProblem(); !problem.isEmpty())
-        return problem;
-    if (config.kind == QLatin1String("sqlite") || config.kind == QLatin1String("postgresql"))
-        return {};
-    return QStringLiteral("karvel.ini 中的 database/kind 只能是 sqlite 或 postgresql，现在是“%1”").arg(config.kind);
-}
-
 // The reason the configured data file cannot be used, or empty; opens db when it can.
 QString openDataFile(Database &db, const DatabaseConfig &config, const QString &initialPassword)
 {
     const bool server = config.isServer();
-    if (QString problem = settingsProblem(config); !problem.isEmpty())
+    if (QString problem = AppSettings::current().settingsProblem(); !problem.isEmpty())
         return problem;
     try {
         if (!server) {
@@ -224,7 +213,7 @@ int initHome(const QString &home)
         return 1;
     }
     const DatabaseConfig config = settings.databaseConfig();
-    if (const QString problem = settingsProblem(config); !problem.isEmpty()) {
+    if (const QString problem = AppSettings::current().settingsProblem(); !problem.isEmpty()) {
         err << problem << Qt::endl;
         return 1;
     }
@@ -251,7 +240,7 @@ namespace {
 // Only reads: the file is opened as it is and never created, switched to WAL or upgraded.
 QString openForLedgerCheck(Database &db, const DatabaseConfig &config)
 {
-    if (QString problem = settingsProblem(config); !problem.isEmpty())
+    if (QString problem = AppSettings::current().settingsProblem(); !problem.isEmpty())
         return problem;
     if (config.kind == QLatin1String("sqlite") && !QFileInfo(config.file).isFile())
         return QStringLiteral("数据文件不存在");

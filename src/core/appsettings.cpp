@@ -129,6 +129,16 @@ QString AppSettings::iniProblem() const
     return {};
 }
 
+QString AppSettings::settingsProblem() const
+{
+    if (QString problem = iniProblem(); !problem.isEmpty())
+        return problem;
+    const QString kind = databaseConfig().kind;
+    if (kind == QLatin1String("sqlite") || kind == QLatin1String("postgresql"))
+        return {};
+    return QStringLiteral("karvel.ini 中的 database/kind 只能是 sqlite 或 postgresql，现在是“%1”").arg(kind);
+}
+
 QString AppSettings::exposedPasswordWarning() const
 {
     if (iniValues().value(QLatin1String(PasswordKey)).isEmpty())

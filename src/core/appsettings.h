@@ -54,6 +54,10 @@ public:
     static constexpr const char *PasswordKey = "database/password";
     // Why karvel.ini cannot be read (too large to be ours), or empty.
     QString iniProblem() const;
+    // Why the settings cannot be used: karvel.ini unreadable, or a database kind the program does
+    // not know; empty when they can. Every way in (windows, --init, --backup, --restore, the ledger
+    // check) asks this first, so no command works on a store the settings do not name.
+    QString settingsProblem() const;
     // A warning when karvel.ini holds a password and users other than its owner may read it; empty
     // otherwise.
     QString exposedPasswordWarning() const;

@@ -26,6 +26,8 @@ QString openDataFile(Database &db, Use use)
     DatabaseConfig config = AppSettings::current().databaseConfig();
     const QString where = AppSettings::describe(config);
     auto problem = [&](const QString &reason) { return QStringLiteral("数据库连接错误！\n%1：%2").arg(where, reason); };
+    if (QString reason = AppSettings::current().settingsProblem(); !reason.isEmpty())
+        return problem(reason);
     if (!config.isServer() && !QFileInfo(config.file).isFile())
         return problem(QStringLiteral("数据文件不存在"));
     // A data file its owner made read-only is kept as it is, as the program's windows keep it.

@@ -21,6 +21,8 @@ struct Refusal {
     QString message;
 };
 
+const QString notABackup = QStringLiteral("这不是本软件的备份文件，或文件已损坏");
+
 QString damaged(const QString &reason)
 {
     return Restore::NotData + '\n' + reason;
@@ -31,7 +33,7 @@ void copyInto(const QString &backupFile, const QString &copy)
 {
     QFile source(backupFile), target(copy);
     if (!source.open(QIODevice::ReadOnly))
-        throw Refusal{Restore::NotData};
+        throw Refusal{damaged(QStringLiteral("文件无法读取：") + source.errorString())};
     if (!target.open(QIODevice::WriteOnly | QIODevice::Truncate))
         throw Refusal{Restore::Failed + '\n' + target.errorString()};
     QByteArray block;
@@ -82,6 +84,7 @@ QString Restore::prepare(const QString &backupFile)
 {
     m_backup.reset();
     m_note.clear();
+    m_keepLiveReports = false;
     try {
         check(backupFile);
     } catch (const Refusal &r) {
@@ -95,7 +98,7 @@ QString Restore::prepare(const QString &backupFile)
 void Restore::check(const QString &backupFile)
 {
     if (!QFileInfo(backupFile).isFile())
-        throw Refusal{NotData};
+        throw Refusal{damaged(QStringLiteral("文件不存在：") + QDir::toNativeSeparators(backupFile))};
     // The data file in use is no backup: read without its log it would lack the latest work.
     if (Backup::isLiveFile(m_live, backupFile))
         throw Refusal{Failed + QStringLiteral("\n不能从正在使用的数据文件恢复。")};
@@ -116,7 +119,7 @@ void Restore::check(const QString &backupFile)
     try {
         backup->open(config);
     } catch (const DbError &) {
-        throw Refusal{NotData};
+        throw Refusal{damaged(notABackup)};
     }
     int version = 0;
     try {
@@ -131,10 +134,7 @@ void Restore::check(const QString &backupFile)
             if (m_timeLimit.count() < 0)
                 backup->setWorkLimit(QDeadlineTimer(allowedTime(size, checks.plainPasswords())));
             try {
-                // A backup from before the store held the reports gets them as an upgraded store does.
-                SchemaUpgrade(*backup).run(version, [&](int reached) {
-                    ReportCatalogue::onUpgradeStep(*backup, reached, AppSettings::current().reportCatalogue());
-                });
+                SchemaUpgrade(*backup).run(version);
             } catch (const DbError &e) {
                 if (backup->workLimitReached())
                     throw;
@@ -148,7 +148,15 @@ void Restore::check(const QString &backupFile)
         checks.checkRelations();
         checks.checkCounters();
         checks.checkOperators();
-        m_note = ledgerNote(checks.alignLedger());
+        QStringList notes{ledgerNote(checks.alignLedger())};
+        // A backup made before the store held the report designs has none of its own: the designs
+        // in use stay as they are rather than be replaced by an empty catalogue or by this
+        // workstation's old catalogue file.
+        m_keepLiveReports = version < ReportCatalogue::firstStoreVersion;
+        if (m_keepLiveReports)
+            notes << QStringLiteral("备份中没有报表设计，现有的报表保持不变。");
+        notes.removeAll(QString());
+        m_note = notes.join('\n');
         backup->setWorkLimit(QDeadlineTimer(QDeadlineTimer::Forever));
     } catch (const BackupRefusal &r) {
         switch (r.kind) {
@@ -213,6 +221,8 @@ QString Restore::replace(const QDateTime &now)
     // (a private copy) is raised to the live one before it replaces it.
     IssuedNumbers::keepHigher(m_live, *m_backup);
     for (const QString &table : tables) {
+        if (m_keepLiveReports && ReportCatalogue::tables.contains(table))
+            continue;
         m_live.exec(QStringLiteral("delete from %1").arg(TableCopy::quoted(table)));
         TableCopy::copyRows(*m_backup, m_live, table, TableCopy::columns(m_live, table));
     }

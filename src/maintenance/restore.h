@@ -55,5 +55,6 @@ private:
     PartialFile m_copy;
     std::unique_ptr<Database> m_backup;
     QString m_note;
+    bool m_keepLiveReports = false;  // the backup is older than the designs kept in the store
     std::chrono::milliseconds m_timeLimit{-1};
 };

@@ -3,6 +3,7 @@
 #pragma once
 #include "reportdefinition.h"
 #include <QList>
+#include <QStringList>
 #include <optional>
 
 class Database;
@@ -14,6 +15,8 @@ public:
     // The store version that first holds the catalogue; the upgrade to it takes in the
     // workstation's catalogue file (takeInFile).
     static constexpr int firstStoreVersion = 9;
+    // The tables that hold the designs and the record of the defaults offered.
+    static inline const QStringList tables{QStringLiteral("report"), QStringLiteral("report_offered")};
     // Report names and descriptions are at most this many GBK bytes wide.
     static constexpr int textWidth = 50;
 

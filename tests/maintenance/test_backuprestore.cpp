@@ -427,8 +427,8 @@ void TestBackupRestore::restoreChecks_data()
 {
     QTest::addColumn<QStringList>("statements");  // run on a data file; "text" writes a plain file instead
     QTest::addColumn<QString>("message");
-    QTest::newRow("not a database") << QStringList({"text"}) << Restore::NotData;
-    QTest::newRow("missing file") << QStringList({"missing"}) << Restore::NotData;
+    QTest::newRow("not a database") << QStringList({"text"}) << QString("数据错误！\n这不是本软件的备份文件，或文件已损坏");
+    QTest::newRow("missing file") << QStringList({"missing"}) << QString("数据错误！\n文件不存在：");  // and the path
     QTest::newRow("empty file") << QStringList({"empty"}) << Restore::WrongKind;
     QTest::newRow("foreign SQLite file") << QStringList({"foreign"}) << Restore::WrongKind;
     QTest::newRow("no sysset row") << QStringList({"delete from sysset"}) << Restore::WrongKind;
@@ -459,6 +459,8 @@ void TestBackupRestore::restoreChecks()
         makeDataFile(file, statements);
     }
     const QByteArray before = QFile::exists(file) ? [&] { QFile f(file); f.open(QIODevice::ReadOnly); return f.readAll(); }() : QByteArray();
+    if (statements == QStringList({"missing"}))
+        message += QDir::toNativeSeparators(file);
     QCOMPARE(Restore(home.db()).run(file), message);
     QCOMPARE(operatorName(home.db(), "0005"), QString("现有"));
     QVERIFY(keptCopies(home).isEmpty());
@@ -592,7 +594,7 @@ void TestBackupRestore::restoreWindowRefusalCloses_data()
 {
     QTest::addColumn<QStringList>("statements");  // on a good store; empty: a file that is no database
     QTest::addColumn<QString>("message");
-    QTest::newRow("no database") << QStringList() << Restore::NotData;
+    QTest::newRow("no database") << QStringList() << QString("数据错误！\n这不是本软件的备份文件，或文件已损坏");
     QTest::newRow("orphaned lines") << QStringList({"delete from bgypckzb"})
                                     << Restore::NotData + "\n表 bgypckmx（ckbh=C20240302000、bgypbh=A）列 ckbh：表 bgypckzb 中没有“C20240302000”";
 }
@@ -653,13 +655,32 @@ void TestBackupRestore::commandLine()
 
     r = BackupCommands::restore(home.path(), home.path() + "/none.kvb");
     QCOMPARE(r.status, 1);
-    QCOMPARE(r.err, Restore::NotData + "\n");
+    QCOMPARE(r.err, "数据错误！\n文件不存在：" + QDir::toNativeSeparators(home.path() + "/none.kvb") + "\n");
 
     QTemporaryDir empty;
     r = BackupCommands::backup(empty.path(), empty.path() + "/x.kvb");
     QCOMPARE(r.status, 1);
     QVERIFY(r.err.startsWith("数据库连接错误！"));
     QVERIFY(!QFile::exists(empty.path() + "/x.kvb"));
+
+    // Settings that name no store the program knows: neither command touches the data file beside
+    // them, which the windows would refuse as well.
+    QTemporaryDir misnamed;
+    QDir(misnamed.path()).mkpath("data");
+    DataFile::create(dataFileIn(misnamed.path()), "8530");
+    QFile ini(misnamed.path() + "/karvel.ini");
+    QVERIFY(ini.open(QIODevice::WriteOnly));
+    ini.write("[database]\nkind=postgres\n");
+    ini.close();
+    const QByteArray before = bytesOf(dataFileIn(misnamed.path()));
+    for (const auto &result : {BackupCommands::backup(misnamed.path(), misnamed.path() + "/y.kvb"),
+                               BackupCommands::restore(misnamed.path(), file)}) {
+        QCOMPARE(result.status, 1);
+        QVERIFY2(result.err.contains("karvel.ini 中的 database/kind 只能是 sqlite 或 postgresql，现在是“postgres”"),
+                 qPrintable(result.err));
+    }
+    QVERIFY(!QFile::exists(misnamed.path() + "/y.kvb"));
+    QCOMPARE(bytesOf(dataFileIn(misnamed.path())), before);
 }
 
 void TestBackupRestore::commandLineProgram()
@@ -681,7 +702,7 @@ void TestBackupRestore::commandLineProgram()
     QVERIFY(err.contains("文件已经存在"));
     QCOMPARE(run({"--home", home.path(), "--restore", file}), 0);
     QCOMPARE(run({"--home", home.path(), "--restore", home.path() + "/data/karv.db-none"}, &err), 1);
-    QCOMPARE(err.trimmed(), Restore::NotData);
+    QCOMPARE(err.trimmed(), "数据错误！\n文件不存在：" + home.path() + "/data/karv.db-none");
     QCOMPARE(run({"--home", home.path(), "--backup"}), 2);
 }
 
@@ -907,6 +928,8 @@ void TestBackupRestore::craftedBackups()
     QVERIFY(!db.hasRow("select 1 from zksmb"));
     if (statements.join(' ').contains("kcsl = 99"))
         QCOMPARE(note, QString("备份中有 2 个物料的库存数量与单据不符，已按单据重新计算：A（99 → 8）、B（0 → 5）"));
+    else if (statements.join(' ').contains("dbver = 6"))
+        QCOMPARE(note, QString("备份中没有报表设计，现有的报表保持不变。"));
     else
         QCOMPARE(note, QString());
     if (!home.server()) {
@@ -1166,12 +1189,18 @@ void TestBackupRestore::reportDesignsComeBackWithTheBackup()
     // A definition added afterwards is numbered past the restored ones.
     QVERIFY(catalogue.add("新报表", "", definition) > id);
 
-    // A backup from before the store held the designs comes back with the program's own.
+    // A backup from before the store held the designs has none: the designs in use stay, and the
+    // restore says so.
     const QString old = home.path() + "/old.kvb";
     makeDataFile(old, {"drop table report", "drop table report_offered", "update sysset set dbver = 8"});
-    QCOMPARE(Restore(db).run(old), QString());
-    QVERIFY(catalogue.definition("物料出库单"));
-    QVERIFY(!catalogue.definition("我的领料单"));
+    const QList<ReportCatalogue::Entry> inUse = catalogue.list();
+    Restore restoreOld(db);
+    QCOMPARE(restoreOld.prepare(old), QString());
+    restoreOld.replace();
+    QCOMPARE(restoreOld.note(), QString("备份中没有报表设计，现有的报表保持不变。"));
+    QCOMPARE(catalogue.list().size(), inUse.size());
+    QCOMPARE(*catalogue.definition("我的领料单"), definition);
+    QVERIFY(catalogue.definition("新报表"));
 }
 
 QTEST_MAIN(TestBackupRestore)
