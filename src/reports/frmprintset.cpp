@@ -118,7 +118,10 @@ bool TFrmprintset::loadFile(const QString &path, ReportDefinition &definition)
     try {
         if (!f.open(QIODevice::ReadOnly))
             throw std::runtime_error(f.errorString().toStdString());
-        definition = ReportDefinition::fromJson(f.readAll());
+        const QByteArray contents = f.read(ReportCatalogue::maxDefinitionBytes + 1);
+        if (contents.size() > ReportCatalogue::maxDefinitionBytes)
+            throw std::runtime_error(QStringLiteral("文件大于 %1 KB，不是本软件的报表文件").arg(ReportCatalogue::maxDefinitionBytes / 1024).toStdString());
+        definition = ReportDefinition::fromJson(contents);
         return true;
     } catch (const std::exception &e) {
         Messages::info(this, QStringLiteral("报表文件无法读取或格式不正确：%1\n%2").arg(path, QString::fromUtf8(e.what())));

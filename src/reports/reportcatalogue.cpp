@@ -15,7 +15,6 @@ void checkWidth(const QString &text)
 
 // A catalogue file comes from outside the store: it is read within these bounds or not at all.
 constexpr int maxFileEntries = 1000;
-constexpr int maxDefinitionBytes = 1 << 20;
 
 // The program's own definitions that came after the first catalogue files: a file made before
 // them was never offered them, so they still join the store it is taken into.
@@ -52,7 +51,7 @@ std::optional<FileCatalogue> readCatalogueFile(const QString &path)
         if (!isTable(QStringLiteral("report")))
             return std::nullopt;
         QSqlQuery size = file.exec(QStringLiteral("select count(*), coalesce(max(length(bbwj)), 0) from report"));
-        if (!size.next() || size.value(0).toLongLong() > maxFileEntries || size.value(1).toLongLong() > maxDefinitionBytes)
+        if (!size.next() || size.value(0).toLongLong() > maxFileEntries || size.value(1).toLongLong() > ReportCatalogue::maxDefinitionBytes)
             return std::nullopt;
         FileCatalogue catalogue;
         QSqlQuery q = file.exec(QStringLiteral(

@@ -19,6 +19,8 @@ public:
     static inline const QStringList tables{QStringLiteral("report"), QStringLiteral("report_offered")};
     // Report names and descriptions are at most this many GBK bytes wide.
     static constexpr int textWidth = 50;
+    // A definition from outside (a file, an old catalogue) larger than this is none of ours.
+    static constexpr qint64 maxDefinitionBytes = 1 << 20;
 
     struct Entry {
         qint64 id = 0;

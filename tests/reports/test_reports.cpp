@@ -612,6 +612,18 @@ void TestReports::outOfRangeDefinitionsRefused()
         QVERIFY(log.texts()[3].startsWith("报表文件无法读取或格式不正确："));
         db.exec("delete from report where bbm = :bbm", {{"bbm", "坏报表"}});
     }
+
+    // A file far larger than any definition is refused before it is read whole.
+    QFile big(apt);
+    QVERIFY(big.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QVERIFY(big.resize(64 << 20));
+    big.close();
+    MessageLog log;
+    TFrmprintset window(m_home->db());
+    const int before = window.grid()->rows().rowCount();
+    window.importNew();
+    QCOMPARE(window.grid()->rows().rowCount(), before);
+    QCOMPARE(log.texts(), QStringList({"报表文件无法读取或格式不正确：" + apt + "\n文件大于 1024 KB，不是本软件的报表文件"}));
 }
 
 void TestReports::designerAcceptsOnlySaneValues()
