@@ -6,6 +6,7 @@
 #include "widgets/guarded.h"
 #include "widgets/messages.h"
 #include "widgets/buttons.h"
+#include <QTableView>
 #include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
@@ -206,6 +207,9 @@ void TFrmtpxx::addPicture()
     // A new picture is the file chosen for it: with the choice cancelled there is nothing to save,
     // never the file opened for another picture before.
     forgetChosenFile();
+    // No picture of the list is the one being made: none stays highlighted for 删除 to take.
+    m_grid->view()->clearSelection();
+    m_grid->view()->setCurrentIndex(QModelIndex());
     m_nameEdit->setEnabled(true);
     m_nameEdit->clear();
     openFile();

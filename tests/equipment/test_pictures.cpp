@@ -298,6 +298,11 @@ void TestPictures::cancelledAddLeavesNothingToSave()
     w->savePicture();
     QCOMPARE(log.texts().last(), QString("请选择图片！"));
     QCOMPARE(m_home->db().scalar("select count(*) from tpb").toInt(), 1);
+    // The saved picture is no longer the one in hand: 删除 does not take it behind the new name.
+    QCOMPARE(w->grid()->currentRow(), -1);
+    w->deletePicture();
+    QCOMPARE(log.texts().last(), QString("请选择待删除记录！"));
+    QCOMPARE(m_home->db().scalar("select count(*) from tpb").toInt(), 1);
 }
 
 void TestPictures::deletingTheLastPictureShowsNothingSelected()
