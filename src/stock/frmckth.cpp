@@ -162,6 +162,8 @@ Tfrmckth::Tfrmckth(Database &db, QWidget *parent)
 
     m_stockOutDate = DateEdit::create("DateTimePicker1", DateEdit::Format::Long);
     m_stockOutDate->setEnabled(false);
+    // Shown for reading like the read-only fields beside it: dark text, not the faint disabled grey.
+    m_stockOutDate->setStyleSheet(QStringLiteral("QDateEdit:disabled { color: black; background: rgb(236, 236, 236); }"));
     m_departmentEdit = field("Edit3", true);
     m_personEdit = field("Edit4", true);
     m_stockOutReasonEdit = field("Edit5", true);
