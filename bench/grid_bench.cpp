@@ -17,7 +17,7 @@
 #include "core/passwords.h"
 #include "core/schema.h"
 #include "core/session.h"
-#include "reference/frmbgypxx.h"
+#include "reference/materialitemswindow.h"
 #include "reference/itembrowser.h"
 #include "reference/materialitems.h"
 #include "widgets/datagrid.h"
@@ -210,10 +210,10 @@ void itemList(Database &db)
 {
     session().pubqx29 = "1";
     const QSize size(1100, 560);
-    std::unique_ptr<TFrmbgypxx> list;
+    std::unique_ptr<MaterialItemsWindow> list;
     std::unique_ptr<BareList> bare;
     const double open = median([&] {
-        list = std::make_unique<TFrmbgypxx>(db);
+        list = std::make_unique<MaterialItemsWindow>(db);
         list->resize(size);
         list->show();
         paintNow(list.get());

@@ -1,6 +1,6 @@
 // Karvel: stores of consumable materials and the equipment register.
 #include "commandline.h"
-#include "frmmain.h"
+#include "mainwindow.h"
 #include "startup.h"
 #include "core/appsettings.h"
 #include "core/database.h"
@@ -59,7 +59,7 @@ int main(int argc, char **argv)
     QApplication::processEvents();
 
     Database db;
-    TFrmmain main(db);
+    MainWindow main(db);
     const Startup::Outcome outcome = Startup::login(main, db);
     delete splash;
     if (outcome != Startup::Outcome::Run)

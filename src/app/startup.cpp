@@ -1,6 +1,6 @@
 #include "startup.h"
-#include "frmlogin.h"
-#include "frmmain.h"
+#include "loginwindow.h"
+#include "mainwindow.h"
 #include "upgradewindow.h"
 #include "core/appsettings.h"
 #include "core/database.h"
@@ -133,7 +133,7 @@ bool connect(Database &db, QWidget *messageParent)
     return true;
 }
 
-Outcome run(TFrmmain &main, Database &db, const LoginStep &login, QWidget *messageParent)
+Outcome run(MainWindow &main, Database &db, const LoginStep &login, QWidget *messageParent)
 {
     Session &s = session();
     s.pubtitle = TitlePrefix::decode();
@@ -159,17 +159,17 @@ Outcome run(TFrmmain &main, Database &db, const LoginStep &login, QWidget *messa
     }
 }
 
-Outcome login(TFrmmain &main, Database &db)
+Outcome login(MainWindow &main, Database &db)
 {
     // The splash gives way by itself to the first window that shows, a box or the login.
     return run(main, db, [&](Database &connected) {
-        TFrmlogin dialog(connected, AppSettings::current().initialPassword());
+        LoginWindow dialog(connected, AppSettings::current().initialPassword());
         dialog.exec();
         return dialog.loggedIn();
     });
 }
 
-bool afterLogin(TFrmmain &main, Database &db)
+bool afterLogin(MainWindow &main, Database &db)
 {
     Session &s = session();
     if (!s.loggedIn())

@@ -9,7 +9,7 @@
 class Database;
 class QApplication;
 class QWidget;
-class TFrmmain;
+class MainWindow;
 
 namespace Startup {
 // How start-up ended: open the main window; end quietly (the operator cancelled the login or
@@ -34,12 +34,12 @@ bool connect(Database &db, QWidget *messageParent);
 using LoginStep = std::function<std::optional<OperatorRecord>(Database &)>;
 // Everything between the splash and the main window: home, connection, login, the checks after
 // it and the upgrade; fills the session and the main window.
-Outcome run(TFrmmain &main, Database &db, const LoginStep &login, QWidget *messageParent = nullptr);
+Outcome run(MainWindow &main, Database &db, const LoginStep &login, QWidget *messageParent = nullptr);
 // run() with the login window.
-Outcome login(TFrmmain &main, Database &db);
+Outcome login(MainWindow &main, Database &db);
 // The checks after a valid login: screen width, program and schema versions, upgrade, status bar
 // and caption. false (after its message) ends the program with a failure.
-bool afterLogin(TFrmmain &main, Database &db);
+bool afterLogin(MainWindow &main, Database &db);
 // --init: makes the data file in home; the exit code of the program.
 int initHome(const QString &home);
 

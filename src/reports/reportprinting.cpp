@@ -1,10 +1,10 @@
 #include "reportprinting.h"
-#include "frmprint.h"
+#include "printwindow.h"
 #include "core/session.h"
 
 void ReportPrinting::print(QWidget *parent, const QString &reportName, const RowSet &rows, const QVariantMap &variables)
 {
-    TFrmprint window(m_db, parent);
+    PrintWindow window(m_db, parent);
     window.setReportName(reportName);
     window.data().setVariable(QStringLiteral("单位名称"), session().pubtitle);
     window.data().setDataSet(QStringLiteral("查询1"), rows);

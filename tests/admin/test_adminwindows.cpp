@@ -1,8 +1,8 @@
 // The operators and password change windows driven as a user drives them: messages in order, the
 // focus after each, what is stored, and the password that logs in afterwards.
 #include "testsupport.h"
-#include "admin/frmczysz.h"
-#include "admin/frmxgkl.h"
+#include "admin/operatorswindow.h"
+#include "admin/passwordchangewindow.h"
 #include "core/login.h"
 #include "core/passwords.h"
 #include "core/session.h"
@@ -96,7 +96,7 @@ void TestAdminWindows::cleanup()
 
 void TestAdminWindows::operatorsWindowShowsAnOperator()
 {
-    auto *w = shown(new TFrmczysz(m_home->db()));
+    auto *w = shown(new OperatorsWindow(m_home->db()));
     QCOMPARE(w->windowTitle(), QString("操作员设置"));
     auto *tree = child<QTreeWidget>(w, "TreeView1");
     QCOMPARE(tree->topLevelItemCount(), 2);
@@ -137,7 +137,7 @@ void TestAdminWindows::operatorsWindowOpensWithTheFocusInTheCode()
     area.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&area));
     ModuleRegistry modules(&area);
-    modules.add("操作员设置", [this] { return new TFrmczysz(m_home->db()); });
+    modules.add("操作员设置", [this] { return new OperatorsWindow(m_home->db()); });
     QWidget *w = modules.open("操作员设置");
     QVERIFY(w);
     QTRY_COMPARE(focused(), QString("Edit1"));
@@ -147,7 +147,7 @@ void TestAdminWindows::operatorsWindowOpensWithTheFocusInTheCode()
 
 void TestAdminWindows::rightsThreePerRow()
 {
-    auto *w = shown(new TFrmczysz(m_home->db()));
+    auto *w = shown(new OperatorsWindow(m_home->db()));
     for (int right = 1; right <= 36; ++right) {
         auto *box = child<QCheckBox>(w, qPrintable(QString("CheckBox%1").arg(right)));
         auto *rowStart = child<QCheckBox>(w, qPrintable(QString("CheckBox%1").arg((right - 1) / 3 * 3 + 1)));
@@ -187,7 +187,7 @@ void TestAdminWindows::savingANewOperator()
     QFETCH(QString, password);
     QFETCH(QString, message);
     QFETCH(QString, focus);
-    auto *w = shown(new TFrmczysz(m_home->db()));
+    auto *w = shown(new OperatorsWindow(m_home->db()));
     type(w, "Edit1", code);
     type(w, "Edit2", name);
     type(w, "Edit3", password);
@@ -212,7 +212,7 @@ void TestAdminWindows::savingANewOperator()
 
 void TestAdminWindows::aSecondSaveOfTheSameNewOperatorIsADuplicate()
 {
-    auto *w = shown(new TFrmczysz(m_home->db()));
+    auto *w = shown(new OperatorsWindow(m_home->db()));
     type(w, "Edit1", "0003");
     type(w, "Edit2", "王五");
     type(w, "Edit3", "pw");
@@ -225,7 +225,7 @@ void TestAdminWindows::aSecondSaveOfTheSameNewOperatorIsADuplicate()
 void TestAdminWindows::changingAnOperator()
 {
     Database &db = m_home->db();
-    auto *w = shown(new TFrmczysz(db));
+    auto *w = shown(new OperatorsWindow(db));
     const QString hash = db.scalar("select kl from czyb where czybh = '0002'").toString();
     MessageLog log;
     // Another operator: no password typed keeps the stored one; no re-login hint.
@@ -252,7 +252,7 @@ void TestAdminWindows::changingAnOperator()
 void TestAdminWindows::guardsRefuseAndKeepTheData()
 {
     Database &db = m_home->db();
-    auto *w = shown(new TFrmczysz(db));
+    auto *w = shown(new OperatorsWindow(db));
     MessageLog log(QMessageBox::Ok);
     select(w, "管理员");
     child<QCheckBox>(w, "CheckBox23")->setChecked(false);
@@ -268,7 +268,7 @@ void TestAdminWindows::guardsRefuseAndKeepTheData()
 
 void TestAdminWindows::stopWarningOnlyWhenChosen()
 {
-    auto *w = shown(new TFrmczysz(m_home->db()));
+    auto *w = shown(new OperatorsWindow(m_home->db()));
     MessageLog log;
     select(w, "管理员");
     child<QComboBox>(w, "ComboBox1")->setCurrentIndex(1);
@@ -305,7 +305,7 @@ void TestAdminWindows::passwordChange()
     QFETCH(QString, message);
     QFETCH(QString, focus);
     Database &db = m_home->db();
-    auto *w = shown(new TFrmxgkl(db));
+    auto *w = shown(new PasswordChangeWindow(db));
     QCOMPARE(w->windowTitle(), QString("修改口令"));
     QPointer<QWidget> window = w;
     type(w, "Edit1", oldPassword);

@@ -1,7 +1,7 @@
 // Locked fields: the lists per operator, locking and unlocking one or all items, the messages on
 // empty lists, and that a lock belongs to one operator only.
 #include "testsupport.h"
-#include "admin/frmbyxxg.h"
+#include "admin/lockedfieldswindow.h"
 #include "admin/lockedfields.h"
 #include <QListWidget>
 #include <QPushButton>
@@ -84,7 +84,7 @@ void TestLockedFields::operatorsInCodeOrder()
     TestHome home;
     home.db().exec("insert into czyb (czybh, czyxm) values ('0003', ' 王五 ')");
     home.db().exec("insert into czyb (czybh, czyxm) values ('0002', '李四')");
-    TFrmbyxxg w(home.db());
+    LockedFieldsWindow w(home.db());
     auto *tree = child<QTreeWidget>(&w, "TreeView1");
     QCOMPARE(tree->topLevelItemCount(), 3);
     QCOMPARE(tree->topLevelItem(0)->text(0), QString("管理员"));
@@ -100,7 +100,7 @@ void TestLockedFields::lockAndUnlockOne()
     TestHome home;
     Database &db = home.db();
     MessageLog log;
-    TFrmbyxxg w(db);
+    LockedFieldsWindow w(db);
     auto *changeable = child<QListWidget>(&w, "ListBox1");
     auto *locked = child<QListWidget>(&w, "ListBox2");
     selectOperator(&w, 0);
@@ -124,7 +124,7 @@ void TestLockedFields::lockAndUnlockOne()
     QVERIFY(log.boxes.isEmpty());
 
     // Choosing the operator again reads both lists back from the data.
-    TFrmbyxxg again(db);
+    LockedFieldsWindow again(db);
     selectOperator(&again, 0);
     QCOMPARE(texts(child<QListWidget>(&again, "ListBox2")), QStringList({"01   设备名称"}));
     QCOMPARE(child<QListWidget>(&again, "ListBox1")->count(), itemCount(db) - 1);
@@ -135,7 +135,7 @@ void TestLockedFields::lockAndUnlockAll()
     TestHome home;
     Database &db = home.db();
     MessageLog log;
-    TFrmbyxxg w(db);
+    LockedFieldsWindow w(db);
     selectOperator(&w, 0);
     selectEntry(&w, "ListBox1", 2);
     click(&w, "BitBtn1");
@@ -175,7 +175,7 @@ void TestLockedFields::messagesWithoutSelection()
                                         "14", "15", "16", "17", "18"});
     QCOMPARE(db.scalar("select count(*) from byxxgb").toInt(), allLocked ? itemCount(db) : 0);
     MessageLog log;
-    TFrmbyxxg w(db);
+    LockedFieldsWindow w(db);
     selectOperator(&w, 0);
     const int before = db.scalar("select count(*) from byxxgb").toInt();
     click(&w, button.toLatin1().constData());
@@ -191,7 +191,7 @@ void TestLockedFields::anotherOperatorUnaffected()
     Database &db = home.db();
     db.exec("insert into czyb (czybh, czyxm) values ('0002', '李四')");
     MessageLog log;
-    TFrmbyxxg w(db);
+    LockedFieldsWindow w(db);
     selectOperator(&w, 1);
     click(&w, "BitBtn5");
     QCOMPARE(lockedCodes(db, "0002").size(), itemCount(db));
@@ -212,7 +212,7 @@ void TestLockedFields::doubleClickMovesTheEntry()
     TestHome home;
     Database &db = home.db();
     MessageLog log;
-    TFrmbyxxg w(db);
+    LockedFieldsWindow w(db);
     selectOperator(&w, 0);
     auto *changeable = child<QListWidget>(&w, "ListBox1");
     auto *locked = child<QListWidget>(&w, "ListBox2");

@@ -1,5 +1,5 @@
 #include "testsupport.h"
-#include "app/frmlogin.h"
+#include "app/loginwindow.h"
 #include "core/session.h"
 #include <QLabel>
 #include <QLineEdit>
@@ -36,7 +36,7 @@ private:
             edit2->setText(password);
             ok->click();
         }
-        TFrmlogin dialog;
+        LoginWindow dialog;
         QLineEdit *edit1, *edit2;
         QLabel *label3;
         QPushButton *ok;

@@ -1,5 +1,5 @@
 #include "testsupport.h"
-#include "app/frmmain.h"
+#include "app/mainwindow.h"
 #include "app/mainmenu.h"
 #include "app/navigationpanel.h"
 #include "app/startup.h"
@@ -63,13 +63,13 @@ private slots:
 
 private:
     std::unique_ptr<TestHome> m_home;
-    std::unique_ptr<TFrmmain> m_main;
+    std::unique_ptr<MainWindow> m_main;
 };
 
 void TestMainWindow::init()
 {
     m_home = std::make_unique<TestHome>();
-    m_main = std::make_unique<TFrmmain>(m_home->db());
+    m_main = std::make_unique<MainWindow>(m_home->db());
     session() = Session();
 }
 

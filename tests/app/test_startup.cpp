@@ -1,6 +1,6 @@
 #include "testsupport.h"
 #include "app/commandline.h"
-#include "app/frmmain.h"
+#include "app/mainwindow.h"
 #include "app/startup.h"
 #include "app/upgradewindow.h"
 #include "core/appsettings.h"
@@ -186,7 +186,7 @@ void TestStartup::damagedFilesEndWithAMessage()
     MessageLog log;
     AppSettings::setCurrent(home);
     Database db;
-    TFrmmain main(db);
+    MainWindow main(db);
     const Startup::Outcome outcome = Startup::run(main, db, loginAs("0001", "8530"));
     QCOMPARE(outcome, Startup::Outcome::Fail);
     QCOMPARE(Startup::exitStatus(outcome), 1);
@@ -206,7 +206,7 @@ void TestStartup::goodFileStartsAndQuitIsNoFailure()
     TestHome home;
     MessageLog log;
     Database &db = home.db();
-    TFrmmain main(db);
+    MainWindow main(db);
     QCOMPARE(Startup::run(main, db, loginAs("0001", "8530")), Startup::Outcome::Run);
     QVERIFY(log.boxes.isEmpty());
     QCOMPARE(session().pubczybh, QString("0001"));
@@ -232,7 +232,7 @@ void TestStartup::startRemovesWhatKilledBackupsLeft()
     running.create(home.path());
     MessageLog log;
     Database &db = home.db();
-    TFrmmain main(db);
+    MainWindow main(db);
     QCOMPARE(Startup::run(main, db, [](Database &) { return std::optional<OperatorRecord>(); }), Startup::Outcome::Quit);
     QCOMPARE(QDir(home.path()).entryList({PartialFile::NamePrefix + "*"}, QDir::Files | QDir::Hidden),
              QStringList({QFileInfo(running.path()).fileName()}));
@@ -250,7 +250,7 @@ void TestStartup::oldFileWithPlainPasswordLogsInAndIsUpgraded()
     MessageLog log;
     UpgradeClicker clicker;
     Database db;
-    TFrmmain main(db);
+    MainWindow main(db);
     QCOMPARE(Startup::run(main, db, loginAs("0001", "8530")), Startup::Outcome::Run);
     QCOMPARE(clicker.shown, 1);
     QCOMPARE(log.texts(), QStringList({"数据库升级完毕！"}));
@@ -499,7 +499,7 @@ void TestStartup::passwordReadableByOthersIsWarnedOfOnce()
                                | QFileDevice::ReadOther));
     MessageLog log;
     Database db;
-    TFrmmain main(db);
+    MainWindow main(db);
     QCOMPARE(Startup::run(main, db, loginAs("0001", "8530")), Startup::Outcome::Run);
     QCOMPARE(log.texts(), QStringList{AppSettings::current().exposedPasswordWarning()});
     QVERIFY(log.texts().first().contains("chmod 600"));

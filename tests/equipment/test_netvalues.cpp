@@ -1,5 +1,5 @@
 #include "testsupport.h"
-#include "equipment/frmdqjz.h"
+#include "equipment/netvalueswindow.h"
 #include "equipment/netvalues.h"
 #include "spreadsheet/spreadsheetreader.h"
 #include "widgets/filedialogs.h"
@@ -177,7 +177,7 @@ void TestNetValues::windowAsksThenReports()
     FileDialogs::setResponder([&](FileDialogs::Kind kind, const QString &, const QString &) {
         return kind == FileDialogs::Kind::Open ? path : QString();
     });
-    TFrmdqjz window(m_home->db());
+    NetValuesWindow window(m_home->db());
     QCOMPARE(window.windowTitle(), "读取净值");
     QStringList progressShown;  // whether the progress bar is up as each box appears
     MessageLog messages(QMessageBox::Ok);
@@ -211,7 +211,7 @@ void TestNetValues::windowCancelAndBadFile()
 {
     QString path = csv("A,100\n");
     FileDialogs::setResponder([&](FileDialogs::Kind, const QString &, const QString &) { return path; });
-    TFrmdqjz window(m_home->db());
+    NetValuesWindow window(m_home->db());
     PreviewLog previews;
     {
         MessageLog messages(QMessageBox::Cancel);

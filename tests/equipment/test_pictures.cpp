@@ -1,6 +1,6 @@
 #include "testsupport.h"
 #include "core/appsettings.h"
-#include "equipment/frmtpxx.h"
+#include "equipment/picturewindow.h"
 #include "widgets/datagrid.h"
 #include "widgets/filedialogs.h"
 #include <QImage>
@@ -46,7 +46,7 @@ private slots:
     void deletingTheLastPictureShowsNothingSelected();
 
 private:
-    std::unique_ptr<TFrmtpxx> open(const QString &owner, const QString &kind, bool viewOnly = false);
+    std::unique_ptr<PictureWindow> open(const QString &owner, const QString &kind, bool viewOnly = false);
     std::unique_ptr<TestHome> m_home;
     QString m_next;  // what the next file dialog answers
 };
@@ -63,9 +63,9 @@ void TestPictures::cleanup()
     m_home.reset();
 }
 
-std::unique_ptr<TFrmtpxx> TestPictures::open(const QString &owner, const QString &kind, bool viewOnly)
+std::unique_ptr<PictureWindow> TestPictures::open(const QString &owner, const QString &kind, bool viewOnly)
 {
-    auto w = std::make_unique<TFrmtpxx>(m_home->db());
+    auto w = std::make_unique<PictureWindow>(m_home->db());
     w->setOwner(owner, kind, "物料：打印纸", viewOnly);
     w->refresh();
     w->show();

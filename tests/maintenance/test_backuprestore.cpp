@@ -8,8 +8,8 @@
 #include "equipment/pictures.h"
 #include "maintenance/backup.h"
 #include "maintenance/backupcommands.h"
-#include "maintenance/frmsjbf.h"
-#include "maintenance/frmsjhf.h"
+#include "maintenance/backupwindow.h"
+#include "maintenance/restorewindow.h"
 #include "maintenance/restore.h"
 #include "maintenance/tablecopy.h"
 #include "reports/reportcatalogue.h"
@@ -407,7 +407,7 @@ void TestBackupRestore::backupWindow()
     }
     MessageLog log{QMessageBox::StandardButton(answer)};
     ChosenFile chosen(target);
-    auto *w = new TFrmsjbf(home.db());
+    auto *w = new BackupWindow(home.db());
     w->setAttribute(Qt::WA_DeleteOnClose);
     QPointer<QWidget> alive(w);
     w->show();
@@ -573,7 +573,7 @@ void TestBackupRestore::restoreWindowClosesOtherWindows()
     area.show();
     ModuleRegistry modules(&area);
     modules.add("other", [] { return new QWidget; });
-    modules.add("restore", [&] { return new TFrmsjhf(home.db()); });
+    modules.add("restore", [&] { return new RestoreWindow(home.db()); });
     QPointer<QWidget> other = modules.open("other");
     QPointer<QWidget> window = modules.open("restore");
     QCOMPARE(area.subWindowList().size(), 2);
@@ -612,7 +612,7 @@ void TestBackupRestore::restoreWindowRefusalCloses()
     QMdiArea area;
     ModuleRegistry modules(&area);
     modules.add("other", [] { return new QWidget; });
-    modules.add("restore", [&] { return new TFrmsjhf(home.db()); });
+    modules.add("restore", [&] { return new RestoreWindow(home.db()); });
     QPointer<QWidget> other = modules.open("other");
     QPointer<QWidget> window = modules.open("restore");
     MessageLog log;

@@ -1,7 +1,7 @@
 #include "testsupport.h"
 #include "core/counters.h"
 #include "core/session.h"
-#include "maintenance/frmsjdr.h"
+#include "maintenance/importwindow.h"
 #include "maintenance/referenceimport.h"
 #include "spreadsheet/spreadsheetreader.h"
 #include "widgets/filedialogs.h"
@@ -444,7 +444,7 @@ z.close()
 
 void TestReferenceImport::windowStartsEmptyAndExplainsTheLayout()
 {
-    TFrmsjdr window(m_home->db());
+    ImportWindow window(m_home->db());
     QCOMPARE(window.windowTitle(), "数据导入");
     auto *kinds = child<QComboBox>(&window, "ComboBox1");
     auto *layout = child<QPlainTextEdit>(&window, "Memo1");
@@ -473,7 +473,7 @@ void TestReferenceImport::windowWithoutKindOnlyLogs()
 {
     const QString path = file("d.csv", "D01,甲\n");
     FileDialogs::setResponder([&](FileDialogs::Kind, const QString &, const QString &) { return path; });
-    TFrmsjdr window(m_home->db());
+    ImportWindow window(m_home->db());
     MessageLog messages(QMessageBox::Ok);
     child<QPushButton>(&window, "BitBtn1")->click();
     child<QCheckBox>(&window, "CheckBox1")->setChecked(true);
@@ -502,7 +502,7 @@ void TestReferenceImport::windowCancelStops()
     run(OneDepartment);
     const QString path = file("d.csv", "D02,乙\n");
     FileDialogs::setResponder([&](FileDialogs::Kind, const QString &, const QString &) { return path; });
-    TFrmsjdr window(m_home->db());
+    ImportWindow window(m_home->db());
     child<QComboBox>(&window, "ComboBox1")->setCurrentIndex(0);
     child<QCheckBox>(&window, "CheckBox1")->setChecked(deleteExisting);
     MessageLog messages;
@@ -528,7 +528,7 @@ void TestReferenceImport::windowImportsAndReports()
     FileDialogs::setResponder([&](FileDialogs::Kind kind, const QString &, const QString &) {
         return kind == FileDialogs::Kind::Open ? path : QString();
     });
-    TFrmsjdr window(m_home->db());
+    ImportWindow window(m_home->db());
     window.show();
     child<QComboBox>(&window, "ComboBox1")->setCurrentIndex(1);
     MessageLog messages(QMessageBox::Ok);
@@ -556,7 +556,7 @@ void TestReferenceImport::windowFailureAndBadFile()
     run(OneDepartment + QStringList{"insert into zcb (zcbh, zcmc, sybmbh) values ('E1', '电脑', 'D01')"});
     QString path = file("d.csv", "D02,乙\n");
     FileDialogs::setResponder([&](FileDialogs::Kind, const QString &, const QString &) { return path; });
-    TFrmsjdr window(m_home->db());
+    ImportWindow window(m_home->db());
     child<QComboBox>(&window, "ComboBox1")->setCurrentIndex(0);
     child<QCheckBox>(&window, "CheckBox1")->setChecked(true);
     const QString refusal = "导入失败，已全部撤销：以下编号仍在使用，不能删除：D01";
@@ -596,7 +596,7 @@ void TestReferenceImport::windowPreviewsBeforeWriting()
     const QByteArray bytes = gbk.encode(QStringLiteral("P01,郑强,D01\nP02,谢伟,D01\nP03,叶平,D01\nP04,卢强,D01\n"));
     const QString path = file("persons.csv", bytes);
     FileDialogs::setResponder([&](FileDialogs::Kind, const QString &, const QString &) { return path; });
-    TFrmsjdr window(m_home->db());
+    ImportWindow window(m_home->db());
     child<QComboBox>(&window, "ComboBox1")->setCurrentIndex(1);
     window.log()->setPlainText("earlier log");
     {

@@ -1,9 +1,9 @@
 #include "testsupport.h"
 #include "core/session.h"
 #include "reference/categorytree.h"
-#include "reference/frmbgypxx.h"
-#include "reference/frmbgypxxadd.h"
-#include "reference/frmbgypxxsele.h"
+#include "reference/materialitemswindow.h"
+#include "reference/materialitemeditor.h"
+#include "reference/itempickerwindow.h"
 #include "reference/itembrowser.h"
 #include "reference/materialitems.h"
 #include "widgets/commandhost.h"
@@ -159,7 +159,7 @@ void TestMaterialItems::init()
 void TestMaterialItems::cleanup()
 {
     CommandHost::setInstance(nullptr);
-    if (TFrmbgypxxadd *w = TFrmbgypxxadd::existing())
+    if (MaterialItemEditor *w = MaterialItemEditor::existing())
         delete w;
     m_home.reset();
 }
@@ -359,13 +359,13 @@ void TestMaterialItems::listQueryRunsOncePerOpen()
         QSKIP("the data file's statements cannot be traced here");
     const QString list = "from bgypb, bgjldwb", picker = "left join bgypkcb";
     {
-        TFrmbgypxx window(m_home->db());
+        MaterialItemsWindow window(m_home->db());
         QCOMPARE(window.browser()->grid()->rows().rowCount(), 5);
         QCOMPARE(log.count(list), 1);
     }
     {
         // Opened from a stock-out window that hides items without stock: still one query.
-        TFrmbgypxxsele window(m_home->db(), nullptr, true);
+        ItemPickerWindow window(m_home->db(), nullptr, true);
         QCOMPARE(window.browser()->grid()->rows().rowCount(), 1);
         QCOMPARE(log.count(picker), 1);
         window.browser()->tree()->setCurrentItem(window.browser()->tree()->topLevelItem(0)->child(0));
@@ -375,7 +375,7 @@ void TestMaterialItems::listQueryRunsOncePerOpen()
 
 void TestMaterialItems::listFollowsTheItemWhenSorted()
 {
-    TFrmbgypxx list(m_home->db());
+    MaterialItemsWindow list(m_home->db());
     list.show();
     DataGrid *grid = list.browser()->grid();
     list.browser()->findField()->setText("QZ");
@@ -418,7 +418,7 @@ void TestMaterialItems::numericEntryFilter()
 
 void TestMaterialItems::itemWindowProposesOnlyWhileAdding()
 {
-    TFrmbgypxxadd w(m_home->db());
+    MaterialItemEditor w(m_home->db());
     w.show();
     auto *code = w.findChild<QLineEdit *>("Edit1");
     auto *name = w.findChild<QLineEdit *>("Edit2");
@@ -448,7 +448,7 @@ void TestMaterialItems::itemWindowProposesOnlyWhileAdding()
 
 void TestMaterialItems::listWindowAddsModifiesDeletes()
 {
-    TFrmbgypxx list(m_home->db());
+    MaterialItemsWindow list(m_home->db());
     list.show();
     DataGrid *grid = list.browser()->grid();
     QCOMPARE(grid->rows().rowCount(), 5);
@@ -462,14 +462,14 @@ void TestMaterialItems::listWindowAddsModifiesDeletes()
     // 增加 under a category: the item window starts on it.
     MessageLog log(QMessageBox::Ok);
     list.addItem();
-    TFrmbgypxxadd *w = TFrmbgypxxadd::existing();
+    MaterialItemEditor *w = MaterialItemEditor::existing();
     QVERIFY(w && w->isAdding());
     QCOMPARE(w->findChild<QComboBox *>("lb1")->currentText(), QString("书写工具"));
     w->findChild<QLineEdit *>("Edit1")->setText("2003");
     w->findChild<QLineEdit *>("Edit2")->setText("毛笔");
     w->findChild<QPushButton *>("BitBtn1")->click();
     QCOMPARE(log.texts(), QStringList({"保存成功。"}));
-    QVERIFY(!TFrmbgypxxadd::existing() || !TFrmbgypxxadd::existing()->isVisible());
+    QVERIFY(!MaterialItemEditor::existing() || !MaterialItemEditor::existing()->isVisible());
     QCOMPARE(grid->rows().rowCount(), 3);  // the list shows the saved item
     QCOMPARE(m_home->db().scalar("select zjm || txm from bgypb where bgypbh = '2003'").toString(), QString("MB2003"));
 
@@ -485,24 +485,24 @@ void TestMaterialItems::shortcutsNeedTheirCommand()
 {
     MessageLog log;
     m_commands.enabled = QStringList({"计量单位"});
-    auto *w = TFrmbgypxxadd::instance(m_home->db(), nullptr);
+    auto *w = MaterialItemEditor::instance(m_home->db(), nullptr);
     w->show();
     w->findChild<QPushButton *>("SpeedButton1")->click();  // 增加 beside the categories
     QCOMPARE(log.texts(), QStringList({"您无此权限！"}));
     QVERIFY(w->isVisible());
     w->findChild<QPushButton *>("SpeedButton2")->click();  // beside the units
     QCOMPARE(m_commands.invoked, QStringList({"计量单位"}));
-    QTRY_VERIFY(!TFrmbgypxxadd::existing());
+    QTRY_VERIFY(!MaterialItemEditor::existing());
 
     session().pubqx29 = "0";
-    TFrmbgypxxadd readOnly(m_home->db());
+    MaterialItemEditor readOnly(m_home->db());
     QVERIFY(!readOnly.findChild<QPushButton *>("BitBtn1")->isEnabled());
 }
 
 void TestMaterialItems::pickerHandsTheCodeBack()
 {
     Caller caller;
-    TFrmbgypxxsele picker(m_home->db());
+    ItemPickerWindow picker(m_home->db());
     picker.show();
     picker.setCaller("CKDJ", &caller);
     DataGrid *grid = picker.browser()->grid();
@@ -522,7 +522,7 @@ void TestMaterialItems::pickerHandsTheCodeBack()
     QVERIFY(!picker.isVisible());
 
     m_commands.enabled.clear();
-    TFrmbgypxxsele again(m_home->db());
+    ItemPickerWindow again(m_home->db());
     again.addItem();
     QCOMPARE(log.texts(), QStringList({"您无此权限！"}));
 }
@@ -552,7 +552,7 @@ void TestMaterialItems::labelsForTheSelectedItems()
     session().pubtitle = "测试单位";
     m_home->db().exec("update bgypb set bgypgg = :g where bgypbh = :c", {{"g", "A4"}, {"c", "1201"}});
     PrintRecorder printer;
-    TFrmbgypxx list(m_home->db());
+    MaterialItemsWindow list(m_home->db());
     list.show();
     QVERIFY(QTest::qWaitForWindowExposed(&list));
     QTableView *view = list.browser()->grid()->view();

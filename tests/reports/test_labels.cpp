@@ -2,7 +2,7 @@
 #include "core/appsettings.h"
 #include "core/session.h"
 #include "reports/barcode.h"
-#include "reports/frmprint.h"
+#include "reports/printwindow.h"
 #include "reports/reportcatalogue.h"
 #include "reports/reportdesigner.h"
 #include "reports/reportrenderer.h"
@@ -222,7 +222,7 @@ void TestLabels::defaultLabelsScanBackFromThePrintWindow()
          {"CODE-128:2024010001", "QR-Code:2024010001"}},
     };
     for (const auto &[name, rows, expected] : cases) {
-        TFrmprint window(m_home->db());
+        PrintWindow window(m_home->db());
         window.setReportName(name);
         QVERIFY(window.loadReport());
         QVERIFY(window.definition() && window.definition()->labels.enabled);
@@ -570,7 +570,7 @@ void TestLabels::blankLabelsSayWhy()
     {
         ReportCatalogue(m_home->db()).add("空标签", QString(), empty.toJson());
     }
-    TFrmprint window(m_home->db());
+    PrintWindow window(m_home->db());
     window.setReportName("空标签");
     QVERIFY(window.loadReport());
     bool previewShown = false;

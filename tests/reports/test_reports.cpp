@@ -1,8 +1,8 @@
 #include "testsupport.h"
 #include "core/appsettings.h"
 #include "core/session.h"
-#include "reports/frmprint.h"
-#include "reports/frmprintset.h"
+#include "reports/printwindow.h"
+#include "reports/reportcataloguewindow.h"
 #include "reports/reportcatalogue.h"
 #include "reports/reportdesigner.h"
 #include "reports/reportprinting.h"
@@ -165,7 +165,7 @@ void TestReports::init()
 void TestReports::cleanup()
 {
     FileDialogs::setResponder({});
-    TFrmprintset::setDesignerRunner({});
+    ReportCatalogueWindow::setDesignerRunner({});
     m_home.reset();
 }
 
@@ -213,13 +213,13 @@ void TestReports::everyWorkstationReadsTheStoresCatalogue()
     Database other;
     other.open(m_home->config());
     MessageLog log;
-    TFrmprintset window(m_home->db());
+    ReportCatalogueWindow window(m_home->db());
     const QString name = "O'Brien 50% \\领料单";
     ReportDefinition mine = defaultDefinition("物料出库单");
     mine.title[0][0].text = "[单位名称]领料单";
     const qint64 id = ReportCatalogue(m_home->db()).add(name, "说明", mine.toJson());
     window.reloadList();
-    TFrmprint print(other);
+    PrintWindow print(other);
     print.setReportName(name);
     QVERIFY(print.loadReport());
     QVERIFY(print.definition());
@@ -285,7 +285,7 @@ void TestReports::longListBreaksAcrossPages()
 void TestReports::printWindowFailures()
 {
     MessageLog log;
-    TFrmprint window(m_home->db());
+    PrintWindow window(m_home->db());
     window.setReportName("没有这个报表");
     QVERIFY(window.loadReport());
     QVERIFY(!window.definition());
@@ -305,7 +305,7 @@ void TestReports::noPrinterWarns()
     if (!QPrinterInfo::availablePrinterNames().isEmpty())
         QSKIP("this machine has a printer");
     MessageLog log;
-    TFrmprint window(m_home->db());
+    PrintWindow window(m_home->db());
     window.setReportName("物料出库单");
     QVERIFY(window.loadReport());
     window.printReport();
@@ -330,7 +330,7 @@ void TestReports::twoPrintsDoNotShareVariables()
     QList<QHash<QString, QVariant>> seen;
     auto closeWhenShown = [&] {
         QTimer::singleShot(0, [&] {
-            auto *w = qobject_cast<TFrmprint *>(QApplication::activeModalWidget());
+            auto *w = qobject_cast<PrintWindow *>(QApplication::activeModalWidget());
             if (w) {
                 seen.append(w->data().variables);
                 w->reject();
@@ -351,7 +351,7 @@ void TestReports::twoPrintsDoNotShareVariables()
 void TestReports::importAndExport()
 {
     MessageLog log;
-    TFrmprintset window(m_home->db());
+    ReportCatalogueWindow window(m_home->db());
     const int before = window.grid()->rows().rowCount();
     const QString apt = m_home->path() + "/设备档案表.apt";
     QString answer;
@@ -403,17 +403,17 @@ void TestReports::designerEditsAndSaves()
     QCOMPARE(edited.table.columns[1].title, QString("物料名称"));
 
     // Designing from the catalogue window saves into the chosen entry, and the print changes.
-    TFrmprintset window(m_home->db());
+    ReportCatalogueWindow window(m_home->db());
     int row = 0;
     for (; row < window.grid()->rows().rowCount(); ++row)
         if (window.grid()->rows().text(row, "bbm") == "物料出库单")
             break;
     window.grid()->setCurrentRow(row);
-    TFrmprintset::setDesignerRunner([&](QWidget *, const ReportDefinition &d) {
+    ReportCatalogueWindow::setDesignerRunner([&](QWidget *, const ReportDefinition &d) {
         return std::optional<ReportDefinition>(d.title[0][0].text.contains("物料出库单") ? edited : d);
     });
     window.designReport();
-    TFrmprint print(m_home->db());
+    PrintWindow print(m_home->db());
     print.setReportName("物料出库单");
     QVERIFY(print.loadReport());
     print.data().setDataSet("查询1", stockOutLines(2));
@@ -443,7 +443,7 @@ void TestReports::pdfTextLayerIsExact()
     QFETCH(QString, expected);
     // Exported as the operator does it: print window, 导出PDF.
     MessageLog log;
-    TFrmprint window(m_home->db());
+    PrintWindow window(m_home->db());
     window.setReportName("物料出库单");
     QVERIFY(window.loadReport());
     window.data().setDataSet("查询1", stockOutLines(3));
@@ -586,10 +586,10 @@ void TestReports::outOfRangeDefinitionsRefused()
         ReportCatalogue(db).add("坏报表", "坏报表", json);
 
         // Read from the catalogue by the print window and by the catalogue window.
-        TFrmprint print(m_home->db());
+        PrintWindow print(m_home->db());
         print.setReportName("坏报表");
         QVERIFY(!print.loadReport());
-        TFrmprintset window(m_home->db());
+        ReportCatalogueWindow window(m_home->db());
         window.grid()->setCurrentRow(window.grid()->rows().rowCount() - 1);
         window.designReport();
         window.exportReport();
@@ -619,7 +619,7 @@ void TestReports::outOfRangeDefinitionsRefused()
     QVERIFY(big.resize(64 << 20));
     big.close();
     MessageLog log;
-    TFrmprintset window(m_home->db());
+    ReportCatalogueWindow window(m_home->db());
     const int before = window.grid()->rows().rowCount();
     window.importNew();
     QCOMPARE(window.grid()->rows().rowCount(), before);

@@ -4,14 +4,14 @@
 #include "testsupport.h"
 #include "ledgerfixture.h"
 #include "stockfixture.h"
-#include "app/frmmain.h"
+#include "app/mainwindow.h"
 #include "app/startup.h"
 #include "core/commands.h"
 #include "core/login.h"
 #include "core/session.h"
 #include "reference/categorytree.h"
-#include "stock/frmbgypkc.h"
-#include "stock/frmbgypkctx.h"
+#include "stock/stockledgerwindow.h"
+#include "stock/stockalertwindow.h"
 #include "stock/ledgerlist.h"
 #include "stock/ledgerview.h"
 #include "stock/returnsave.h"
@@ -160,7 +160,7 @@ void TestLedgerWindows::cleanup()
 {
     QList<QPointer<QWidget>> windows;
     for (QWidget *w : QApplication::topLevelWidgets())
-        if (qobject_cast<TFrmbgypkc *>(w) || qobject_cast<TFrmbgypkctx *>(w))
+        if (qobject_cast<StockLedgerWindow *>(w) || qobject_cast<StockAlertWindow *>(w))
             windows.append(w);
     qDeleteAll(windows);
     m_host.reset();
@@ -169,7 +169,7 @@ void TestLedgerWindows::cleanup()
 
 void TestLedgerWindows::opensOnEveryItem()
 {
-    TFrmbgypkc w(db());
+    StockLedgerWindow w(db());
     QCOMPARE(w.windowTitle(), QString("物料库存"));
     auto *situation = child<QComboBox>(&w, "ComboBox1");
     QStringList items;
@@ -221,7 +221,7 @@ void TestLedgerWindows::situationAndCategoryChooseTheRows()
     QFETCH(QString, category);
     QFETCH(int, situation);
     QFETCH(QStringList, expected);
-    TFrmbgypkc w(db());
+    StockLedgerWindow w(db());
     if (!category.isEmpty())
         selectCategory(child<CategoryTree>(&w, "TreeView1"), category);
     child<QComboBox>(&w, "ComboBox1")->setCurrentIndex(situation);
@@ -238,9 +238,9 @@ void TestLedgerWindows::rowsAreColouredByTheirSituation()
     for (const bool alert : {false, true}) {
         std::unique_ptr<QWidget> w;
         if (alert)
-            w = std::make_unique<TFrmbgypkctx>(db());
+            w = std::make_unique<StockAlertWindow>(db());
         else
-            w = std::make_unique<TFrmbgypkc>(db());
+            w = std::make_unique<StockLedgerWindow>(db());
         auto *grid = child<DataGrid>(w.get(), "DBGridEh1");
         const QHash<QString, QColor> expected = {{"0001", Qt::red}, {"0002", Qt::blue}, {"0003", QColor()}, {"0004", Qt::blue},
                                                  {"0005", QColor()}, {"0006", Qt::red}, {"0007", Qt::blue}};
@@ -274,9 +274,9 @@ void TestLedgerWindows::quickFindMovesTheCurrentRow()
     for (const bool alert : {false, true}) {
         std::unique_ptr<QWidget> w;
         if (alert)
-            w = std::make_unique<TFrmbgypkctx>(db());
+            w = std::make_unique<StockAlertWindow>(db());
         else
-            w = std::make_unique<TFrmbgypkc>(db());
+            w = std::make_unique<StockLedgerWindow>(db());
         auto *grid = child<DataGrid>(w.get(), "DBGridEh1");
         if (alert) {
             // The alert lists the shortages only: it finds among them.
@@ -314,7 +314,7 @@ void TestLedgerWindows::rebuildAsksFirst()
     db().exec("update bgypkcb set kcsl = 99");
     db().exec("insert into bgypkcb (bgypbh, kcsl, sydwbh) values ('0001', 1, '00000000')");
 
-    TFrmbgypkc w(db());
+    StockLedgerWindow w(db());
     auto *grid = child<DataGrid>(&w, "DBGridEh1");
     QCOMPARE(shownCodes(grid), QStringList({"0001", "0003", "0006"}));
     MessageLog log(agree ? QMessageBox::Ok : QMessageBox::Cancel);
@@ -341,7 +341,7 @@ void TestLedgerWindows::failedRebuildShowsTheErrorAndKeepsTheLedger()
     QVERIFY(StockFixture::stockIn(db(), {{"0003", 10, 3}}).saved());
     TestEngine::refuse(db(), "refuse", "insert", "bgypkcb", {}, "ledger locked");
     const RowSet before = LedgerList::stock(db(), LedgerList::AllCategories, LedgerList::Situation::All);
-    TFrmbgypkc w(db());
+    StockLedgerWindow w(db());
     MessageLog log(QMessageBox::Ok);
     button(&w, "更新库存")->click();
     QCOMPARE(log.boxes.size(), 2);
@@ -356,7 +356,7 @@ void TestLedgerWindows::failedRebuildShowsTheErrorAndKeepsTheLedger()
 
 void TestLedgerWindows::printsTheListAsShown()
 {
-    TFrmbgypkc w(db());
+    StockLedgerWindow w(db());
     selectCategory(child<CategoryTree>(&w, "TreeView1"), "纸张");
     auto *grid = child<DataGrid>(&w, "DBGridEh1");
     grid->view()->horizontalHeader()->sectionClicked(4);  // by 库存数量
@@ -373,7 +373,7 @@ void TestLedgerWindows::printsTheListAsShown()
 
 void TestLedgerWindows::picturesAreViewOnly()
 {
-    TFrmbgypkc w(db());
+    StockLedgerWindow w(db());
     auto *grid = child<DataGrid>(&w, "DBGridEh1");
     grid->setCurrentRow(1);
     button(&w, "图片")->click();
@@ -392,9 +392,9 @@ void TestLedgerWindows::picturesAreViewOnly()
 
 void TestLedgerWindows::helpForEachWindow()
 {
-    TFrmbgypkc ledger(db());
+    StockLedgerWindow ledger(db());
     button(&ledger, "帮助")->click();
-    TFrmbgypkctx alert(db());
+    StockAlertWindow alert(db());
     button(&alert, "帮助")->click();
     QCOMPARE(m_host->help, QStringList({"物料库存", "库存提醒"}));
 }
@@ -403,7 +403,7 @@ void TestLedgerWindows::helpForEachWindow()
 void TestLedgerWindows::quitLeavesNoFrame()
 {
     m_host.reset();  // the main window registers its own services
-    TFrmmain main(db());
+    MainWindow main(db());
     session() = Session();
     StockFixture::logIn();
     Login::startSession(session(), fullRights());
@@ -414,7 +414,7 @@ void TestLedgerWindows::quitLeavesNoFrame()
     main.invokeCommand(Commands::StockLedger);
     QCOMPARE(area->subWindowList().size(), 1);
     QPointer<QMdiSubWindow> frame = area->subWindowList().first();
-    QVERIFY(qobject_cast<TFrmbgypkc *>(frame->widget()));
+    QVERIFY(qobject_cast<StockLedgerWindow *>(frame->widget()));
     button(frame->widget(), "退出")->click();
     QTRY_VERIFY(!frame);
     QVERIFY(area->subWindowList().isEmpty());
@@ -440,7 +440,7 @@ void TestLedgerWindows::alertAfterLogin()
     for (const QString &s : statements)
         db().exec(s);
     m_host.reset();
-    TFrmmain main(db());
+    MainWindow main(db());
     session() = Session();
     Login::startSession(session(), fullRights());
     MessageLog log;
@@ -448,10 +448,10 @@ void TestLedgerWindows::alertAfterLogin()
     main.setGeometry(100, 80, 1000, 700);
     main.show();
 
-    const QList<TFrmbgypkctx *> alerts = main.findChildren<TFrmbgypkctx *>(Qt::FindDirectChildrenOnly);
+    const QList<StockAlertWindow *> alerts = main.findChildren<StockAlertWindow *>(Qt::FindDirectChildrenOnly);
     QCOMPARE(alerts.size(), 1);
     QPointer<QWidget> alert = alerts.first();
-    TFrmbgypkctx *a = alerts.first();
+    StockAlertWindow *a = alerts.first();
     QVERIFY(!a->isVisible());
     QVERIFY(a->isWindow());
     QVERIFY(a->timer()->isActive());
@@ -481,7 +481,7 @@ void TestLedgerWindows::alertAfterLogin()
 
 void TestLedgerWindows::alertListsTheShortagesAndCloses()
 {
-    QPointer<TFrmbgypkctx> w = new TFrmbgypkctx(db());
+    QPointer<StockAlertWindow> w = new StockAlertWindow(db());
     QCOMPARE(w->windowTitle(), QString("库存提醒"));
     QVERIFY(w->findChild<QLabel *>("Label1")->text() == "以下商品库存不足：");
     QVERIFY(w->view()->tree()->rootSelected());

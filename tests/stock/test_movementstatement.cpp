@@ -1,7 +1,7 @@
 // The comprehensive query: the movement statement per item over a period, and its window.
 #include "stockfixture.h"
 #include "testsupport.h"
-#include "stock/frmbgypzhcx.h"
+#include "stock/movementstatementwindow.h"
 #include "stock/movementstatement.h"
 #include "stock/returnsave.h"
 #include "widgets/datagrid.h"
@@ -153,7 +153,7 @@ void TestMovementStatement::datesAreBoundValues()
 void TestMovementStatement::windowRefusesAnEndBeforeTheStart()
 {
     MessageLog log;
-    QPointer<TFrmbgypzhcx> window = new TFrmbgypzhcx(m_home->db());
+    QPointer<MovementStatementWindow> window = new MovementStatementWindow(m_home->db());
     window->show();
     window->activateWindow();
     [[maybe_unused]] const bool active = QTest::qWaitForWindowActive(window);
@@ -176,7 +176,7 @@ void TestMovementStatement::windowRefusesAnEndBeforeTheStart()
 void TestMovementStatement::windowShowsFooterAndPrints()
 {
     MessageLog log;
-    TFrmbgypzhcx window(m_home->db());
+    MovementStatementWindow window(m_home->db());
     QCOMPARE(window.windowTitle(), QString("物料综合查询"));
     window.findChild<QDateEdit *>("DateTimePicker1")->setDate(From);
     window.findChild<QDateEdit *>("DateTimePicker2")->setDate(To);

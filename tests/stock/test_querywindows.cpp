@@ -3,9 +3,9 @@
 #include "queryfixture.h"
 #include "testsupport.h"
 #include "stock/documentdeletion.h"
-#include "stock/frmckcx.h"
-#include "stock/frmckthcx.h"
-#include "stock/frmrkcx.h"
+#include "stock/stockoutquerywindow.h"
+#include "stock/stockreturnquerywindow.h"
+#include "stock/stockinquerywindow.h"
 #include "widgets/codenamelist.h"
 #include "widgets/commandhost.h"
 #include "widgets/datagrid.h"
@@ -51,11 +51,11 @@ struct Host : PrintService, HelpService {
 std::unique_ptr<DocumentQueryWindow> open(Database &db, DocumentKind kind)
 {
     switch (kind) {
-    case DocumentKind::StockIn: return std::make_unique<TFrmrkcx>(db);
-    case DocumentKind::StockOut: return std::make_unique<TFrmckcx>(db);
+    case DocumentKind::StockIn: return std::make_unique<StockInQueryWindow>(db);
+    case DocumentKind::StockOut: return std::make_unique<StockOutQueryWindow>(db);
     case DocumentKind::Return: break;
     }
-    return std::make_unique<TFrmckthcx>(db);
+    return std::make_unique<StockReturnQueryWindow>(db);
 }
 
 // Runs 查询 over the fixture's days with the summary type at `summary`.
@@ -170,7 +170,7 @@ void TestQueryWindows::filterLists()
     TestHome home;
     fillStore(home.db());
     home.db().exec("update syrb set zt = '9' where syrbh = 'P2'");  // no longer in service
-    TFrmckcx w(home.db());
+    StockOutQueryWindow w(home.db());
     const auto items = [](QComboBox *c) {
         QStringList t;
         for (int i = 0; i < c->count(); ++i)
@@ -188,7 +188,7 @@ void TestQueryWindows::filterLists()
     query(&w);
     QCOMPARE(w.grid()->rows().rowCount(), 1);
     QCOMPARE(w.grid()->rows().text(0, "bgypbh"), QString("C"));
-    TFrmrkcx in(home.db());
+    StockInQueryWindow in(home.db());
     QCOMPARE(items(child<QComboBox>(&in, "ghs1")), QStringList({"全    部", "文具公司", "纸业公司"}));
     QCOMPARE(items(child<QComboBox>(&in, "hzlx")), QStringList({"明细数据", "物料汇总", "供货商汇总", "供货商物料汇总"}));
 }
@@ -284,7 +284,7 @@ void TestQueryWindows::endBeforeStartIsRefused()
 {
     TestHome home;
     fillStore(home.db());
-    TFrmckcx w(home.db());
+    StockOutQueryWindow w(home.db());
     MessageLog log;
     child<QDateEdit>(&w, "DateTimePicker1")->setDate(QDate(2024, 3, 16));
     child<QDateEdit>(&w, "DateTimePicker2")->setDate(QDate(2024, 3, 15));
@@ -353,7 +353,7 @@ void TestQueryWindows::cancelledQuestionDeletesNothing()
     TestHome home;
     Database &db = home.db();
     fillStore(db);
-    TFrmckcx w(db);
+    StockOutQueryWindow w(db);
     query(&w);
     const QStringList before = contents(db);
     MessageLog log(QMessageBox::Cancel);
@@ -368,7 +368,7 @@ void TestQueryWindows::nothingToDelete()
 {
     TestHome home;
     fillStore(home.db());
-    TFrmrkcx w(home.db());
+    StockInQueryWindow w(home.db());
     MessageLog log;
     child<QPushButton>(&w, "BitBtn1")->click();  // today: nothing
     QVERIFY(w.grid()->rows().isEmpty());
@@ -385,7 +385,7 @@ void TestQueryWindows::deletedMeanwhileIsSaid()
     TestHome home;
     Database &db = home.db();
     fillStore(db);
-    TFrmckcx w(db);
+    StockOutQueryWindow w(db);
     query(&w);
     DocumentDeletion(db).deleteDocument(DocumentKind::StockOut, "C20240315000");
     const QStringList before = contents(db);
@@ -402,7 +402,7 @@ void TestQueryWindows::failedDeletionChangesNothing()
     Database &db = home.db();
     fillStore(db);
     TestEngine::refuse(db, "refuse", "update", "bgypkcb", {}, "disk full");
-    TFrmckcx w(db);
+    StockOutQueryWindow w(db);
     query(&w);
     const QStringList before = contents(db);
     MessageLog log(QMessageBox::Ok);
@@ -421,7 +421,7 @@ void TestQueryWindows::engineFailuresReachTheErrorBox()
     TestHome home;
     Database &db = home.db();
     fillStore(db);
-    TFrmckcx w(db);
+    StockOutQueryWindow w(db);
     query(&w);
     const QStringList titles = shownTitles(w.grid());
     QCOMPARE(w.grid()->rows().rowCount(), 4);
@@ -435,7 +435,7 @@ void TestQueryWindows::engineFailuresReachTheErrorBox()
     QCOMPARE(shownTitles(w.grid()), titles);
     QVERIFY(!child<QPushButton>(&w, "BitBtn2")->isEnabled());
 
-    TFrmckcx broken(db);
+    StockOutQueryWindow broken(db);
     QCOMPARE(log.boxes.size(), 2);
     QVERIFY(log.boxes.last().text.contains("syrb"));
 }
@@ -500,7 +500,7 @@ void TestQueryWindows::helpAndQuit()
 {
     TestHome home;
     Host host;
-    auto w = std::make_unique<TFrmckthcx>(home.db());
+    auto w = std::make_unique<StockReturnQueryWindow>(home.db());
     w->show();
     child<QPushButton>(w.get(), "BitBtn15")->click();
     QCOMPARE(host.help, QStringList{"物料出库退回查询"});

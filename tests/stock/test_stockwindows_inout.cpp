@@ -3,8 +3,8 @@
 #include "testsupport.h"
 #include "stockfixture.h"
 #include "core/commands.h"
-#include "stock/frmckdj.h"
-#include "stock/frmrkdj.h"
+#include "stock/stockoutwindow.h"
+#include "stock/stockinwindow.h"
 #include "widgets/commandhost.h"
 #include "widgets/datagrid.h"
 #include "widgets/printservice.h"
@@ -151,8 +151,8 @@ private:
     std::unique_ptr<Host> m_host;
     Database &db() { return m_home->db(); }
     // The stock-in window shown and active, the focus in the code field.
-    QPointer<Tfrmrkdj> openStockIn();
-    QPointer<Tfrmckdj> openStockOut();
+    QPointer<StockInWindow> openStockIn();
+    QPointer<StockOutWindow> openStockOut();
     // Looks an item up through the keyboard and puts it into the list.
     void enterLine(QWidget *w, const QString &code, const QString &quantity, const QString &price = {});
 };
@@ -185,18 +185,18 @@ void TestStockWindowsInOut::cleanup()
     m_home.reset();
 }
 
-QPointer<Tfrmrkdj> TestStockWindowsInOut::openStockIn()
+QPointer<StockInWindow> TestStockWindowsInOut::openStockIn()
 {
-    auto *w = new Tfrmrkdj(db());
+    auto *w = new StockInWindow(db());
     w->setAttribute(Qt::WA_DeleteOnClose);
     activate(w);
     field(w, "Edit3")->setFocus();
     return w;
 }
 
-QPointer<Tfrmckdj> TestStockWindowsInOut::openStockOut()
+QPointer<StockOutWindow> TestStockWindowsInOut::openStockOut()
 {
-    auto *w = new Tfrmckdj(db());
+    auto *w = new StockOutWindow(db());
     w->setAttribute(Qt::WA_DeleteOnClose);
     activate(w);
     field(w, "Edit3")->setFocus();
@@ -226,7 +226,7 @@ void TestStockWindowsInOut::scannedCodeWalksToTheQuantity()
 {
     QFETCH(QString, typed);
     MessageLog log;
-    QPointer<Tfrmrkdj> w = openStockIn();
+    QPointer<StockInWindow> w = openStockIn();
     typeAndEnter(typed);
     QCOMPARE(field(w, "Edit3")->text(), QString("A"));
     QCOMPARE(field(w, "Edit4")->text(), QString("打印纸A4"));
@@ -268,7 +268,7 @@ void TestStockWindowsInOut::stockInProposesTheLatestPrice()
     QFETCH(QString, proposed);
     for (int i = 0; i < earlierPrices.size(); ++i)
         QVERIFY(stockIn(db(), {{"A", 1, earlierPrices[i]}}, Day.addDays(i)).saved());
-    QPointer<Tfrmrkdj> w = openStockIn();
+    QPointer<StockInWindow> w = openStockIn();
     typeAndEnter("A");
     QCOMPARE(field(w, "Edit8")->text(), proposed);
 }
@@ -284,7 +284,7 @@ void TestStockWindowsInOut::unknownCodeOpensThePickerWhichHandsBack()
 {
     QFETCH(QString, typed);
     MessageLog log;
-    QPointer<Tfrmrkdj> w = openStockIn();
+    QPointer<StockInWindow> w = openStockIn();
     typeAndEnter("B");  // a found item first: its fields must be cleared by the failed lookup
     field(w, "Edit3")->setFocus();
     typeAndEnter(typed);
@@ -306,7 +306,7 @@ void TestStockWindowsInOut::unknownCodeOpensThePickerWhichHandsBack()
 
 void TestStockWindowsInOut::sameItemReplacesItsLine()
 {
-    QPointer<Tfrmrkdj> w = openStockIn();
+    QPointer<StockInWindow> w = openStockIn();
     enterLine(w, "A", "2", "1.5");
     enterLine(w, "B", "1", "4");
     field(w, "Edit3")->setFocus();
@@ -330,7 +330,7 @@ void TestStockWindowsInOut::sameItemReplacesItsLine()
 // Amounts as stored, not rounded to the cent: 3 × 0.3333 is 0.9999, in the line and in the total.
 void TestStockWindowsInOut::amountsKeepTheirDecimals()
 {
-    QPointer<Tfrmrkdj> w = openStockIn();
+    QPointer<StockInWindow> w = openStockIn();
     enterLine(w, "A", "3", "0.3333");
     enterLine(w, "B", "55", "1");
     QCOMPARE(w->grid()->model()->displayText(0, 6), QString("0.9999"));
@@ -341,7 +341,7 @@ void TestStockWindowsInOut::amountsKeepTheirDecimals()
 void TestStockWindowsInOut::zeroQuantityIsRefused()
 {
     MessageLog log;
-    QPointer<Tfrmrkdj> w = openStockIn();
+    QPointer<StockInWindow> w = openStockIn();
     typeAndEnter("A");
     enter();  // quantity stays 0
     enter();  // price
@@ -355,7 +355,7 @@ void TestStockWindowsInOut::zeroQuantityIsRefused()
 
 void TestStockWindowsInOut::amountIsTheUnroundedProduct()
 {
-    QPointer<Tfrmrkdj> w = openStockIn();
+    QPointer<StockInWindow> w = openStockIn();
     typeAndEnter("A");
     typeAndEnter("3");
     typeAndEnter("0.3333");  // leaving the price works the amount out
@@ -368,7 +368,7 @@ void TestStockWindowsInOut::amountIsTheUnroundedProduct()
 
 void TestStockWindowsInOut::emptiedQuantityReadsZero()
 {
-    QPointer<Tfrmrkdj> w = openStockIn();
+    QPointer<StockInWindow> w = openStockIn();
     QLineEdit *quantity = field(w, "Edit7");
     quantity->setFocus();
     QTest::keyClicks(quantity, "12");
@@ -384,7 +384,7 @@ void TestStockWindowsInOut::lineCommands()
     MessageLog log;
     QVERIFY(stockIn(db(), {{"A", 1, 2.5}}, Day).saved());
     QVERIFY(stockIn(db(), {{"A", 1, 1.75}}, Day.addDays(1)).saved());
-    QPointer<Tfrmrkdj> w = openStockIn();
+    QPointer<StockInWindow> w = openStockIn();
     enterLine(w, "A", "2");
     enterLine(w, "B", "1", "4");
     w->grid()->setCurrentRow(0);
@@ -422,7 +422,7 @@ void TestStockWindowsInOut::lastIssueOfNoLine()
 {
     MessageLog log;
     QVERIFY(stockOut(db(), {{"A", 1, 2.5}}, Day).saved());
-    QPointer<Tfrmckdj> w = openStockOut();
+    QPointer<StockOutWindow> w = openStockOut();
     QVERIFY(w->lines().isEmpty());
     button(w, "BitBtn7")->click();
     QCOMPARE(log.texts(), QStringList{"未找到选择商品上次领用情况，请重新选择或输入！"});
@@ -432,7 +432,7 @@ void TestStockWindowsInOut::lastIssueOfNoLine()
 void TestStockWindowsInOut::lineCommandsFollowTheSortedGrid()
 {
     MessageLog log;
-    QPointer<Tfrmrkdj> w = openStockIn();
+    QPointer<StockInWindow> w = openStockIn();
     enterLine(w, "A", "2", "1");
     enterLine(w, "B", "9", "1");
     QHeaderView *titles = w->grid()->view()->horizontalHeader();
@@ -456,7 +456,7 @@ void TestStockWindowsInOut::savedOnceWhateverPrintingDoes()
 {
     MessageLog log;
     m_host->printFails = true;
-    QPointer<Tfrmrkdj> w = openStockIn();
+    QPointer<StockInWindow> w = openStockIn();
     enterLine(w, "A", "1", "1");
     button(w, "BitBtn1")->click();
     QVERIFY(gone(w));
@@ -467,7 +467,7 @@ void TestStockWindowsInOut::savedOnceWhateverPrintingDoes()
 void TestStockWindowsInOut::stockInSavePrintsAndCloses()
 {
     MessageLog log;
-    QPointer<Tfrmrkdj> w = openStockIn();
+    QPointer<StockInWindow> w = openStockIn();
     child<QDateEdit>(w, "DateTimePicker1")->setDate(Day);
     field(w, "Edit1")->setText("FP-001");
     field(w, "Edit2")->setText("第一批");
@@ -513,7 +513,7 @@ void TestStockWindowsInOut::stockInSaveChecks()
     if (!withSupplier)
         db().exec("update gysb set zt = '9'");
     const QStringList before = contents(db());
-    QPointer<Tfrmrkdj> w = openStockIn();
+    QPointer<StockInWindow> w = openStockIn();
     if (withLine)
         enterLine(w, "A", "1", "1");
     child<QDateEdit>(w, "DateTimePicker1")->setFocus();
@@ -542,7 +542,7 @@ void TestStockWindowsInOut::engineFailureShowsTheEnginesWords()
     MessageLog log;
     TestEngine::refuse(db(), "full_disk", "insert", "bgyprkmx", {}, "database or disk is full");
     const QStringList before = contents(db());
-    QPointer<Tfrmrkdj> w = openStockIn();
+    QPointer<StockInWindow> w = openStockIn();
     enterLine(w, "A", "1", "1");
     button(w, "BitBtn1")->click();
     QCOMPARE(log.boxes.size(), 1);
@@ -566,7 +566,7 @@ void TestStockWindowsInOut::addShortcutNeedsTheRight()
     MessageLog log;
     if (allowed)
         m_host->enabled << Commands::Suppliers;
-    QPointer<Tfrmrkdj> w = openStockIn();
+    QPointer<StockInWindow> w = openStockIn();
     button(w, "SpeedButton1")->click();
     QCOMPARE(log.texts(), allowed ? QStringList{} : QStringList{"您无此权限！"});
     QCOMPARE(m_host->invoked, allowed ? QStringList{Commands::Suppliers} : QStringList{});
@@ -575,7 +575,7 @@ void TestStockWindowsInOut::addShortcutNeedsTheRight()
 
 void TestStockWindowsInOut::closingClosesOwnPicker()
 {
-    QPointer<Tfrmrkdj> w = openStockIn();
+    QPointer<StockInWindow> w = openStockIn();
     QTest::keyClick(field(w, "Edit3"), Qt::Key_Escape);
     QVERIFY(gone(w));
     QCOMPARE(m_host->closed, QStringList{"RKDJ"});
@@ -593,7 +593,7 @@ void TestStockWindowsInOut::stockOutShortageQuestion()
     QFETCH(bool, goOn);
     QVERIFY(stockIn(db(), {{"A", 3, 2}}).saved());
     MessageLog log(goOn ? QMessageBox::Yes : QMessageBox::No);
-    QPointer<Tfrmckdj> w = openStockOut();
+    QPointer<StockOutWindow> w = openStockOut();
     typeAndEnter("A");
     QCOMPARE(field(w, "Edit8")->text(), QString("3"));
     enterLine(w, "A", "5");
@@ -634,7 +634,7 @@ void TestStockWindowsInOut::stockOutProposesLastIssuePrice()
         const QString person = issuedTo == "D1" ? "P1" : "P2";
         QVERIFY(StockOutSave(db()).save({Day, issuedTo, person, "", "", "", {{"A", 2, 1.5}}}).saved());
     }
-    QPointer<Tfrmckdj> w = openStockOut();
+    QPointer<StockOutWindow> w = openStockOut();
     QCOMPARE(child<QComboBox>(w, "bm1")->currentText(), QString("办公室"));
     typeAndEnter("A");
     QCOMPARE(field(w, "Edit9")->text(), price);
@@ -645,7 +645,7 @@ void TestStockWindowsInOut::stockOutProposesLastIssuePrice()
 void TestStockWindowsInOut::stockOutPickerHidesZeroStock()
 {
     QVERIFY(stockIn(db(), {{"C", 4, 1}}).saved());
-    QPointer<Tfrmckdj> w = openStockOut();
+    QPointer<StockOutWindow> w = openStockOut();
     button(w, "BitBtn9")->click();
     QCOMPARE(m_host->opened.size(), 1);
     QCOMPARE(m_host->opened[0].ly, QString("CKDJ"));
@@ -662,7 +662,7 @@ void TestStockWindowsInOut::stockOutPickerHidesZeroStock()
 void TestStockWindowsInOut::departmentChoosesPersons()
 {
     MessageLog log;
-    QPointer<Tfrmckdj> w = openStockOut();
+    QPointer<StockOutWindow> w = openStockOut();
     auto *departments = child<QComboBox>(w, "bm1");
     auto *persons = child<QComboBox>(w, "ry1");
     QCOMPARE(departments->count(), 3);
@@ -690,7 +690,7 @@ void TestStockWindowsInOut::lastIssueCommand()
     MessageLog log(QMessageBox::Yes);
     QVERIFY(StockOutSave(db()).save({Day, "D1", "P1", "", "", "", {{"A", 2.5, 1}}}).saved());
     QVERIFY(StockOutSave(db()).save({Day.addDays(-3), "D1", "P1", "", "", "", {{"A", 9, 1}}}).saved());
-    QPointer<Tfrmckdj> w = openStockOut();
+    QPointer<StockOutWindow> w = openStockOut();
     enterLine(w, "A", "1");
     enterLine(w, "B", "1");
     QCOMPARE(field(w, "Edit1")->text(), QString());  // B was never issued; the field keeps it after 确定
@@ -706,7 +706,7 @@ void TestStockWindowsInOut::stockOutSavePrintsAndCloses()
 {
     QVERIFY(stockIn(db(), {{"A", 10, 2}, {"B", 10, 1}}).saved());
     MessageLog log;
-    QPointer<Tfrmckdj> w = openStockOut();
+    QPointer<StockOutWindow> w = openStockOut();
     child<QDateEdit>(w, "DateTimePicker1")->setDate(Day);
     child<QComboBox>(w, "ComboBox1")->setEditText("日常办公");
     child<QComboBox>(w, "ComboBox2")->setEditText("SC-9");
@@ -737,7 +737,7 @@ void TestStockWindowsInOut::stockOutSavePrintsAndCloses()
 void TestStockWindowsInOut::codeInAnotherLetterCase()
 {
     MessageLog log;
-    QPointer<Tfrmrkdj> w = openStockIn();
+    QPointer<StockInWindow> w = openStockIn();
     typeAndEnter("b");
     QCOMPARE(field(w, "Edit3")->text(), QString("B"));
     QCOMPARE(field(w, "Edit4")->text(), QString("签字笔"));

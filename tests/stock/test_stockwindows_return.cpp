@@ -1,6 +1,6 @@
 #include "stockfixture.h"
 #include "testsupport.h"
-#include "stock/frmckth.h"
+#include "stock/stockreturnwindow.h"
 #include "stock/returnsave.h"
 #include "widgets/commandhost.h"
 #include "widgets/datagrid.h"
@@ -77,7 +77,7 @@ private slots:
 private:
     // The window over a data file holding C20240315000 (10 A at 2.5 and 3 B at 1, to 办公室 / 张三),
     // of which 2 A were returned before, so the database's own thsl of A is 2.
-    Tfrmckth *open();
+    StockReturnWindow *open();
     // Types the number into Edit1 and leaves the field with Enter, as the storekeeper does.
     void enterNumber(const QString &number);
     RowSetModel *model() const { return m_window->grid()->model(); }
@@ -86,7 +86,7 @@ private:
     T *child(const char *name) const { return m_window->findChild<T *>(name); }
 
     std::unique_ptr<TestHome> m_home;
-    QPointer<Tfrmckth> m_window;
+    QPointer<StockReturnWindow> m_window;
     PrintRecorder m_printer;
     HelpRecorder m_help;
 };
@@ -116,9 +116,9 @@ void TestStockWindowsReturn::cleanup()
     m_home.reset();
 }
 
-Tfrmckth *TestStockWindowsReturn::open()
+StockReturnWindow *TestStockWindowsReturn::open()
 {
-    m_window = new Tfrmckth(m_home->db());
+    m_window = new StockReturnWindow(m_home->db());
     m_window->setAttribute(Qt::WA_DeleteOnClose);
     m_window->show();
     m_window->activateWindow();
@@ -198,7 +198,7 @@ void TestStockWindowsReturn::unknownNumberKeepsTheShownDocument()
     QCOMPARE(m_window->shown()->number, StockOutNumber);
     QCOMPARE(returned(1), 1.0);
 
-    QPointer<Tfrmckth> window = m_window;
+    QPointer<StockReturnWindow> window = m_window;
     child<QDateEdit>("DateTimePicker2")->setDate(Day);
     m_window->save();
     QCOMPARE(log.texts().last(), QString("保存成功。"));

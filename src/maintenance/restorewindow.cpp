@@ -1,0 +1,61 @@
+#include "restorewindow.h"
+#include "maintenance/maintenancewindow.h"
+#include "maintenance/restore.h"
+#include "core/database.h"
+#include "widgets/filedialogs.h"
+#include "widgets/guarded.h"
+#include "widgets/messages.h"
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPushButton>
+
+RestoreWindow::RestoreWindow(Database &db, QWidget *parent) : QWidget(parent), m_db(db)
+{
+    setObjectName("Frmsjhf");
+    setWindowTitle(QStringLiteral("数据恢复"));
+    m_restoreButton = MaintenanceWindow::button("BitBtn1", QStringLiteral("恢复"));
+    m_quitButton = MaintenanceWindow::button("BitBtn2", QStringLiteral("退出"));
+    MaintenanceWindow::lay(this, QStringLiteral("数据恢复将覆盖现有数据，请慎重操作！"), true, m_restoreButton, m_quitButton);
+    connectGuarded(m_restoreButton, &QPushButton::clicked, this, [this] { restore(); });
+    connect(m_quitButton, &QPushButton::clicked, this, &QWidget::close);
+}
+
+void RestoreWindow::restore()
+{
+    const QString path = FileDialogs::open(this, QStringLiteral("数据恢复"), FileDialogs::Files::Backup,
+                                           MaintenanceWindow::BackupFilter);
+    if (path.isEmpty())
+        return;
+    Restore restore(m_db);
+    const QString problem = restore.prepare(path);
+    if (Restore::refuses(problem)) {
+        Messages::info(this, problem);
+        close();
+        return;
+    }
+    if (!problem.isEmpty()) {
+        Messages::info(this, problem);
+        return;
+    }
+    // The other windows show data that is about to change under them.
+    closeOtherModuleWindows();
+    try {
+        restore.replace();
+    } catch (const DbError &e) {
+        Messages::info(this, Restore::Failed + '\n' + e.message());
+        return;
+    }
+    Messages::info(this, restore.note().isEmpty() ? Restore::Done : Restore::Done + '\n' + restore.note());
+    close();
+}
+
+void RestoreWindow::closeOtherModuleWindows()
+{
+    auto *frame = qobject_cast<QMdiSubWindow *>(parentWidget());
+    QMdiArea *area = frame ? frame->mdiArea() : nullptr;
+    if (!area)
+        return;
+    for (QMdiSubWindow *other : area->subWindowList())
+        if (other != frame)
+            other->close();
+}

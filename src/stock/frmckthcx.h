@@ -1,9 +1,0 @@
-// The return query "物料出库退回查询": the lines of the returns by date, category and item.
-#pragma once
-#include "documentquerywindow.h"
-
-class TFrmckthcx : public DocumentQueryWindow {
-    Q_OBJECT
-public:
-    explicit TFrmckthcx(Database &db, QWidget *parent = nullptr) : DocumentQueryWindow(db, DocumentKind::Return, parent) {}
-};
