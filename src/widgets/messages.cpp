@@ -52,6 +52,12 @@ std::unique_ptr<QMessageBox> build(QWidget *parent, const Box &box)
 {
     auto mb = std::make_unique<QMessageBox>(box.icon, box.title, box.text, box.buttons, parent);
     mb->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    // Some window managers (openbox) ignore the hints above and still draw minimise and maximise
+    // on a dialog; a window typed as a tool bar gets only its title and close button from all of
+    // them, while it stays a modal box that takes the keyboard. Qt passes the type on only to a
+    // window that exists already.
+    mb->winId();
+    mb->setAttribute(Qt::WA_X11NetWmWindowTypeToolBar);
     mb->installEventFilter(new StaysInSight(mb.get()));
     if (box.defaultButton != QMessageBox::NoButton)
         mb->setDefaultButton(box.defaultButton);
