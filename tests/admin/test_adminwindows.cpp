@@ -287,13 +287,11 @@ void TestAdminWindows::passwordChange_data()
     QTest::addColumn<QString>("message");
     QTest::addColumn<QString>("focus");
     const QString rule = "口令不能以空格开头或结尾，且最多8个字符（4个汉字）。";
+    // One case of each outcome: which passwords meet the rule, and the other cases of each outcome,
+    // are the logic's (test_operators).
     QTest::newRow("differ in case") << "8530" << "abc" << "ABC" << "两次口令输入不一致。" << "Edit2";
     QTest::newRow("wrong old") << "8531" << "abc" << "abc" << "原口令输入错误。" << "Edit1";
-    QTest::newRow("old with a blank") << "8530 " << "abc" << "abc" << "原口令输入错误。" << "Edit1";
     QTest::newRow("trailing blank") << "8530" << "abc " << "abc " << rule << "Edit2";
-    QTest::newRow("leading blank") << "8530" << " abc" << " abc" << rule << "Edit2";
-    QTest::newRow("nine characters") << "8530" << "123456789" << "123456789" << rule << "Edit2";
-    QTest::newRow("five Chinese") << "8530" << "一二三四五" << "一二三四五" << rule << "Edit2";
     QTest::newRow("changed") << "8530" << "一二三四" << "一二三四" << "口令修改成功。" << "";
 }
 

@@ -40,8 +40,6 @@ private slots:
     void changeWithoutPasswordKeepsTheHash();
     void changeWithPasswordReplacesIt();
     void listAndLoad();
-    void passwordRule_data();
-    void passwordRule();
     void passwordChange_data();
     void passwordChange();
     void changedPasswordLogsIn();
@@ -227,48 +225,32 @@ void TestOperators::listAndLoad()
     QVERIFY(Operators::rightCaption(31).isEmpty());
 }
 
-void TestOperators::passwordRule_data()
-{
-    QTest::addColumn<QString>("password");
-    QTest::addColumn<bool>("accepted");
-    QTest::newRow("eight letters") << "12345678" << true;
-    QTest::newRow("four Chinese") << "一二三四" << true;
-    QTest::newRow("inner blank") << "a b" << true;
-    QTest::newRow("trailing blank") << "abc " << false;
-    QTest::newRow("leading blank") << " abc" << false;
-    QTest::newRow("nine letters") << "123456789" << false;
-    QTest::newRow("five Chinese") << "一二三四五" << false;
-    QTest::newRow("four Chinese and a letter") << "一二三四a" << false;
-}
-
-void TestOperators::passwordRule()
-{
-    QFETCH(QString, password);
-    QFETCH(bool, accepted);
-    QCOMPARE(Passwords::fitsLogin(password), accepted);
-    QCOMPARE(Operators::passwordRefusal(password),
-             accepted ? QString() : QString("口令不能以空格开头或结尾，且最多8个字符（4个汉字）。"));
-    // Exactly the passwords the rule lets through are ones the login accepts afterwards.
-    Database &db = m_home->db();
-    const auto result = Operators(db).changeOwnPassword("0001", "8530", password, password);
-    QCOMPARE(result, accepted ? Operators::PasswordChange::Changed : Operators::PasswordChange::RefusedForm);
-    QCOMPARE(bool(Login::check(db, "0001", password)), accepted);
-    QCOMPARE(bool(Login::check(db, "0001", "8530")), !accepted);
-}
-
+// The rule a new password must follow (the login trims what is typed and takes at most 8 bytes),
+// and the own password change: a change that goes through is stored, the operator logs in with
+// the new password and only with it, and exactly the passwords the rule lets through get there.
 void TestOperators::passwordChange_data()
 {
     QTest::addColumn<QString>("oldPassword");
     QTest::addColumn<QString>("newPassword");
     QTest::addColumn<QString>("confirmation");
     QTest::addColumn<Operators::PasswordChange>("result");
+    const auto rule = [](const char *name, const QString &password, bool accepted) {
+        QTest::newRow(name) << "8530" << password << password
+                            << (accepted ? Operators::PasswordChange::Changed : Operators::PasswordChange::RefusedForm);
+    };
+    rule("eight letters", "12345678", true);
+    rule("four Chinese", "一二三四", true);
+    rule("inner blank", "a b", true);
+    rule("trailing blank", "abc ", false);
+    rule("leading blank", " abc", false);
+    rule("nine letters", "123456789", false);
+    rule("five Chinese", "一二三四五", false);
+    rule("four Chinese and a letter", "一二三四a", false);
     QTest::newRow("changed") << "8530" << "abc" << "abc" << Operators::PasswordChange::Changed;
     QTest::newRow("case differs") << "8530" << "abc" << "ABC" << Operators::PasswordChange::Mismatch;
     QTest::newRow("blank differs") << "8530" << "abc" << "abc " << Operators::PasswordChange::Mismatch;
     QTest::newRow("wrong old") << "8531" << "abc" << "abc" << Operators::PasswordChange::WrongOld;
     QTest::newRow("old with trailing blank") << "8530 " << "abc" << "abc" << Operators::PasswordChange::WrongOld;
-    QTest::newRow("too long") << "8530" << "abcdefghi" << "abcdefghi" << Operators::PasswordChange::RefusedForm;
-    QTest::newRow("trailing blank") << "8530" << "abc " << "abc " << Operators::PasswordChange::RefusedForm;
 }
 
 void TestOperators::passwordChange()
@@ -280,10 +262,20 @@ void TestOperators::passwordChange()
     Database &db = m_home->db();
     const QString before = storedPassword(db, "0001");
     QCOMPARE(Operators(db).changeOwnPassword("0001", oldPassword, newPassword, confirmation), result);
-    if (result == Operators::PasswordChange::Changed)
+    const bool changed = result == Operators::PasswordChange::Changed;
+    if (changed)
         QVERIFY(storedPassword(db, "0001") != before);
     else
         QCOMPARE(storedPassword(db, "0001"), before);
+    QCOMPARE(bool(Login::check(db, "0001", newPassword)), changed);
+    QCOMPARE(bool(Login::check(db, "0001", "8530")), !changed);
+    // Typed the same twice, the rule alone tells a refusal of the password from the other outcomes.
+    if (newPassword == confirmation) {
+        const bool refused = result == Operators::PasswordChange::RefusedForm;
+        QCOMPARE(Passwords::fitsLogin(newPassword), !refused);
+        QCOMPARE(Operators::passwordRefusal(newPassword),
+                 refused ? QString("口令不能以空格开头或结尾，且最多8个字符（4个汉字）。") : QString());
+    }
 }
 
 void TestOperators::changedPasswordLogsIn()

@@ -7,8 +7,8 @@
 class TestDatabase : public QObject {
     Q_OBJECT
 private slots:
-    void innerGuardLeftUncommittedDoomsTheWhole();
-    void committedInnerGuardsJoinTheOuter();
+    void nestedTransactions_data();
+    void nestedTransactions();
     void fileRunsInWalWithFullSync();
     void readThenWriteWaitsForAnotherWriter();
     void secondCounterTakerWaitsForTheFirst();
@@ -23,43 +23,62 @@ private slots:
     void workLimitStopsAStatementThatWouldNotEnd();
 };
 
-void TestDatabase::innerGuardLeftUncommittedDoomsTheWhole()
+namespace {
+QStringList departments(Database &db)
 {
-    TestHome home;
-    Database &db = home.db();
-    Transaction outer(db);
-    db.exec("insert into sybmb (sybmbh, sybmmc) values ('B1', 'outer')");
-    try {
-        Transaction inner(db);
-        db.exec("insert into sybmb (sybmbh, sybmmc) values ('B2', 'inner')");
-        db.exec("insert into sybmb (sybmbh, sybmmc) values ('B2', 'again')");  // the key refuses it
-        inner.commit();
-    } catch (const DbError &) {
-        // a caller that swallows the failure must not get the other half stored
-    }
-    QVERIFY_THROWS_EXCEPTION(DbError, outer.commit());
-    QCOMPARE(db.scalar("select count(*) from sybmb").toInt(), 0);
-    // The connection is usable again afterwards.
-    Transaction next(db);
-    db.exec("insert into sybmb (sybmbh, sybmmc) values ('B3', 'next')");
-    next.commit();
-    QCOMPARE(db.scalar("select count(*) from sybmb").toInt(), 1);
+    QStringList rows;
+    QSqlQuery q = db.exec("select sybmbh, sybmmc from sybmb order by sybmbh");
+    while (q.next())
+        rows << q.value(0).toString() + '|' + q.value(1).toString();
+    return rows;
+}
 }
 
-void TestDatabase::committedInnerGuardsJoinTheOuter()
+// A guard inside another joins its transaction: only the outermost one commits, and an inner one
+// that ends without its commit (after a failure its caller swallowed, or without any) dooms the
+// whole, so no half of it is ever stored. The connection is usable again afterwards.
+void TestDatabase::nestedTransactions_data()
 {
+    QTest::addColumn<QString>("inner");       // "committed", "failed" (its key refuses a row) or "left"
+    QTest::addColumn<bool>("outerCommits");   // else the outer guard ends without its commit
+    QTest::addColumn<QStringList>("stored");  // the departments afterwards
+    QTest::newRow("both committed") << "committed" << true << QStringList{"B1|outer", "B2|O'Brien 100%"};
+    QTest::newRow("inner committed, outer left") << "committed" << false << QStringList{};
+    QTest::newRow("inner failed, its caller goes on") << "failed" << true << QStringList{};
+    QTest::newRow("inner left, outer committed") << "left" << true << QStringList{};
+}
+
+void TestDatabase::nestedTransactions()
+{
+    QFETCH(QString, inner);
+    QFETCH(bool, outerCommits);
+    QFETCH(QStringList, stored);
     TestHome home;
     Database &db = home.db();
     {
         Transaction outer(db);
-        {
-            Transaction inner(db);
-            db.exec("insert into sybmb (sybmbh, sybmmc) values ('B1', 'a')");
-            inner.commit();
+        db.exec("insert into sybmb (sybmbh, sybmmc) values ('B1', 'outer')");
+        try {
+            Transaction guard(db);
+            db.exec("insert into sybmb (sybmbh, sybmmc) values (:b, :m)", {{"b", "B2"}, {"m", "O'Brien 100%"}});
+            if (inner == "failed")
+                db.exec("insert into sybmb (sybmbh, sybmmc) values ('B2', 'again')");
+            if (inner != "left")
+                guard.commit();
+        } catch (const DbError &) {
+            // a caller that swallows the failure must not get the other half stored
+            QCOMPARE(inner, QString("failed"));
         }
-        // Still inside the outer transaction: leaving it uncommitted drops the inner row too.
+        if (outerCommits && inner == "committed")
+            outer.commit();
+        else if (outerCommits)
+            QVERIFY_THROWS_EXCEPTION(DbError, outer.commit());
     }
-    QCOMPARE(db.scalar("select count(*) from sybmb").toInt(), 0);
+    QCOMPARE(departments(db), stored);
+    Transaction next(db);
+    db.exec("insert into sybmb (sybmbh, sybmmc) values ('B3', 'next')");
+    next.commit();
+    QCOMPARE(departments(db), stored << "B3|next");
 }
 
 void TestDatabase::fileRunsInWalWithFullSync()
@@ -257,36 +276,54 @@ void TestDatabase::preparedStatementRunsAgainWithNewValues()
     QCOMPARE(db.scalar("select count(*) from sybmb").toInt(), 3);
 }
 
+// Each counter counts up from 1 to 9999; past that it starts again at 1, skipping the codes that
+// exist, until every code is taken.
 void TestDatabase::countersStartAgainAfter9999_data()
 {
-    QTest::addColumn<int>("counterValue");
-    QTest::addColumn<QList<int>>("taken");
-    QTest::addColumn<int>("expected");  // 0: exhausted
+    QTest::addColumn<Counter>("counter");
+    QTest::addColumn<int>("counterValue");  // -1: as a new store holds it
+    QTest::addColumn<QList<int>>("taken");  // -1: every code
+    QTest::addColumn<int>("expected");      // 0: exhausted
+    QTest::addColumn<QString>("code");      // the number as a code; the message when exhausted
     QTest::addColumn<int>("counterAfter");
-    QTest::newRow("below the end: taken codes are the caller's to catch") << 7 << QList<int>{7} << 7 << 8;
-    QTest::newRow("the last number") << 9999 << QList<int>{} << 9999 << 10000;
-    QTest::newRow("passed the end: first free number") << 10000 << QList<int>{1, 2, 4} << 3 << 10003;
-    QTest::newRow("after the wrap: goes on from the last one, skipping") << 10003 << QList<int>{1, 2, 3, 4, 5} << 6 << 10006;
-    QTest::newRow("after the wrap: round past 9999 again") << 19998 << QList<int>{9999, 1} << 2 << 10002;
-    QTest::newRow("every code taken") << 10000 << QList<int>{-1} << 0 << 10001;
+    const QList<int> every{-1};
+    const QList<std::pair<Counter, QString>> counters{
+        {Counter::zclsh, "zclsh"}, {Counter::rylsh, "rylsh"}, {Counter::mxlblsh, "mxlblsh"}, {Counter::mxlbxmlsh, "mxlbxmlsh"}};
+    for (const auto &[counter, name] : counters) {
+        QTest::addRow("%s: a new store's first number", qPrintable(name)) << counter << -1 << every << 1 << "0001" << 2;
+        QTest::addRow("%s: the last number", qPrintable(name)) << counter << 9999 << every << 9999 << "9999" << 10000;
+        QTest::addRow("%s: every code taken", qPrintable(name)) << counter << 10000 << every << 0 << name + "，系统错误。" << 10001;
+    }
+    const Counter z = Counter::zclsh;
+    QTest::newRow("below the end: taken codes are the caller's to catch") << z << 7 << QList<int>{7} << 7 << "0007" << 8;
+    QTest::newRow("the last number, none taken") << z << 9999 << QList<int>{} << 9999 << "9999" << 10000;
+    QTest::newRow("passed the end: first free number") << z << 10000 << QList<int>{1, 2, 4} << 3 << "0003" << 10003;
+    QTest::newRow("after the wrap: goes on from the last one, skipping") << z << 10003 << QList<int>{1, 2, 3, 4, 5} << 6 << "0006"
+                                                                         << 10006;
+    QTest::newRow("after the wrap: round past 9999 again") << z << 19998 << QList<int>{9999, 1} << 2 << "0002" << 10002;
 }
 
 void TestDatabase::countersStartAgainAfter9999()
 {
+    QFETCH(Counter, counter);
     QFETCH(int, counterValue);
     QFETCH(QList<int>, taken);
     QFETCH(int, expected);
+    QFETCH(QString, code);
     QFETCH(int, counterAfter);
     TestHome home;
     Database &db = home.db();
-    db.exec("update lshb set zclsh = :n", {{"n", counterValue}});
+    const QString column = Counters::column(counter);
+    if (counterValue >= 0)
+        db.exec(QString("update lshb set %1 = :n").arg(column), {{"n", counterValue}});
     const auto isTaken = [&](int m) { return taken.contains(-1) || taken.contains(m); };
     Transaction tx(db);
-    const int n = Counters(db).take(Counter::zclsh, isTaken);
-    tx.commit();
+    const int n = Counters(db).take(counter, isTaken);
+    tx.commit();  // also when exhausted: the caller keeps the raised counter and stops its save
     QCOMPARE(n, expected);
     QCOMPARE(Counters::isExhausted(n), expected == 0);
-    QCOMPARE(db.scalar("select zclsh from lshb").toInt(), counterAfter);
+    QCOMPARE(Counters::isExhausted(n) ? Counters::exhaustedMessage(counter) : Counters::format(n), code);
+    QCOMPARE(db.scalar(QString("select %1 from lshb").arg(column)).toInt(), counterAfter);
 }
 
 // A file from elsewhere is only data: its triggers do not fire, its views cannot be read, its CHECK

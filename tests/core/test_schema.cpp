@@ -18,10 +18,7 @@ private slots:
     void initialRows();
     void dataFileIsPrivateAndNeverOverwritten();
     void serverDatabaseWithTablesIsRefused();
-    void countersCountUpAndStopAtTenThousand_data();
-    void countersCountUpAndStopAtTenThousand();
     void failedSaveGivesItsCounterNumberBack();
-    void transactionRollsBackUnlessCommitted();
     void unboundPlaceholderIsAnError();
     void gbkWidths_data();
     void gbkWidths();
@@ -177,47 +174,6 @@ void TestSchema::serverDatabaseWithTablesIsRefused()
     }
 }
 
-void TestSchema::countersCountUpAndStopAtTenThousand_data()
-{
-    QTest::addColumn<Counter>("counter");
-    QTest::addColumn<QString>("message");
-    QTest::newRow("zclsh") << Counter::zclsh << "zclsh，系统错误。";
-    QTest::newRow("rylsh") << Counter::rylsh << "rylsh，系统错误。";
-    QTest::newRow("mxlblsh") << Counter::mxlblsh << "mxlblsh，系统错误。";
-    QTest::newRow("mxlbxmlsh") << Counter::mxlbxmlsh << "mxlbxmlsh，系统错误。";
-}
-
-void TestSchema::countersCountUpAndStopAtTenThousand()
-{
-    QFETCH(Counter, counter);
-    QFETCH(QString, message);
-    TestHome home;
-    Database &db = home.db();
-    Counters counters(db);
-    const auto everyCodeTaken = [](int) { return true; };
-    const QString column = Counters::column(counter);
-    QCOMPARE(counters.take(counter, everyCodeTaken), 1);
-    QCOMPARE(Counters::format(2), QString("0002"));
-
-    db.exec(QString("update lshb set %1 = 9999").arg(column));
-    {
-        Transaction tx(db);
-        const int n = counters.take(counter, everyCodeTaken);
-        QCOMPARE(n, 9999);
-        QVERIFY(!Counters::isExhausted(n));
-        QCOMPARE(Counters::format(n), QString("9999"));
-        tx.commit();
-    }
-    {
-        Transaction tx(db);
-        const int n = counters.take(counter, everyCodeTaken);
-        QVERIFY(Counters::isExhausted(n));
-        tx.commit();  // the caller keeps the raised counter and stops its save
-    }
-    QCOMPARE(Counters::exhaustedMessage(counter), message);
-    QCOMPARE(db.scalar(QString("select %1 from lshb").arg(column)).toInt(), 10001);
-}
-
 void TestSchema::failedSaveGivesItsCounterNumberBack()
 {
     TestHome home;
@@ -235,28 +191,6 @@ void TestSchema::failedSaveGivesItsCounterNumberBack()
     // The whole save rolled back, including the counter, so no number is wasted.
     QCOMPARE(db.scalar("select rylsh from lshb").toInt(), 1);
     QCOMPARE(db.scalar("select count(*) from syrb").toInt(), 0);
-}
-
-void TestSchema::transactionRollsBackUnlessCommitted()
-{
-    TestHome home;
-    Database &db = home.db();
-    {
-        Transaction tx(db);
-        db.exec("insert into zczkb (zczkbh, zczkmc) values ('01', '在用')");
-        {
-            Transaction inner(db);  // joins the outer one
-            db.exec("insert into zczkb (zczkbh, zczkmc) values ('02', '闲置')");
-            inner.commit();
-        }
-    }
-    QCOMPARE(db.scalar("select count(*) from zczkb").toInt(), 0);
-    {
-        Transaction tx(db);
-        db.exec("insert into zczkb (zczkbh, zczkmc) values (:b, :m)", {{"b", "01"}, {"m", "O'Brien 100%"}});
-        tx.commit();
-    }
-    QCOMPARE(db.scalar("select zczkmc from zczkb where zczkbh = :b", {{"b", "01"}}).toString(), QString("O'Brien 100%"));
 }
 
 void TestSchema::unboundPlaceholderIsAnError()

@@ -1,4 +1,5 @@
 #include "testsupport.h"
+#include "schemadowngrade.h"
 #include "core/appsettings.h"
 #include "core/login.h"
 #include "core/schema.h"
@@ -9,53 +10,9 @@
 #include <QFile>
 #include <QtTest>
 
-namespace {
-// Turns a new store back into one of an older schema version, undoing each step of the chain.
-void makeVersion(Database &db, int version)
-{
-    if (version < 9) {
-        // Before 9 the report catalogue was a file of each workstation.
-        db.exec("drop table report");
-        db.exec("drop table report_offered");
-    }
-    if (version < 8) {
-        // Before 8 no record of the numbers issued was kept, and codes were looked up as typed.
-        db.exec("drop table djbhb");
-        for (const char *index : {"bgypb_bgypbh_lower", "bgypb_txm_lower", "bgypckzb_ckbh_lower"})
-            db.exec(QString("drop index %1").arg(index));
-    }
-    if (version < 7) {
-        // Before 7 the pictures had no key of their own (and the index over their owners came with 5).
-        db.exec("drop table tpb");
-        db.exec(Schema::forEngine(db, "create table tpb (lsh integer, lsh1 varchar(20), tpmc varchar(50), tp blob, lx varchar(10))"));
-        db.exec("create index tpb_owner on tpb (lsh1, lx)");
-    }
-    if (version < 6)
-        for (const char *index : {"bgyprkmx_movement", "bgypckmx_movement", "bgyprkzb_movement", "bgypckzb_movement"})
-            db.exec(QString("drop index %1").arg(index));
-    if (version < 5) {
-        for (const char *index : {"bgyprkzb_rksj", "bgypckzb_cksj", "ckthzb_thsj", "ckthzb_ckbh", "bgyprkmx_bgypbh",
-                                  "bgypckmx_bgypbh", "ckthmx_bgypbh", "bgypb_bgyplbbh", "syrb_sybmbh", "mxlbb_lbbh",
-                                  "mxlbxmb_mxlbbh", "zcb_cwbh", "zksmb_zcbh", "tpb_owner", "byxxgb_czybh"})
-            db.exec(QString("drop index %1").arg(index));
-        db.exec("update czyb set kl = '8530'");
-    }
-    if (version < 4) {
-        db.exec("drop table publxb");
-        db.exec("alter table zcb drop column gzdw");
-    }
-    if (version < 3)
-        db.exec("drop table tpb");
-    if (version < 2)
-        db.exec("alter table zcb drop column cfwz");
-    if (version < 1) {
-        db.exec("alter table bgypb drop column dj");
-        db.exec("alter table bgypkcb drop column dj");
-        db.exec("alter table bgypkcb drop column je");
-    }
-    db.exec("update sysset set dbver = :v", {{"v", version}});
-}
+using SchemaDowngrade::makeVersion;
 
+namespace {
 bool hasIndex(Database &db, const QString &name)
 {
     return db.hasRow(db.isServer() ? "select 1 from pg_indexes where indexname = :name"

@@ -398,6 +398,8 @@ void TestFrmzccx::deleteAsksDeletesAndQueriesAgain()
     QCOMPARE(count(db, "zcb", "1 = 1"), 3);
 }
 
+// What the window adds to the label flow (tested on a bare grid in test_datagrid): its question,
+// its report and label values, and several of its rows chosen by mouse.
 void TestFrmzccx::labelsForTheSelectedItems_data()
 {
     QTest::addColumn<QList<int>>("added");     // rows Ctrl-clicked besides the first one
@@ -406,11 +408,8 @@ void TestFrmzccx::labelsForTheSelectedItems_data()
     QTest::addColumn<QStringList>("printed");  // the labels' codes; empty: nothing printed
     const QString a = "2024010001", b = "2024010002", c = "2024010003";
     QTest::newRow("one, every listed item") << QList<int>{} << int(QMessageBox::Yes) << 1 << QStringList{a, b, c};
-    QTest::newRow("one, that item three times") << QList<int>{} << int(QMessageBox::No) << 3 << QStringList{a, a, a};
     QTest::newRow("two, three copies each") << QList<int>{2} << int(QMessageBox::Yes) << 3
                                             << QStringList{a, a, a, c, c, c};
-    QTest::newRow("cancelled at the question") << QList<int>{} << int(QMessageBox::Cancel) << 1 << QStringList();
-    QTest::newRow("cancelled at the copies") << QList<int>{1} << int(QMessageBox::Yes) << 0 << QStringList();
 }
 
 void TestFrmzccx::labelsForTheSelectedItems()

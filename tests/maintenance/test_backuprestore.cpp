@@ -3,6 +3,7 @@
 // leaving the data as it was, the windows and the command-line forms; a store carried from a data
 // file to the server and back unchanged.
 #include "testsupport.h"
+#include "schemadowngrade.h"
 #include "core/partialfile.h"
 #include "core/schema.h"
 #include "equipment/pictures.h"
@@ -55,29 +56,17 @@ QString operatorName(Database &db, const QString &code)
     return db.scalar("select czyxm from czyb where czybh = :c", {{"c", code}}).toString();
 }
 
-// A data file of this program at path, with statements run on it.
-void makeDataFile(const QString &path, const QStringList &statements)
+// A data file of this program at path, taken back to an older schema version if one is given,
+// with statements run on it.
+void makeDataFile(const QString &path, const QStringList &statements, int version = Schema::currentVersion)
 {
     DataFile::create(path, "8530");
     Database db;
     openFile(db, path);
+    if (version != Schema::currentVersion)
+        SchemaDowngrade::makeVersion(db, version);
     for (const QString &s : statements)
         db.exec(s);
-}
-
-// Takes a new data file back to schema version 3, as the upgrade test's fixtures do: the steps
-// after it undone, passwords in the clear.
-QStringList version3()
-{
-    QStringList s;
-    for (const char *index : {"bgyprkzb_rksj", "bgypckzb_cksj", "ckthzb_thsj", "ckthzb_ckbh", "bgyprkmx_bgypbh",
-                              "bgypckmx_bgypbh", "ckthmx_bgypbh", "bgypb_bgyplbbh", "syrb_sybmbh", "mxlbb_lbbh",
-                              "mxlbxmb_mxlbbh", "zcb_cwbh", "zksmb_zcbh", "tpb_owner", "byxxgb_czybh",
-                              "bgyprkmx_movement", "bgypckmx_movement", "bgyprkzb_movement", "bgypckzb_movement"})
-        s << QString("drop index %1").arg(index);
-    s << "update czyb set kl = '8530'" << "drop table publxb" << "alter table zcb drop column gzdw"
-      << "update sysset set dbver = 3";
-    return s;
 }
 
 // Where a restore keeps the old data: data/ in the home, a data file beside the live one, or on
@@ -516,9 +505,7 @@ void TestBackupRestore::restoreOlderVersionBackup()
 {
     TestHome home;
     const QString file = home.path() + "/old.kvb";
-    QStringList statements = version3();
-    statements << "insert into czyb (czybh, czyxm, kl) values ('0007', '旧用户', 'abc')";
-    makeDataFile(file, statements);
+    makeDataFile(file, {"insert into czyb (czybh, czyxm, kl) values ('0007', '旧用户', 'abc')"}, 3);
     MessageLog log;
     QCOMPARE(Restore(home.db()).run(file), QString());
     Database &db = home.db();
@@ -1192,7 +1179,7 @@ void TestBackupRestore::reportDesignsComeBackWithTheBackup()
     // A backup from before the store held the designs has none: the designs in use stay, and the
     // restore says so.
     const QString old = home.path() + "/old.kvb";
-    makeDataFile(old, {"drop table report", "drop table report_offered", "update sysset set dbver = 8"});
+    makeDataFile(old, {}, 8);
     const QList<ReportCatalogue::Entry> inUse = catalogue.list();
     Restore restoreOld(db);
     QCOMPARE(restoreOld.prepare(old), QString());

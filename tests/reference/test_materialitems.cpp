@@ -527,6 +527,8 @@ void TestMaterialItems::pickerHandsTheCodeBack()
     QCOMPARE(log.texts(), QStringList({"您无此权限！"}));
 }
 
+// What the list adds to the label flow (tested on a bare grid in test_datagrid): its question,
+// its report and label values, and several of its rows chosen by mouse.
 void TestMaterialItems::labelsForTheSelectedItems_data()
 {
     QTest::addColumn<QList<int>>("added");     // rows Ctrl-clicked besides the first one
@@ -535,12 +537,8 @@ void TestMaterialItems::labelsForTheSelectedItems_data()
     QTest::addColumn<QStringList>("printed");  // the labels' codes; empty: nothing printed
     QTest::newRow("one, every listed item") << QList<int>{} << int(QMessageBox::Yes) << 1
                                             << QStringList{"1201", "1202", "2001", "2002", "3001"};
-    QTest::newRow("one, that item three times") << QList<int>{} << int(QMessageBox::No) << 3
-                                                << QStringList{"1201", "1201", "1201"};
     QTest::newRow("three, two copies each") << QList<int>{1, 3} << int(QMessageBox::Yes) << 2
                                             << QStringList{"1201", "1201", "1202", "1202", "2002", "2002"};
-    QTest::newRow("cancelled at the question") << QList<int>{} << int(QMessageBox::Cancel) << 1 << QStringList();
-    QTest::newRow("cancelled at the copies") << QList<int>{2} << int(QMessageBox::Yes) << 0 << QStringList();
 }
 
 void TestMaterialItems::labelsForTheSelectedItems()

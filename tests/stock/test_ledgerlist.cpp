@@ -190,17 +190,20 @@ void TestLedgerList::rebuildFromTheDocuments()
     QCOMPARE(ledgerMismatch(db), QString());
 }
 
-// A rebuild whose insert fails leaves every old ledger row exactly as it was.
+// The rebuild replaces the ledger in one transaction: when one of its inserts fails, every old
+// ledger row stays exactly as it was, a wrong stock and a row without documents included. Once
+// nothing stands in its way the rebuild puts the ledger right.
 void TestLedgerList::failedRebuildKeepsTheOldLedger()
 {
     using namespace StockFixture;
     TestHome home;
     Database &db = home.db();
     addReferenceRows(db);
-    QVERIFY(stockIn(db, {{"A", 10, 1}, {"B", 4, 1}}).saved());
-    QVERIFY(stockOut(db, {{"C", 2, 1}}).saved());
-    db.exec("update bgypkcb set kcsl = 42 where bgypbh = 'B'");
-    db.exec("insert into bgypkcb (bgypbh, kcsl, sydwbh) values ('Z', 3, '00000000')");
+    QVERIFY(stockIn(db, {{"A", 10, 1}, {"B", 5, 1}}).saved());
+    QVERIFY(stockOut(db, {{"A", 8, 1}, {"C", 2, 1}}).saved());  // C was never stocked in
+    QVERIFY(ReturnSave(db).save({"C20240315000", Day, {}, {}, {{"A", 3}}}).saved());
+    db.exec("update bgypkcb set kcsl = 99 where bgypbh = 'B'");  // a ledger gone wrong
+    db.exec("insert into bgypkcb (bgypbh, kcsl, sydwbh) values ('Z', 3, '00000000')");  // Z has no documents
     auto ledger = [&db] {
         QStringList rows;
         QSqlQuery q = db.exec("select bgypbh, kcsl, sydwbh from bgypkcb order by bgypbh");
@@ -210,9 +213,16 @@ void TestLedgerList::failedRebuildKeepsTheOldLedger()
     };
     const QStringList before = ledger();
     QCOMPARE(before.size(), 4);
-    TestEngine::refuse(db, "refuse", "insert", "bgypkcb", "new.bgypbh = 'C'");
+    TestEngine::refuse(db, "refuse", "insert", "bgypkcb", "new.bgypbh = 'C'", "full");
     QVERIFY_THROWS_EXCEPTION(DbError, StockLedger(db).rebuild());
     QCOMPARE(ledger(), before);
+    QCOMPARE(stockOf(db, "B"), 99.0);
+
+    TestEngine::dropRefusal(db, "refuse", "bgypkcb");
+    StockLedger(db).rebuild();
+    QCOMPARE(ledgerMismatch(db), QString());
+    const QMap<QString, double> expected{{"A", 5.0}, {"B", 5.0}, {"C", -2.0}};  // A: 10 - (8 - 3); Z gone
+    QCOMPARE(StockLedger(db).stored(), expected);
 }
 
 // Rebuilds run while another workstation keeps saving stock-ins, stock-outs and returns: no save

@@ -24,7 +24,6 @@ private slots:
     void failingStatementLeavesNothing();
     void noFloatingPointResidue();
     void priceHistory();
-    void rebuildKeepsTheOldLedgerOnFailure();
 };
 
 // One save of one line, after what the item went through before; the document's rows, the stock
@@ -289,27 +288,6 @@ void TestStockSaves::priceHistory()
     QCOMPARE(PriceHistory::highestMessage("打印纸A4", prices.highest("A")), QString("打印纸A4，历史最高价：3.0125"));
     QCOMPARE(prices.lowest("C"), std::nullopt);
     QCOMPARE(PriceHistory::highestMessage("订书钉", prices.highest("C")), QString("订书钉，历史最高价："));
-}
-
-// The rebuild replaces the ledger in one transaction: when it fails the old ledger stays.
-void TestStockSaves::rebuildKeepsTheOldLedgerOnFailure()
-{
-    TestHome home;
-    Database &db = home.db();
-    addReferenceRows(db);
-    QVERIFY(stockIn(db, {{"A", 10, 1}, {"B", 5, 1}}).saved());
-    QVERIFY(stockOut(db, {{"A", 8, 1}, {"C", 2, 1}}).saved());  // C was never stocked in
-    QVERIFY(ReturnSave(db).save({"C20240315000", Day, {}, {}, {{"A", 3}}}).saved());
-    db.exec("update bgypkcb set kcsl = 99 where bgypbh = 'B'");  // a ledger gone wrong
-    TestEngine::refuse(db, "refuse", "insert", "bgypkcb", "new.bgypbh = 'C'", "full");
-    QVERIFY_THROWS_EXCEPTION(DbError, StockLedger(db).rebuild());
-    QCOMPARE(stockOf(db, "B"), 99.0);
-    QCOMPARE(db.scalar("select count(*) from bgypkcb").toInt(), 3);
-    TestEngine::dropRefusal(db, "refuse", "bgypkcb");
-    StockLedger(db).rebuild();
-    QCOMPARE(ledgerMismatch(db), QString());
-    const QMap<QString, double> expected{{"A", 5.0}, {"B", 5.0}, {"C", -2.0}};  // A: 10 - (8 - 3)
-    QCOMPARE(StockLedger(db).stored(), expected);
 }
 
 QTEST_GUILESS_MAIN(TestStockSaves)
