@@ -137,8 +137,7 @@ void TestRestoreSafety::writerDuringAServerRestoreWaitsForItsEnd()
         Database other;
         other.open(home.config());
         writerPid = other.scalar("select pg_backend_pid()").toInt();
-        while (!writerGo)
-            std::this_thread::yield();
+        writerGo.wait(false);
         try {
             const EquipmentRegistration::Result r = EquipmentRegistration(other).saveNew(equipment("恢复时"), RowSet{});
             writerResult = r.saved ? "saved " + r.code : r.message;
@@ -149,6 +148,7 @@ void TestRestoreSafety::writerDuringAServerRestoreWaitsForItsEnd()
     });
     QTRY_VERIFY_WITH_TIMEOUT(writerPid != 0, 30000);
     writerGo = true;
+    writerGo.notify_one();
     // Either it waits for the restore's locks, or (the fault) it went through into the store.
     QTRY_VERIFY_WITH_TIMEOUT(writerDone || waiting(writerPid, "relation"), 30000);
     const bool wroteDuringTheRestore = writerDone;
