@@ -71,6 +71,11 @@ inline void addReferenceRows(Database &db)
     db.exec(QStringLiteral("insert into sybmb (sybmbh, sybmmc) values (:d, '并发部门') on conflict do nothing"), {{"d", Department}});
     db.exec(QStringLiteral("insert into syrb (syrbh, syrmc, sybmbh) values (:p, '并发人员', :d) on conflict do nothing"),
             {{"p", Person}, {"d", Department}});
+    // The classification, unit and condition the equipment saves choose.
+    db.exec(QStringLiteral("insert into zclbb (lbbh, lbmc) values ('01', '并发类别') on conflict do nothing"));
+    db.exec(QStringLiteral("insert into mxlbb (mxlbbh, mxlbmc, lbbh) values ('0001', '并发小类', '01') on conflict do nothing"));
+    db.exec(QStringLiteral("insert into jldwb (jldwbh, jldwmc) values ('01', '台') on conflict do nothing"));
+    db.exec(QStringLiteral("insert into zczkb (zczkbh, zczkmc) values ('01', '在用') on conflict do nothing"));
     for (int i = 0; i < ItemCount; ++i)
         db.exec(QStringLiteral("insert into bgypb (bgypbh, bgypmc, bgypgg, jldwbh, dj) values (:b, :n, '', 'CC', 1) on conflict do nothing"),
                 {{"b", itemCode(i)}, {"n", QStringLiteral("并发用品%1").arg(i)}});

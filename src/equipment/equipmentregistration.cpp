@@ -3,10 +3,31 @@
 #include "core/counters.h"
 #include "core/database.h"
 #include "core/gbk.h"
+#include "core/heldrows.h"
 #include "core/session.h"
 #include "stock/stockchoices.h"
 
 namespace {
+// Inside the save's transaction: the rows chosen from the window's lists (for the inputs named, or
+// all) are still there and stay held, else RecordGone.
+void requireChosenRows(Database &db, const EquipmentItem &item, const QSet<QString> &inputs = {})
+{
+    // The window's lists were read when it opened: a row deleted since at another workstation
+    // fails the save rather than leaving an item that names nothing (the queries, which name the
+    // department, person and classification, would never list it).
+    const std::tuple<const char *, const char *, const char *, QString> choices[] = {
+        {"lb1", "zclbb", "lbbh", item.categoryCode.trimmed()},
+        {"mxlb1", "mxlbb", "mxlbbh", item.subcategoryCode.trimmed()},
+        {"jldw1", "jldwb", "jldwbh", item.unitCode},
+        {"bm1", "sybmb", "sybmbh", item.departmentCode},
+        {"syr1", "syrb", "syrbh", item.personCode},
+        {"dqzk1", "zczkb", "zczkbh", item.conditionCode},
+    };
+    for (const auto &[input, table, column, code] : choices)
+        if (inputs.isEmpty() || inputs.contains(QLatin1String(input)))
+            HeldRows::requireAll(db, QLatin1String(table), QLatin1String(column), {code});
+}
+
 // An empty text is stored as an empty text, never as NULL.
 QString text(const QString &s)
 {
@@ -224,6 +245,7 @@ EquipmentRegistration::Result EquipmentRegistration::saveNew(const EquipmentItem
         } catch (const DbError &e) {
             return {false, QStringLiteral("系统错误，请检查网络及服务器 。\n") + e.message(), {}};
         }
+        requireChosenRows(m_db, item);
         m_db.exec(QStringLiteral("insert into zcb (zcbh, zcmc, zcgg, zclbbh, mxlbbh, jldwbh, sl, gjrq, synx, sydwbh, sybmbh, "
                                  "syrbh, zclxbh, czybh, yz, jz, cwbh, zczkbh, xtsj, cfwz, gzdw, wxdw) values (:zcbh, :zcmc, "
                                  ":zcgg, :zclbbh, :mxlbbh, :jldwbh, :sl, :gjrq, :synx, :sydwbh, :sybmbh, :syrbh, '1', :czybh, "
@@ -254,6 +276,8 @@ EquipmentRegistration::Result EquipmentRegistration::saveNew(const EquipmentItem
         writeDetails(code, details, true);
         tx->commit();
         return {true, savedMessage(), code};
+    } catch (const RecordGone &e) {
+        return {false, e.message(), {}};
     } catch (const DbError &e) {
         // Only a key refused is this save's own failure; any other engine error reaches the
         // error box with the engine's words (the transaction is rolled back either way).
@@ -308,6 +332,7 @@ EquipmentRegistration::Result EquipmentRegistration::saveChanges(const QString &
             return {false, noRightMessage(), code};
         // With every input of the item locked, the item's row stays exactly as it was.
         if (!sets.isEmpty()) {
+            requireChosenRows(m_db, item, enabledInputs);
             sets << QStringLiteral("cfwz = :cfwz") << QStringLiteral("gzdw = :gzdw") << QStringLiteral("wxdw = :wxdw")
                  << QStringLiteral("xgsj = :xgsj");
             binds.insert("cfwz", text(item.location.trimmed()));

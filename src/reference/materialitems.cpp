@@ -2,6 +2,7 @@
 #include "core/codematch.h"
 #include "core/database.h"
 #include "core/gbk.h"
+#include "core/heldrows.h"
 #include "core/session.h"
 #include <QSqlQuery>
 #include <optional>
@@ -80,6 +81,10 @@ MaterialItems::Result MaterialItems::save(const Entry &e)
         Transaction tx(m_db);
         if (e.adding && m_db.hasRow(QStringLiteral("select bgypbh from bgypb where bgypbh = :c"), {{"c", code}}))
             return {Result::Duplicate, QStringLiteral("该编号已存在请重新输入。"), "Edit1"};
+        // The lists were read when the window opened: a category or unit deleted since at another
+        // workstation fails the save rather than leaving an item that names nothing.
+        HeldRows::requireAll(m_db, QStringLiteral("bgyplbb"), QStringLiteral("bgyplbbh"), {e.category});
+        HeldRows::requireAll(m_db, QStringLiteral("bgjldwb"), QStringLiteral("jldwbh"), {e.unit});
         QVariantMap binds{{"c", code}, {"n", name}, {"g", spec}, {"w", e.unit}, {"u", *upper}, {"l", *lower},
                           {"k", e.category}, {"s", e.retired ? "9" : "0"}, {"b", barcode}, {"m", mnemonic}};
         if (e.adding) {

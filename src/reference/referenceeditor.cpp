@@ -1,5 +1,6 @@
 #include "referenceeditor.h"
 #include "core/database.h"
+#include "core/heldrows.h"
 #include "core/gbk.h"
 #include "core/session.h"
 #include <QSqlQuery>
@@ -78,6 +79,9 @@ ReferenceEditor::Result ReferenceEditor::save(const Entry &e)
             binds.insert(f.column, text(value));
         }
         if (m_spec.parent && (e.adding || !m_spec.parent->filtersList)) {
+            // The parents were listed when the window opened: one deleted since at another
+            // workstation fails the save rather than leaving a row whose parent is gone.
+            HeldRows::requireAll(m_db, m_spec.parent->table, m_spec.parent->codeColumn, {e.parentCode});
             columns << m_spec.parent->column;
             binds.insert(m_spec.parent->column, text(e.parentCode));
         }

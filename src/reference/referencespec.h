@@ -41,6 +41,7 @@ struct ParentChoice {
     QString nameColumn;  // shown
     QString codeColumn;  // kept
     bool filtersList = false;  // the list shows only the chosen parent's rows (bound as :parent)
+    QString table;             // the parents' table, keyed by codeColumn
 };
 
 struct ReferenceSpec {

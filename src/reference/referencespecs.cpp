@@ -95,6 +95,7 @@ ReferenceSpec persons()
     s.fields = {nameField("syrmc", "人员姓名：", 30, "请输入人员名称！")};
     s.parent = ParentChoice{"所属部门：", "sybmbh", "select * from sybmb where zt <> '9' or zt is null order by sybmbh",
                             "sybmmc", "sybmbh", false};
+    s.parent->table = "sybmb";
     s.writesUnit = true;
     s.listSql = "select syrb.syrbh, syrb.syrmc, syrb.sybmbh, sybmb.sybmmc, syrb.zt from syrb, sybmb "
                 "where syrb.sybmbh = sybmb.sybmbh order by syrb.sybmbh";
@@ -152,6 +153,7 @@ ReferenceSpec subcategories()
     s.fields = {nameField("mxlbmc", "明细类别名称：", 50, "请输入类别名称！")};
     s.parent = ParentChoice{"所属类别：", "lbbh", "select * from zclbb where zt <> '9' or zt is null order by lbbh",
                             "lbmc", "lbbh", false};
+    s.parent->table = "zclbb";
     s.listSql = "select mxlbb.mxlbbh, mxlbb.mxlbmc, mxlbb.lbbh, zclbb.lbmc, mxlbb.zt from mxlbb, zclbb "
                 "where mxlbb.lbbh = zclbb.lbbh order by zclbb.lbmc";
     s.gridColumns = {{"明细类别名称", "mxlbmc"}, {"所属类别", "lbmc"}, {"状态", "zt"}};
@@ -187,6 +189,7 @@ ReferenceSpec detailItems()
     s.fields = {nameField("lbxmmc", "类别项目名称：", 50, "请输入明细类别项目名称！"), instructions, secondChange};
     s.parent = ParentChoice{"明细类别：", "mxlbbh", "select * from mxlbb where zt <> '9' or zt is null order by mxlbbh",
                             "mxlbmc", "mxlbbh", true};
+    s.parent->table = "mxlbb";
     s.listSql = "select * from mxlbxmb where mxlbbh = :parent order by lbxmbh";
     s.gridColumns = {{"类别项目编号", "lbxmbh"}, {"类别项目名称", "lbxmmc"}, {"填写说明", "txsm"}, {"状态", "zt"}};
     s.initialSortColumn = "lbxmbh";

@@ -1,5 +1,6 @@
 #include "documentsave.h"
 #include "core/database.h"
+#include "core/heldrows.h"
 #include "core/decimals.h"
 #include "core/gbk.h"
 #include "core/session.h"
@@ -85,12 +86,7 @@ bool DocumentSave::textsFit(const QList<std::pair<QString, int>> &textsAndWidths
 
 void DocumentSave::checkStillThere(Database &db, const QString &table, const QString &keyColumn, QStringList codes)
 {
-    std::sort(codes.begin(), codes.end());
-    const QString hold = db.isServer() ? QStringLiteral(" for share") : QString();
-    PreparedStatement exists(db, QStringLiteral("select %1 from %2 where %1 = :c").arg(keyColumn, table) + hold);
-    for (const QString &code : codes)
-        if (!exists.hasRow({{"c", code}}))
-            throw RecordGone();
+    HeldRows::requireAll(db, table, keyColumn, std::move(codes));
 }
 
 namespace StockBalance {

@@ -4,6 +4,7 @@
 #include "admin/operators.h"
 #include "core/login.h"
 #include "core/passwords.h"
+#include "pausepoint.h"
 #include <QtTest>
 
 Q_DECLARE_METATYPE(Operators::PasswordChange)
@@ -34,6 +35,8 @@ private slots:
     void cleanup();
     void guards_data();
     void guards();
+    void twoStoppingTheLastTwoHoldersAtOnce_data();
+    void twoStoppingTheLastTwoHoldersAtOnce();
     void addWithAndWithoutPassword();
     void duplicateCodeIsRefused();
     void rightsAreStoredAsTicked();
@@ -104,6 +107,48 @@ void TestOperators::guards()
     s.stopped = stop;
     s.rights[Operators::operatorsRight - 1] = keepsRight;
     QCOMPARE(operators.guardRefusal(s), refusal);
+}
+
+void TestOperators::twoStoppingTheLastTwoHoldersAtOnce_data()
+{
+    QTest::addColumn<bool>("stop");  // else the right is taken away
+    QTest::newRow("both stopped") << true;
+    QTest::newRow("both lose the right") << false;
+}
+
+// Two workstations each change one of the last two holders of qx23 at the same moment: the first
+// has passed its guards and is writing when the second comes. One of them is refused, and someone
+// can still set up operators.
+void TestOperators::twoStoppingTheLastTwoHoldersAtOnce()
+{
+    QFETCH(bool, stop);
+    Database &db = m_home->db();
+    Operators operators(db);
+    QVERIFY(operators.add(settings("0002", "李四")));
+    QVERIFY(operators.add(settings("0003", "王五", {23})));  // in use, so stopping is never "the last in use"
+    const auto change = [&](const QString &code) {
+        OperatorSettings s = *operators.load(code);
+        if (stop)
+            s.stopped = true;
+        else
+            s.rights[Operators::operatorsRight - 1] = false;
+        return s;
+    };
+    const OperatorSettings first = change("0001"), second = change("0002");
+    PausePoint pause(db, "update", "czyb", "old.czybh = '0001'");
+    QString firstRefusal = "not run", secondRefusal = "not run";
+    Contender one(m_home->config(), pause, [&](Database &c) { firstRefusal = Operators(c).change(first); });
+    QTRY_VERIFY(one.blocked());  // its guards passed; the update is next
+    Contender two(m_home->config(), pause, [&](Database &c) { secondRefusal = Operators(c).change(second); });
+    QTRY_VERIFY(two.blocked() || two.finished());
+    pause.release();
+    QVERIFY(one.join());
+    QVERIFY(two.join());
+    QCOMPARE(one.error(), QString());
+    QCOMPARE(two.error(), QString());
+    QCOMPARE(firstRefusal, QString());
+    QCOMPARE(secondRefusal, QString("这是最后具有更改操作员设置的用户，无法去除。"));
+    QCOMPARE(db.scalar("select count(0) from czyb where qx23 = '1' and tybz = '0'").toInt(), 1);
 }
 
 void TestOperators::addWithAndWithoutPassword()

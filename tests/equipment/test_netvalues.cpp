@@ -22,6 +22,7 @@ private slots:
     void readingEndsAtTheFirstEmptyFinanceNumber();
     void aBadRowWritesNothing_data();
     void aBadRowWritesNothing();
+    void aValueRefusedPartWayWritesNothing();
     void windowAsksThenReports();
     void windowCancelAndBadFile();
 
@@ -168,6 +169,21 @@ void TestNetValues::aBadRowWritesNothing()
         QVERIFY(e.message().contains("没有写入任何净值"));
     }
     for (const QString code : {"E01", "E02", "E05", "E08"})
+        QCOMPARE(netValue(code), 7.0);
+}
+
+// The engine refuses one item's value after the items before it were updated (a full disk, a
+// constraint): not one value of the reading stays.
+void TestNetValues::aValueRefusedPartWayWritesNothing()
+{
+    TestEngine::refuse(m_home->db(), "refuse_value", "update", "zcb", "new.zcbh = 'E05'", "disk failure");
+    try {
+        NetValues(m_home->db()).write(NetValues::rowsOf(Worksheet::fromCsv("A,100\nB,100\nC,10\n")));
+        QFAIL("the refused value was not reported");
+    } catch (const DbError &e) {
+        QVERIFY2(e.message().contains("disk failure"), qPrintable(e.message()));
+    }
+    for (const QString code : {"E01", "E02", "E03", "E04", "E05", "E06"})
         QCOMPARE(netValue(code), 7.0);
 }
 
