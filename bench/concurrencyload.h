@@ -295,9 +295,8 @@ private:
             ++m_log.gone[DeleteLine];
             return;
         }
-        const DocumentTable &t = DocumentNumbers::table(kind);
-        const QString lineTable = kind == DocumentKind::StockIn ? QStringLiteral("bgyprkmx") : QStringLiteral("bgypckmx");
-        const QStringList items = texts(m_db, QStringLiteral("select bgypbh from %1 where %2 = :n").arg(lineTable, t.numberColumn),
+        const StockDocumentKind &t = DocumentKinds::of(kind);
+        const QStringList items = texts(m_db, QStringLiteral("select bgypbh from %1 where %2 = :n").arg(t.lineTable, t.numberColumn),
                                         {{"n", number}});
         if (items.isEmpty()) {
             ++m_log.gone[DeleteLine];

@@ -1,18 +1,16 @@
 // Numbers of the stock documents: letter, date, code prefix and a three-digit daily sequence.
 #pragma once
-#include "core/issuednumbers.h"
+#include "documentkinds.h"
 #include <QDate>
 #include <QString>
 
 class Database;
 
-enum class DocumentKind { StockIn, StockOut, Return };
-
 class DocumentNumbers {
 public:
     explicit DocumentNumbers(Database &db) : m_db(db) {}
 
-    static const DocumentTable &table(DocumentKind kind);
+    static const DocumentTable &table(DocumentKind kind) { return DocumentKinds::of(kind); }
 
     // The next number of kind on date, 000 for the first: never one handed out before, even when
     // its document has been deleted since (IssuedNumbers::issue). Runs inside the save's

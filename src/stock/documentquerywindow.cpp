@@ -66,10 +66,11 @@ void DocumentQueryWindow::buildControls()
     m_fromDate = DateEdit::create("DateTimePicker1");
     m_toDate = DateEdit::create("DateTimePicker2");
     QList<std::pair<QString, QWidget *>> filters = {{QStringLiteral("起始日期："), m_fromDate}, {QStringLiteral("截止日期："), m_toDate}};
-    if (m_description.summaryTypes.size() > 1) {
+    if (m_description.summaries.size() > 1) {
         m_summaryCombo = new QComboBox;
         m_summaryCombo->setObjectName("hzlx");
-        m_summaryCombo->addItems(m_description.summaryTypes);
+        for (const SummaryType &summary : m_description.summaries)
+            m_summaryCombo->addItem(summary.name);
         filters.append({QStringLiteral("汇总类型："), m_summaryCombo});
     }
     if (!m_description.partyLabel.isEmpty()) {
@@ -223,9 +224,9 @@ void DocumentQueryWindow::requery()
 void DocumentQueryWindow::showRows(RowSet rows)
 {
     const int summary = m_lastFilter.summary;
-    const QList<int> &shown = m_description.shownColumns.value(summary, m_description.shownColumns.first());
+    const QStringList &shown = m_description.summary(summary).shownFields;
     for (int c = 0; c < m_description.columns.size(); ++c)
-        m_grid->view()->setColumnHidden(c, !shown.contains(c));
+        m_grid->view()->setColumnHidden(c, !shown.contains(m_description.columns[c].field));
     m_grid->setRows(std::move(rows));
     const bool any = !m_grid->rows().isEmpty();
     m_printButton->setEnabled(any);
@@ -300,5 +301,5 @@ void DocumentQueryWindow::print()
                              {QStringLiteral("截止日期"), m_headings.to},
                              {QStringLiteral("类别"), m_headings.category}};
     variables.insert(m_description.partyVariable, m_headings.party);
-    printer->print(this, m_description.reportNames.value(m_headings.summary), m_grid->rows(), variables);
+    printer->print(this, m_description.summary(m_headings.summary).reportName, m_grid->rows(), variables);
 }

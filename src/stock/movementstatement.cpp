@@ -1,14 +1,16 @@
 #include "movementstatement.h"
 #include "core/database.h"
 #include "core/decimals.h"
+#include "documentkinds.h"
 
 namespace {
 // The sums of one line table per item: the lines of documents dated before the period (the
 // opening balance) and those dated within it, in one pass over the lines up to the period's end.
 // Lines whose header is missing do not count, as in the ledger's recomputation.
-QString movements(const QString &lines, const QString &headers, const QString &number, const QString &date)
+QString movements(DocumentKind kind)
 {
-    const QString before = QStringLiteral("h.%1 < :from").arg(date);
+    const StockDocumentKind &k = DocumentKinds::of(kind);
+    const QString before = QStringLiteral("h.%1 < :from").arg(k.dateColumn);
     return QStringLiteral("select m.bgypbh,"
                           " sum(case when %1 then m.sl else 0 end) as qcsl,"
                           " sum(case when %1 then m.je else 0 end) as qcje,"
@@ -16,7 +18,7 @@ QString movements(const QString &lines, const QString &headers, const QString &n
                           " sum(case when %1 then 0 else m.je end) as je"
                           " from %2 m inner join %3 h on h.%4 = m.%4"
                           " where h.%5 <= :to group by m.bgypbh")
-        .arg(before, lines, headers, number, date);
+        .arg(before, k.lineTable, k.table, k.numberColumn, k.dateColumn);
 }
 }
 
@@ -41,8 +43,7 @@ SqlStatement MovementStatement::statement(const QDate &from, const QDate &to) co
         "left outer join (%1) rk on rk.bgypbh = b.bgypbh\n"
         "left outer join (%2) ck on ck.bgypbh = b.bgypbh\n"
         "order by b.bgypbh")
-        .arg(movements(QStringLiteral("bgyprkmx"), QStringLiteral("bgyprkzb"), QStringLiteral("rkbh"), QStringLiteral("rksj")),
-             movements(QStringLiteral("bgypckmx"), QStringLiteral("bgypckzb"), QStringLiteral("ckbh"), QStringLiteral("cksj")));
+        .arg(movements(DocumentKind::StockIn), movements(DocumentKind::StockOut));
     return {text, {{"from", from}, {"to", to}}};
 }
 

@@ -1,6 +1,7 @@
 #include "stockledger.h"
 #include "core/database.h"
 #include "core/decimals.h"
+#include "documentkinds.h"
 
 namespace {
 QMap<QString, double> sums(Database &db, const QString &sql)
@@ -15,12 +16,13 @@ QMap<QString, double> sums(Database &db, const QString &sql)
 
 QMap<QString, double> StockLedger::recomputed()
 {
-    QMap<QString, double> stock = sums(m_db, QStringLiteral(
-        "select m.bgypbh, sum(m.sl) from bgyprkmx m join bgyprkzb h on h.rkbh = m.rkbh group by m.bgypbh"));
-    const QMap<QString, double> out = sums(m_db, QStringLiteral(
-        "select m.bgypbh, sum(m.sl) from bgypckmx m join bgypckzb h on h.ckbh = m.ckbh group by m.bgypbh"));
-    for (auto it = out.begin(); it != out.end(); ++it)
-        stock[it.key()] -= it.value();
+    QMap<QString, double> stock;
+    for (const StockDocumentKind &k : DocumentKinds::movingStock()) {
+        const QMap<QString, double> lines = sums(m_db, QStringLiteral(
+            "select m.bgypbh, sum(m.sl) from %1 m join %2 h on h.%3 = m.%3 group by m.bgypbh").arg(k.lineTable, k.table, k.numberColumn));
+        for (auto it = lines.begin(); it != lines.end(); ++it)
+            stock[it.key()] += k.stockEffect * it.value();
+    }
     for (auto it = stock.begin(); it != stock.end(); ++it)
         it.value() = Decimals::stored(it.value());
     return stock;
@@ -39,7 +41,10 @@ LedgerComparison StockLedger::compare()
     for (const QMap<QString, double> *side : {&stock, &documents})
         for (auto it = side->keyBegin(); it != side->keyEnd(); ++it)
             items.insert(*it, true);
-    QSqlQuery q = m_db.exec(QStringLiteral("select bgypbh from bgyprkmx union select bgypbh from bgypckmx"));
+    QStringList lineItems;
+    for (const StockDocumentKind &k : DocumentKinds::movingStock())
+        lineItems << QStringLiteral("select bgypbh from %1").arg(k.lineTable);
+    QSqlQuery q = m_db.exec(lineItems.join(QStringLiteral(" union ")));
     while (q.next())
         items.insert(q.value(0).toString(), true);
 

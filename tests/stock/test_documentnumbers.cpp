@@ -24,6 +24,7 @@ private slots:
     void keyRefusalRunsTheWholeSaveAgain_data();
     void keyRefusalRunsTheWholeSaveAgain();
     void concurrentSavesGetDistinctNumbers();
+    void everyKindHasItsTables();
 };
 
 void TestDocumentNumbers::nextNumber_data()
@@ -238,6 +239,30 @@ void TestDocumentNumbers::concurrentSavesGetDistinctNumbers()
     QCOMPARE(stockOf(db, "A"), 100.0 - 3 * PerSide);
     QCOMPARE(stockOf(db, "B"), 100.0 - 3 * PerSide);
     QCOMPARE(ledgerMismatch(db), QString());
+}
+
+// Each kind of document has its own entry, letter and tables, and the tables and columns it names
+// exist in a new store: the numbering, the queries, the deletions and the ledger all read them.
+void TestDocumentNumbers::everyKindHasItsTables()
+{
+    TestHome home;
+    Database &db = home.db();
+    QSet<QChar> letters;
+    QSet<QString> tables;
+    for (const DocumentKind kind : {DocumentKind::StockIn, DocumentKind::StockOut, DocumentKind::Return}) {
+        const StockDocumentKind &k = DocumentKinds::of(kind);
+        QVERIFY(k.kind == kind);
+        letters.insert(k.letter);
+        tables << k.table << k.lineTable;
+        db.exec(QStringLiteral("select h.%3, h.%4, m.bgypbh from %1 h join %2 m on m.%3 = h.%3")
+                    .arg(k.table, k.lineTable, k.numberColumn, k.dateColumn));
+        if (k.stockEffect != 0)
+            db.exec(QStringLiteral("select m.sl, m.je from %1 m").arg(k.lineTable));
+    }
+    QCOMPARE(letters.size(), 3);
+    QCOMPARE(tables.size(), 6);
+    QCOMPARE(DocumentKinds::all().size(), 3);
+    QCOMPARE(DocumentKinds::movingStock().size(), 2);
 }
 
 QTEST_GUILESS_MAIN(TestDocumentNumbers)

@@ -5,6 +5,7 @@
 #include "stock/documentdeletion.h"
 #include "stock/documentqueries.h"
 #include "stock/returnsave.h"
+#include "reports/reportcatalogue.h"
 #include <QtTest>
 
 using namespace StockFixture;
@@ -60,6 +61,7 @@ private slots:
     void aFailingCorrectionUndoesTheDeletion_data();
     void aFailingCorrectionUndoesTheDeletion();
     void descriptionsMatchTheirColumns();
+    void everySummaryTypeHasItsParts();
 };
 
 void TestDocumentQueries::summaries_data()
@@ -166,7 +168,7 @@ void TestDocumentQueries::everyValueIsBound()
     QVERIFY(StockOutSave(db).save({Day, "D'3", "P'3", "", "", "", {{"B", 1, 1}}}).saved());
     for (DocumentKind kind : {DocumentKind::StockIn, DocumentKind::StockOut, DocumentKind::Return}) {
         DocumentQueries queries(db, kind);
-        for (int summary = 0; summary < queries.description().summaryTypes.size(); ++summary) {
+        for (int summary = 0; summary < queries.description().summaries.size(); ++summary) {
             const SqlStatement s = queries.statement({Day, Day, "D'3", "P'3", "L1", "B'", summary});
             QVERIFY2(!s.text.contains('\''), qPrintable(s.text));
             QCOMPARE(s.values.value("from").toDate(), Day);
@@ -376,17 +378,9 @@ void TestDocumentQueries::aFailingCorrectionUndoesTheDeletion()
     QVERIFY(StockLedger(db).compare().agrees());
 }
 
-// Each kind's columns, summary types, shown columns and report names fit together.
+// The questions before a deletion name the kind's movement.
 void TestDocumentQueries::descriptionsMatchTheirColumns()
 {
-    for (DocumentKind kind : {DocumentKind::StockIn, DocumentKind::StockOut, DocumentKind::Return}) {
-        const QueryDescription &d = DocumentQueries::description(kind);
-        QCOMPARE(d.shownColumns.size(), d.summaryTypes.size());
-        QCOMPARE(d.reportNames.size(), d.summaryTypes.size());
-        for (const QList<int> &shown : d.shownColumns)
-            for (int c : shown)
-                QVERIFY(c >= 0 && c < d.columns.size());
-    }
     const QueryDescription &out = DocumentQueries::description(DocumentKind::StockOut);
     QCOMPARE(out.wholeDocumentQuestion("C1"),
              QString("您确定要删除出库编号为[C1]的整笔单据吗？此操作将删除整个单据所包含的所有商品。"));
@@ -395,6 +389,57 @@ void TestDocumentQueries::descriptionsMatchTheirColumns()
     QCOMPARE(in.wholeDocumentQuestion("I1"),
              QString("您确定要删除入库编号为[I1]的整笔单据吗？此操作将删除整个单据所包含的所有商品。"));
     QCOMPARE(in.lineQuestion("签字笔"), QString("您确定要删除当前[签字笔]的入库记录吗？此操作将删除当前所选择商品的本次入库记录。"));
+}
+
+// Every summary type of every kind has all its parts, and they fit together on a real store: its
+// statement runs; the columns it shows are columns of the grid and of the statement's result; its
+// report exists, prints the kind's heading and finds each of its fields in that result; and line by
+// line comes first, with what the deletions read.
+void TestDocumentQueries::everySummaryTypeHasItsParts()
+{
+    TestHome home;
+    Database &db = home.db();
+    fillStore(db);
+    QMap<QString, ReportDefinition> reports;
+    for (const DefaultReports::Report &r : DefaultReports::all())
+        reports.insert(r.name, r.definition);
+    for (DocumentKind kind : {DocumentKind::StockIn, DocumentKind::StockOut, DocumentKind::Return}) {
+        DocumentQueries queries(db, kind);
+        const QueryDescription &d = queries.description();
+        QStringList gridFields;
+        for (const QueryColumn &c : d.columns)
+            gridFields << c.field;
+        QVERIFY(!d.summaries.isEmpty());
+        QCOMPARE(d.summaries.first().name, QString("明细数据"));
+        QSet<QString> names;
+        for (int s = 0; s < d.summaries.size(); ++s) {
+            const SummaryType &t = d.summaries[s];
+            const QByteArray where = (d.caption + ' ' + QString::number(s) + ' ' + t.name).toUtf8();
+            QVERIFY2(!t.name.isEmpty() && !names.contains(t.name), where);
+            names.insert(t.name);
+            QVERIFY2(t.select.startsWith("select ") && !t.tail.isEmpty(), where);
+            QVERIFY2(!t.shownFields.isEmpty(), where);
+            QVERIFY2(reports.contains(t.reportName), where + " report " + t.reportName.toUtf8());
+
+            const RowSet rows = queries.run({QDate(2024, 3, 1), QDate(2024, 3, 31), {}, {}, {}, {}, s});
+            QVERIFY2(rows.rowCount() > 0, where);
+            QStringList needed = t.shownFields;
+            for (const QString &f : t.shownFields)
+                QVERIFY2(gridFields.contains(f), where + " shows " + f.toUtf8());
+            for (const ReportColumn &c : reports[t.reportName].table.columns)
+                needed << c.field;
+            if (s == 0)
+                needed << d.numberField << "bgypbh" << "bgypmc" << d.countField << d.sumFields;
+            for (const QString &f : needed)
+                QVERIFY2(rows.columnIndex(f) >= 0, where + " lacks " + f.toUtf8());
+
+            QStringList headings;
+            for (const ReportLine &line : reports[t.reportName].title)
+                for (const ReportText &text : line)
+                    headings << text.text;
+            QVERIFY2(headings.join('|').contains('[' + d.partyVariable + ']'), where);
+        }
+    }
 }
 
 QTEST_GUILESS_MAIN(TestDocumentQueries)

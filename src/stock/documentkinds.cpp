@@ -1,0 +1,32 @@
+#include "documentkinds.h"
+
+const QList<StockDocumentKind> &DocumentKinds::all()
+{
+    static const QList<StockDocumentKind> kinds = {
+        {{'I', QStringLiteral("bgyprkzb"), QStringLiteral("rkbh"), QStringLiteral("rksj")}, DocumentKind::StockIn,
+         QStringLiteral("bgyprkmx"), 1},
+        {{'C', QStringLiteral("bgypckzb"), QStringLiteral("ckbh"), QStringLiteral("cksj")}, DocumentKind::StockOut,
+         QStringLiteral("bgypckmx"), -1},
+        {{'O', QStringLiteral("ckthzb"), QStringLiteral("thdbh"), QStringLiteral("thsj")}, DocumentKind::Return,
+         QStringLiteral("ckthmx"), 0},
+    };
+    return kinds;
+}
+
+const StockDocumentKind &DocumentKinds::of(DocumentKind kind)
+{
+    for (const StockDocumentKind &k : all())
+        if (k.kind == kind)
+            return k;
+    // Every enumerator has its entry; a kind without one is a programming error caught by the tests.
+    return all().first();
+}
+
+QList<StockDocumentKind> DocumentKinds::movingStock()
+{
+    QList<StockDocumentKind> kinds;
+    for (const StockDocumentKind &k : all())
+        if (k.stockEffect != 0)
+            kinds.append(k);
+    return kinds;
+}
