@@ -57,9 +57,10 @@ SqlStatement EquipmentQuery::statement(const EquipmentFilter &f)
     condition(QStringLiteral("zcb.mxlbbh"), QStringLiteral("subcategory"), f.subcategory);
     condition(QStringLiteral("zcb.cwbh"), QStringLiteral("finance"), f.financeNumber.trimmed());
     condition(QStringLiteral("zcb.zcbh"), QStringLiteral("code"), f.code.trimmed());
-    if (f.condition.isEmpty())
-        lines << QStringLiteral("and substr(zcb.zczkbh, 1, 1) <> '9'");
-    else
+    if (f.condition.isEmpty()) {
+        lines << QStringLiteral("and substr(zcb.zczkbh, 1, 1) <> :finalMark");  // the mark is one character
+        s.values.insert(QStringLiteral("finalMark"), QString(EquipmentRegistration::FinalConditionMark));
+    } else
         condition(QStringLiteral("zcb.zczkbh"), QStringLiteral("condition"), f.condition);
     if (f.byPurchaseDate) {
         // Before the day after the last one: a purchase date stored with a time of day on that
@@ -124,17 +125,18 @@ QStringList EquipmentQuery::labelFields()
             QStringLiteral("gjrq")};
 }
 
+QString EquipmentQuery::dateText(const QVariant &stored)
+{
+    if (stored.typeId() == QMetaType::QDate)
+        return stored.toDate().toString(Qt::ISODate);
+    if (stored.typeId() == QMetaType::QDateTime)
+        return stored.toDateTime().date().toString(Qt::ISODate);
+    return stored.toString().left(10);
+}
+
 QVariantList EquipmentQuery::label(const RowSet &rows, int row)
 {
-    // The server hands a date (or a timestamp), the data file its text, possibly with a time of day.
-    const QVariant purchased = rows.value(row, QStringLiteral("gjrq"));
-    QString date;
-    if (purchased.typeId() == QMetaType::QDate)
-        date = purchased.toDate().toString(Qt::ISODate);
-    else if (purchased.typeId() == QMetaType::QDateTime)
-        date = purchased.toDateTime().date().toString(Qt::ISODate);
-    else
-        date = purchased.toString().left(10);
     return {rows.text(row, QStringLiteral("zcbh")), rows.text(row, QStringLiteral("zcmc")),
-            rows.text(row, QStringLiteral("zcgg")), rows.text(row, QStringLiteral("sybmmc")), date};
+            rows.text(row, QStringLiteral("zcgg")), rows.text(row, QStringLiteral("sybmmc")),
+            dateText(rows.value(row, QStringLiteral("gjrq")))};
 }

@@ -28,8 +28,8 @@ class EquipmentQuery {
 public:
     explicit EquipmentQuery(Database &db) : m_db(db) {}
 
-    // The statement for the filter, every value bound. Items in a final condition (its code
-    // starts with "9", typically scrapped) are left out unless that very condition is chosen.
+    // The statement for the filter, every value bound. Items in a final condition
+    // (EquipmentRegistration::isFinalCondition) are left out unless that very condition is chosen.
     static SqlStatement statement(const EquipmentFilter &f);
     // Columns zcbh, zcmc, zcgg, lbmc, mxlbmc, jldwmc, sl, yz, jz, gjrq, synx, sybmmc, syrmc,
     // zczkmc, cwbh, zczkbh, cfwz, gzdw, wxdw; by code. An item whose department, person, unit,
@@ -47,11 +47,12 @@ public:
     RowSet detailItems(const QString &subcategory);     // lbxmbh, lbxmmc
 
     // An item's label from a row of run(): code, name, model (zcgg), department and purchase
-    // date (as YYYY-MM-DD text on either engine), in the order of labelFields().
+    // date (as dateText() gives it), in the order of labelFields().
     static QStringList labelFields();
     static QVariantList label(const RowSet &rows, int row);
-
-    static bool isFinalCondition(const QString &conditionCode) { return conditionCode.startsWith('9'); }
+    // A purchase date as YYYY-MM-DD without a time of day, as either engine hands it (the server a
+    // date or a timestamp, the data file its text).
+    static QString dateText(const QVariant &stored);
     // The texts of the comparison list, in the order of DetailComparison.
     static QStringList comparisonTexts();
     static QString allText() { return QStringLiteral("全    部"); }

@@ -1,4 +1,5 @@
 #include "equipmentquerywindow.h"
+#include "equipmentregistration.h"
 #include "core/database.h"
 #include "core/decimals.h"
 #include "core/session.h"
@@ -15,13 +16,11 @@
 #include "widgets/pictureservice.h"
 #include "widgets/printservice.h"
 #include "widgets/buttons.h"
-#include <QApplication>
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -69,14 +68,6 @@ std::function<QString(const QVariant &)> numberDisplay(int decimals)
         return Decimals::general(Decimals::round(v.toDouble(), decimals));
     };
 }
-
-// Dates as stored (the server hands a date, the file its text), without a time of day.
-QString dateDisplay(const QVariant &v)
-{
-    if (v.typeId() == QMetaType::QDate)
-        return v.toDate().toString(Qt::ISODate);
-    return v.toString().left(10);
-}
 }
 
 EquipmentQueryWindow::EquipmentQueryWindow(Database &db, QWidget *parent) : QWidget(parent), m_db(db), m_query(db)
@@ -87,8 +78,6 @@ EquipmentQueryWindow::EquipmentQueryWindow(Database &db, QWidget *parent) : QWid
     buildGrid();
     fillLists();
     EnterNavigation::install(this);
-    // Installed after the Enter navigation, so it sees Enter in the equipment code first.
-    qApp->installEventFilter(this);
     enableRowCommands(false);
     resize(std::clamp(m_grid->fittedWidth() + 40, 900, 1300), 600);
 }
@@ -171,6 +160,12 @@ void EquipmentQueryWindow::buildControls()
     layout->addWidget(resultBox, 1);
     layout->addLayout(buttons);
 
+    // Enter in the equipment code runs the query at once and leaves the code selected for the next one.
+    EnterNavigation::leaveEnterTo(m_codeEdit);
+    connect(m_codeEdit, &QLineEdit::returnPressed, this, [this] {
+        guarded(this, [this] { runQuery(); });
+        m_codeEdit->selectAll();
+    });
     connect(m_byDateCheck, &QCheckBox::toggled, this, [this](bool on) {
         m_fromDate->setEnabled(on);
         m_toDate->setEnabled(on);
@@ -202,7 +197,7 @@ void EquipmentQueryWindow::buildGrid()
                         text(QStringLiteral("使用人"), "syrmc"), text(QStringLiteral("存放位置"), "cfwz"),
                         text(QStringLiteral("设备大类"), "lbmc"), text(QStringLiteral("设备小类"), "mxlbmc"),
                         number(QStringLiteral("购置金额"), "yz", 2), number(QStringLiteral("当前价值"), "jz", 2),
-                        GridColumnDef{QStringLiteral("购置日期"), "gjrq", dateDisplay},
+                        GridColumnDef{QStringLiteral("购置日期"), "gjrq", &EquipmentQuery::dateText},
                         text(QStringLiteral("购置单位"), "gzdw"), text(QStringLiteral("维修单位"), "wxdw"),
                         number(QStringLiteral("使用年限"), "synx", 2), text(QStringLiteral("财务编号"), "cwbh"),
                         text(QStringLiteral("当前状况"), "zczkmc")});
@@ -213,7 +208,7 @@ void EquipmentQueryWindow::buildGrid()
     m_grid->setFooterBackground(QColor(255, 255, 200));
     // Items in a final condition (scrapped and the like) stand out in red.
     m_grid->setRowColours([](const RowSet &rows, int r) {
-        return RowColours{EquipmentQuery::isFinalCondition(rows.text(r, QStringLiteral("zczkbh"))) ? QColor(Qt::red) : QColor(),
+        return RowColours{EquipmentRegistration::isFinalCondition(rows.text(r, QStringLiteral("zczkbh"))) ? QColor(Qt::red) : QColor(),
                           QColor()};
     });
     m_grid->view()->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -339,18 +334,4 @@ void EquipmentQueryWindow::showPictures()
     if (PictureService *pictures = PictureService::instance())
         pictures->showPictures(this, m_grid->currentValue(QStringLiteral("zcbh")).toString(), QStringLiteral("ZCZP"),
                                QStringLiteral("设备：") + m_grid->currentValue(QStringLiteral("zcmc")).toString(), true);
-}
-
-bool EquipmentQueryWindow::eventFilter(QObject *watched, QEvent *event)
-{
-    // Enter in the equipment code runs the query at once and leaves the code selected for the next one.
-    if (watched == m_codeEdit && event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent *>(event)->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            guarded(this, [this] { runQuery(); });
-            m_codeEdit->selectAll();
-            return true;
-        }
-    }
-    return QWidget::eventFilter(watched, event);
 }

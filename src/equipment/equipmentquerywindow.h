@@ -31,9 +31,6 @@ public:
     EquipmentFilter currentFilter() const;
     DataGrid *grid() const { return m_grid; }
 
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
 private:
     void buildControls();
     void buildGrid();

@@ -65,8 +65,11 @@ public:
     // Checks the typed values in the window's order; empty amounts and an empty years of use
     // become "0" in item. The lists' texts tell whether anything could be chosen.
     static std::optional<EquipmentCheck> check(EquipmentItem &item, const EquipmentLists &lists);
-    // Whether a condition code is final: an item set to it can no longer be changed.
-    static bool isFinalCondition(const QString &conditionCode) { return conditionCode.startsWith(QLatin1Char('9')); }
+    // Whether a condition code is final (scrapped and the like): an item set to it can no longer be
+    // changed, and queries leave it out unless that very condition is asked for. Such a code
+    // starts with FinalConditionMark.
+    static constexpr QChar FinalConditionMark = u'9';
+    static bool isFinalCondition(const QString &conditionCode) { return conditionCode.startsWith(FinalConditionMark); }
 
     struct Result {
         bool saved = false;

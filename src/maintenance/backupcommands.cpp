@@ -77,9 +77,9 @@ Result restore(const QString &home, const QString &file)
     Database db;
     if (const QString problem = openDataFile(db, Use::Write); !problem.isEmpty())
         return failure(problem);
-    Restore restore(db);
-    if (const QString problem = restore.run(file); !problem.isEmpty())
-        return failure(problem);
-    return {0, Restore::Done + '\n' + (restore.note().isEmpty() ? QString() : restore.note() + '\n'), {}};
+    const RestoreOutcome outcome = Restore(db).run(file);
+    if (outcome.kind != RestoreOutcome::Done)
+        return failure(outcome.text());
+    return {0, outcome.text() + '\n', {}};
 }
 }

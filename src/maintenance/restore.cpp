@@ -16,16 +16,26 @@
 #include <algorithm>
 
 namespace {
-// Thrown inside prepare() with the message the operator gets.
+// Thrown inside prepare() with what the operator is told.
 struct Refusal {
-    QString message;
+    RestoreOutcome outcome;
 };
 
 const QString notABackup = QStringLiteral("这不是本软件的备份文件，或文件已损坏");
 
-QString damaged(const QString &reason)
+Refusal damaged(const QString &reason)
 {
-    return Restore::NotData + '\n' + reason;
+    return {{RestoreOutcome::Refused, Restore::NotData, reason}};
+}
+
+Refusal refused(const QString &message)
+{
+    return {{RestoreOutcome::Refused, message, {}}};
+}
+
+Refusal failed(const QString &reason)
+{
+    return {{RestoreOutcome::Failed, Restore::Failed, reason}};
 }
 
 // Copies the backup into the private file, which is open and locked already.
@@ -33,17 +43,17 @@ void copyInto(const QString &backupFile, const QString &copy)
 {
     QFile source(backupFile), target(copy);
     if (!source.open(QIODevice::ReadOnly))
-        throw Refusal{damaged(QStringLiteral("文件无法读取：") + source.errorString())};
+        throw damaged(QStringLiteral("文件无法读取：") + source.errorString());
     if (!target.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw Refusal{Restore::Failed + '\n' + target.errorString()};
+        throw failed(target.errorString());
     QByteArray block;
     while (!(block = source.read(1 << 20)).isEmpty())
         if (target.write(block) != block.size())
-            throw Refusal{Restore::Failed + '\n' + target.errorString()};
+            throw failed(target.errorString());
     if (source.error() != QFileDevice::NoError)
-        throw Refusal{Restore::Failed + '\n' + source.errorString()};
+        throw failed(source.errorString());
     if (!target.flush())
-        throw Refusal{Restore::Failed + '\n' + target.errorString()};
+        throw failed(target.errorString());
 }
 
 QString ledgerNote(const QList<LedgerDifference> &differences)
@@ -75,12 +85,7 @@ std::chrono::milliseconds Restore::allowedTime(qint64 fileSize, int passwordsToH
     return seconds(10) + milliseconds(fileSize / (5 * 1024 * 1024) * 1000) + hashing;
 }
 
-bool Restore::refuses(const QString &problem)
-{
-    return problem == WrongKind || problem == TooNew || problem == NotData || problem.startsWith(NotData + '\n');
-}
-
-QString Restore::prepare(const QString &backupFile)
+RestoreOutcome Restore::prepare(const QString &backupFile)
 {
     m_backup.reset();
     m_note.clear();
@@ -90,7 +95,7 @@ QString Restore::prepare(const QString &backupFile)
     } catch (const Refusal &r) {
         m_backup.reset();
         m_copy.remove();
-        return r.message;
+        return r.outcome;
     }
     return {};
 }
@@ -98,16 +103,16 @@ QString Restore::prepare(const QString &backupFile)
 void Restore::check(const QString &backupFile)
 {
     if (!QFileInfo(backupFile).isFile())
-        throw Refusal{damaged(QStringLiteral("文件不存在：") + QDir::toNativeSeparators(backupFile))};
+        throw damaged(QStringLiteral("文件不存在：") + QDir::toNativeSeparators(backupFile));
     // The data file in use is no backup: read without its log it would lack the latest work.
     if (Backup::isLiveFile(m_live, backupFile))
-        throw Refusal{Failed + QStringLiteral("\n不能从正在使用的数据文件恢复。")};
+        throw failed(QStringLiteral("不能从正在使用的数据文件恢复。"));
     // The copy lies in the home, where the next start or restore finds it should this one be killed.
     try {
         Backup::removeLeftovers();
         m_copy.create(AppSettings::current().home());
     } catch (const DbError &e) {
-        throw Refusal{Failed + '\n' + e.message()};
+        throw failed(e.message());
     }
     copyInto(backupFile, m_copy.path());
     const qint64 size = QFileInfo(m_copy.path()).size();
@@ -119,7 +124,7 @@ void Restore::check(const QString &backupFile)
     try {
         backup->open(config);
     } catch (const DbError &) {
-        throw Refusal{damaged(notABackup)};
+        throw damaged(notABackup);
     }
     int version = 0;
     try {
@@ -128,7 +133,7 @@ void Restore::check(const QString &backupFile)
         checks.disarm();
         checks.checkIntegrity();
         if (!StartupChecks::contentProblem(*backup).isEmpty())
-            throw Refusal{WrongKind};
+            throw refused(WrongKind);
         version = checks.checkVersion();
         if (version < Schema::currentVersion) {
             if (m_timeLimit.count() < 0)
@@ -138,10 +143,10 @@ void Restore::check(const QString &backupFile)
             } catch (const DbError &e) {
                 if (backup->workLimitReached())
                     throw;
-                throw Refusal{damaged(QStringLiteral("备份文件（数据库版本 %1）不能升级到本版本：%2").arg(version).arg(e.message()))};
+                throw damaged(QStringLiteral("备份文件（数据库版本 %1）不能升级到本版本：%2").arg(version).arg(e.message()));
             }
             if (StartupChecks::read(*backup).dbver != Schema::currentVersion)
-                throw Refusal{damaged(QStringLiteral("备份文件升级后的数据库版本不是 %1").arg(Schema::currentVersion))};
+                throw damaged(QStringLiteral("备份文件升级后的数据库版本不是 %1").arg(Schema::currentVersion));
         }
         checks.checkTables();
         checks.checkValues();
@@ -160,18 +165,18 @@ void Restore::check(const QString &backupFile)
         backup->setWorkLimit(QDeadlineTimer(QDeadlineTimer::Forever));
     } catch (const BackupRefusal &r) {
         switch (r.kind) {
-        case BackupRefusal::WrongKind: throw Refusal{WrongKind};
-        case BackupRefusal::TooNew: throw Refusal{TooNew};
+        case BackupRefusal::WrongKind: throw refused(WrongKind);
+        case BackupRefusal::TooNew: throw refused(TooNew);
         case BackupRefusal::Damaged: break;
         }
-        throw Refusal{damaged(r.reason)};
+        throw damaged(r.reason);
     } catch (const DbError &e) {
         if (backup->workLimitReached())
-            throw Refusal{damaged(QStringLiteral("检查备份文件超过了允许的时间，已停止（文件中可能有耗时的内容）"))};
+            throw damaged(QStringLiteral("检查备份文件超过了允许的时间，已停止（文件中可能有耗时的内容）"));
         const int code = e.nativeCode().toInt() % 256;
         if (code == 11 /* SQLITE_CORRUPT */ || code == 26 /* SQLITE_NOTADB */)
-            throw Refusal{damaged(QStringLiteral("备份文件已损坏（%1）").arg(e.message()))};
-        throw Refusal{Failed + '\n' + e.message()};
+            throw damaged(QStringLiteral("备份文件已损坏（%1）").arg(e.message()));
+        throw failed(e.message());
     }
     m_backup = std::move(backup);
 }
@@ -234,14 +239,19 @@ QString Restore::replace(const QDateTime &now)
     return kept;
 }
 
-QString Restore::run(const QString &backupFile)
+RestoreOutcome Restore::finish()
 {
-    if (QString problem = prepare(backupFile); !problem.isEmpty())
-        return problem;
     try {
         replace();
     } catch (const DbError &e) {
-        return Failed + '\n' + e.message();
+        return {RestoreOutcome::Failed, Failed, e.message()};
     }
-    return {};
+    return {RestoreOutcome::Done, Done, m_note};
+}
+
+RestoreOutcome Restore::run(const QString &backupFile)
+{
+    if (RestoreOutcome checked = prepare(backupFile); checked.kind != RestoreOutcome::Ready)
+        return checked;
+    return finish();
 }

@@ -12,6 +12,23 @@
 
 class Database;
 
+// What a restore (or its checks) came to. The message and its detail are shown as they are, the
+// detail on a second line; the kind decides what happens next.
+struct RestoreOutcome {
+    enum Kind {
+        Ready,    // the checks passed: the backup can be restored
+        Done,     // restored; the detail says what the restore set right, if anything
+        Refused,  // the file is no backup this program can restore; the live data is unchanged
+        Failed,   // the restore could not be done (disk, engine); the live data is unchanged
+    };
+    Kind kind = Ready;
+    QString message;
+    QString detail;
+
+    // The text the operator is shown: the message, the detail on a second line.
+    QString text() const { return detail.isEmpty() ? message : message + '\n' + detail; }
+};
+
 class Restore {
 public:
     static inline const QString NotData = QStringLiteral("数据错误！");
@@ -25,12 +42,9 @@ public:
 
     // Checks that backupFile is a sound data file of this program that this version can use, on a
     // private copy in the program home brought up to date; the backup file itself is only read, and
-    // nothing stored in it runs. Returns NotData, WrongKind or TooNew, NotData with what is wrong on a
-    // second line (the table, row key and column), Failed with the reason on a second line, or an
-    // empty text when the backup can be restored.
-    QString prepare(const QString &backupFile);
-    // Whether a text of prepare() refuses the backup itself (rather than saying the restore failed).
-    static bool refuses(const QString &problem);
+    // nothing stored in it runs. Ready when the backup can be restored; Refused with NotData (and
+    // what is wrong: the table, row key and column), WrongKind or TooNew; Failed with the reason.
+    RestoreOutcome prepare(const QString &backupFile);
     // After prepare(): what the restore will set right and says so after Done (the stock of items
     // whose documents add up to something else), or an empty text.
     QString note() const { return m_note; }
@@ -45,9 +59,11 @@ public:
     // then as it was. Returns the path of the kept copy.
     QString replace(const QDateTime &now = QDateTime::currentDateTime());
 
-    // prepare() and replace() in one, for the command line: an empty text on success, else the
-    // message and reason.
-    QString run(const QString &backupFile);
+    // After prepare(): replace() told as an outcome, Done with the note or Failed with the engine's
+    // words.
+    RestoreOutcome finish();
+    // prepare() and finish() in one, for the command line.
+    RestoreOutcome run(const QString &backupFile);
 
 private:
     void check(const QString &backupFile);

@@ -1,7 +1,6 @@
 #include "restorewindow.h"
 #include "maintenance/maintenancewindow.h"
 #include "maintenance/restore.h"
-#include "core/database.h"
 #include "widgets/filedialogs.h"
 #include "widgets/guarded.h"
 #include "widgets/messages.h"
@@ -27,26 +26,16 @@ void RestoreWindow::restore()
     if (path.isEmpty())
         return;
     Restore restore(m_db);
-    const QString problem = restore.prepare(path);
-    if (Restore::refuses(problem)) {
-        Messages::info(this, problem);
+    RestoreOutcome outcome = restore.prepare(path);
+    if (outcome.kind == RestoreOutcome::Ready) {
+        // The other windows show data that is about to change under them.
+        closeOtherModuleWindows();
+        outcome = restore.finish();
+    }
+    Messages::info(this, outcome.text());
+    // A file that is no usable backup is done with; a failure may be put right and tried again.
+    if (outcome.kind != RestoreOutcome::Failed)
         close();
-        return;
-    }
-    if (!problem.isEmpty()) {
-        Messages::info(this, problem);
-        return;
-    }
-    // The other windows show data that is about to change under them.
-    closeOtherModuleWindows();
-    try {
-        restore.replace();
-    } catch (const DbError &e) {
-        Messages::info(this, Restore::Failed + '\n' + e.message());
-        return;
-    }
-    Messages::info(this, restore.note().isEmpty() ? Restore::Done : Restore::Done + '\n' + restore.note());
-    close();
 }
 
 void RestoreWindow::closeOtherModuleWindows()

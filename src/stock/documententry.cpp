@@ -1,10 +1,8 @@
 #include "documententry.h"
-#include "saveresultbox.h"
 #include "core/codematch.h"
 #include "core/decimals.h"
 #include "widgets/commandhost.h"
 #include "widgets/datagrid.h"
-#include "widgets/dateedit.h"
 #include "widgets/enternavigation.h"
 #include "widgets/guarded.h"
 #include "widgets/messages.h"
@@ -50,11 +48,9 @@ DocumentEntryWindow::DocumentEntryWindow(Database &db, const Setup &setup, QWidg
     setWindowTitle(setup.caption);
     setProperty("systemMenuOnly", true);
 
-    m_dateEdit = DateEdit::create("DateTimePicker1", DateEdit::Format::Long);
+    m_dateEdit = DocumentParts::dateField("DateTimePicker1");
     auto *headerBox = new QGroupBox;
     m_headerLayout = new QGridLayout(headerBox);
-    m_headerLayout->addWidget(new QLabel(setup.dateLabel), 0, 0, Qt::AlignRight);
-    m_headerLayout->addWidget(m_dateEdit, 0, 1);
 
     m_grid = new DataGrid;
     m_grid->setObjectName("DBGridEh1");
@@ -87,6 +83,7 @@ DocumentEntryWindow::DocumentEntryWindow(Database &db, const Setup &setup, QWidg
     auto *pick = button("BitBtn9", QStringLiteral("..."));
     pick->setFocusPolicy(Qt::NoFocus);  // Enter in the code field goes straight on to the quantity
     pick->setFixedWidth(32);
+    using DocumentParts::readOnlyField;
     m_nameEdit = readOnlyField("Edit4");
     m_specEdit = readOnlyField("Edit5");
     m_unitEdit = readOnlyField("Edit6");
@@ -165,13 +162,9 @@ QWidget *DocumentEntryWindow::quantityField()
     return m_quantityEdit;
 }
 
-QLineEdit *DocumentEntryWindow::readOnlyField(const char *name)
+void DocumentEntryWindow::addHeaderFields(const QList<std::pair<QString, QWidget *>> &fields)
 {
-    QLineEdit *e = entryField(name);
-    e->setReadOnly(true);
-    e->setFocusPolicy(Qt::ClickFocus);
-    e->setStyleSheet("QLineEdit { background: rgb(236, 242, 250); }");
-    return e;
+    DocumentParts::addPairs(m_headerLayout, QList<std::pair<QString, QWidget *>>{{m_setup.dateLabel, m_dateEdit}} + fields, 2);
 }
 
 QPushButton *DocumentEntryWindow::addCommandButton(const char *name, const QString &text)
@@ -424,30 +417,15 @@ void DocumentEntryWindow::openPicker()
 
 void DocumentEntryWindow::save()
 {
-    if (m_saved)
+    if (m_saveFlow.saved())
         return;
     QList<DocumentLine> lines;
     for (int r = 0; r < m_lines.rowCount(); ++r)
         lines.append({m_lines.text(r, "bgypbh"), m_lines.value(r, "sl").toDouble(), m_lines.value(r, "dj").toDouble()});
-    const SaveResult result = saveDocument(lines);
-    // The message first, then the focus to where the storekeeper acts on it.
-    SaveResultBox::show(this, result);
-    if (!result.focus.isEmpty())
-        if (auto *w = findChild<QWidget *>(result.focus))
-            w->setFocus();
-    if (!result.saved())
-        return;
-    // Stored: whatever printing does, this window never stores the document a second time.
-    m_saved = true;
-    m_saveButton->setEnabled(false);
-    try {
+    m_saveFlow.finish(this, m_saveButton, saveDocument(lines), [this](const QString &number) {
         if (PrintService *printing = PrintService::instance())
-            printing->print(this, voucherName(), m_lines, voucherVariables(result.number));
-    } catch (...) {
-        close();
-        throw;
-    }
-    close();
+            printing->print(this, voucherName(), m_lines, voucherVariables(number));
+    });
 }
 
 void DocumentEntryWindow::runInstead(const QString &command)

@@ -2,6 +2,7 @@
 // or mnemonic, the entry fields with "确定", the line list with its footer, the line commands and
 // the save-then-print-then-close flow. Each window adds its own header and rules.
 #pragma once
+#include "documentparts.h"
 #include "documentsave.h"
 #include "itemlookup.h"
 #include "core/rowset.h"
@@ -12,7 +13,6 @@ class Database;
 class DataGrid;
 class QDateEdit;
 class QGridLayout;
-class QGroupBox;
 class QHBoxLayout;
 class QLineEdit;
 class QPushButton;
@@ -69,8 +69,8 @@ protected:
     void runInstead(const QString &command);
     QPushButton *addShortcutButton(const char *name);
     QPushButton *addCommandButton(const char *name, const QString &text);
-    // A read-only field filled by the program: tinted, reached by a click but never by Enter/Tab.
-    static QLineEdit *readOnlyField(const char *name);
+    // The header's label and field pairs after the date, two to a line.
+    void addHeaderFields(const QList<std::pair<QString, QWidget *>> &fields);
     // The header's controls, in focus order: they come first in the window's chain.
     void setHeaderFocusOrder(const QList<QWidget *> &header);
     void setPrice(const QString &text);
@@ -81,7 +81,7 @@ protected:
     ItemLookup m_lookup;
     Setup m_setup;
     QDateEdit *m_dateEdit;
-    QGridLayout *m_headerLayout;   // the window's header: label/field pairs from column 2 on, date at 0/1
+    QGridLayout *m_headerLayout;   // the window's header: the date and addHeaderFields()
     QHBoxLayout *m_entryExtras;    // fields shown before the quantity (stock-out: last issue, stock)
     QLineEdit *m_codeEdit, *m_nameEdit, *m_specEdit, *m_unitEdit;
     QLineEdit *m_quantityEdit, *m_priceEdit, *m_amountEdit;
@@ -106,7 +106,6 @@ private:
     QVBoxLayout *m_commands;
     QPushButton *m_acceptButton, *m_saveButton, *m_newButton, *m_quitButton, *m_helpButton;
     QList<QPushButton *> m_commandButtons;
-    QString m_lookedUp;  // the code text the last lookup ran for; a new lookup needs a new text
-    bool m_hasLookedUp = false;
-    bool m_saved = false;  // the document is stored: 保存 does nothing more
+    bool m_hasLookedUp = false;  // the code field's text was looked up; a new text needs a new lookup
+    SaveFlow m_saveFlow;
 };

@@ -11,8 +11,6 @@
 #include "widgets/messages.h"
 #include <QDateEdit>
 #include <QGridLayout>
-#include <QHBoxLayout>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -32,16 +30,9 @@ StockInWindow::StockInWindow(Database &db, QWidget *parent)
     m_remarkEdit->setObjectName("Edit2");
     GbkLimit::apply(m_remarkEdit, 255);
 
-    auto *supplier = new QHBoxLayout;
-    supplier->addWidget(m_supplierList, 1);
-    supplier->addWidget(addSupplier);
-    m_headerLayout->addWidget(new QLabel(QStringLiteral("供货商：")), 0, 2, Qt::AlignRight);
-    m_headerLayout->addLayout(supplier, 0, 3);
-    m_headerLayout->addWidget(new QLabel(QStringLiteral("发票编号：")), 1, 0, Qt::AlignRight);
-    m_headerLayout->addWidget(m_invoiceEdit, 1, 1);
-    m_headerLayout->addWidget(new QLabel(QStringLiteral("备注：")), 1, 2, Qt::AlignRight);
-    m_headerLayout->addWidget(m_remarkEdit, 1, 3);
-    m_headerLayout->setColumnStretch(1, 1);
+    addHeaderFields({{QStringLiteral("供货商："), DocumentParts::withAddButton(m_supplierList, addSupplier)},
+                     {QStringLiteral("发票编号："), m_invoiceEdit},
+                     {QStringLiteral("备注："), m_remarkEdit}});
     m_headerLayout->setColumnStretch(3, 2);
 
     connectGuarded(addCommandButton("BitBtn7", QStringLiteral("最低价")), &QPushButton::clicked, this,

@@ -10,21 +10,10 @@
 #include "widgets/messages.h"
 #include <QComboBox>
 #include <QDateEdit>
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-
-namespace {
-QHBoxLayout *withAddButton(QWidget *list, QPushButton *add)
-{
-    auto *row = new QHBoxLayout;
-    row->addWidget(list, 1);
-    row->addWidget(add);
-    return row;
-}
-}
 
 StockOutWindow::StockOutWindow(Database &db, QWidget *parent)
     : DocumentEntryWindow(db,
@@ -43,23 +32,16 @@ StockOutWindow::StockOutWindow(Database &db, QWidget *parent)
     m_remarkEdit = new QLineEdit;
     m_remarkEdit->setObjectName("Edit2");
     GbkLimit::apply(m_remarkEdit, 255);
-    m_lastIssueEdit = readOnlyField("Edit1");
-    m_stockEdit = readOnlyField("Edit8");
+    m_lastIssueEdit = DocumentParts::readOnlyField("Edit1");
+    m_stockEdit = DocumentParts::readOnlyField("Edit8");
     m_stockEdit->setText("0");
 
-    QGridLayout *h = m_headerLayout;
-    h->addWidget(new QLabel(QStringLiteral("领用部门：")), 0, 2, Qt::AlignRight);
-    h->addLayout(withAddButton(m_departmentList, addDepartment), 0, 3);
-    h->addWidget(new QLabel(QStringLiteral("领用原因：")), 1, 0, Qt::AlignRight);
-    h->addWidget(m_reasonCombo, 1, 1);
-    h->addWidget(new QLabel(QStringLiteral("领 用 人：")), 1, 2, Qt::AlignRight);
-    h->addLayout(withAddButton(m_personList, addPerson), 1, 3);
-    h->addWidget(new QLabel(QStringLiteral("生产单编号：")), 2, 0, Qt::AlignRight);
-    h->addWidget(m_orderCombo, 2, 1);
-    h->addWidget(new QLabel(QStringLiteral("备注：")), 2, 2, Qt::AlignRight);
-    h->addWidget(m_remarkEdit, 2, 3);
-    h->setColumnStretch(1, 1);
-    h->setColumnStretch(3, 1);
+    using DocumentParts::withAddButton;
+    addHeaderFields({{QStringLiteral("领用部门："), withAddButton(m_departmentList, addDepartment)},
+                     {QStringLiteral("领用原因："), m_reasonCombo},
+                     {QStringLiteral("领 用 人："), withAddButton(m_personList, addPerson)},
+                     {QStringLiteral("生产单编号："), m_orderCombo},
+                     {QStringLiteral("备注："), m_remarkEdit}});
     m_entryExtras->addWidget(new QLabel(QStringLiteral("上次领用：")));
     m_entryExtras->addWidget(m_lastIssueEdit, 1);
     m_entryExtras->addWidget(new QLabel(QStringLiteral("库存：")));

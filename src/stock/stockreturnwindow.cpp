@@ -1,9 +1,8 @@
 #include "stockreturnwindow.h"
-#include "saveresultbox.h"
+#include "documentparts.h"
 #include "core/session.h"
 #include "widgets/commandhost.h"
 #include "widgets/datagrid.h"
-#include "widgets/dateedit.h"
 #include "widgets/enternavigation.h"
 #include "widgets/gbklimit.h"
 #include "widgets/guarded.h"
@@ -18,7 +17,6 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
@@ -103,15 +101,10 @@ private:
     QTableView *m_view;
 };
 
-QLineEdit *field(const char *name, bool readOnly)
+QLineEdit *field(const char *name)
 {
     auto *e = new QLineEdit;
     e->setObjectName(name);
-    if (readOnly) {
-        e->setReadOnly(true);
-        e->setFocusPolicy(Qt::ClickFocus);  // the Enter walk passes over what cannot be typed into
-        e->setStyleSheet("QLineEdit { background: rgb(236, 236, 236); }");
-    }
     return e;
 }
 
@@ -122,32 +115,19 @@ QGroupBox *group(const QString &title, const char *titleColour)
     return g;
 }
 
-// Label and field pairs, `perLine` pairs to a line.
-void addPairs(QGridLayout *grid, const QList<std::pair<QString, QWidget *>> &pairs, int perLine)
-{
-    for (int i = 0; i < pairs.size(); ++i) {
-        const int row = i / perLine, column = 2 * (i % perLine);
-        auto *label = new QLabel(pairs[i].first);
-        label->setBuddy(pairs[i].second);
-        grid->addWidget(label, row, column, Qt::AlignRight);
-        grid->addWidget(pairs[i].second, row, column + 1);
-        grid->setColumnStretch(column + 1, 1);
-    }
-}
-
 using Buttons::button;
 
 }
 
 StockReturnWindow::StockReturnWindow(Database &db, QWidget *parent)
-    : QWidget(parent), m_db(db), m_returns(db)
+    : QWidget(parent), m_returns(db)
 {
     setObjectName("frmckth");
     setWindowTitle(QStringLiteral("物料出库退回登记"));
     setProperty(ModuleRegistry::SystemMenuOnly, true);
 
     const char *keyStyle = "color: red;";
-    m_stockOutEdit = field("Edit1", false);
+    m_stockOutEdit = field("Edit1");
     m_stockOutEdit->setStyleSheet(QStringLiteral("QLineEdit { %1 }").arg(QLatin1String(keyStyle)));
     GbkLimit::apply(m_stockOutEdit, 30);
     m_reasonCombo = new QComboBox;
@@ -156,22 +136,21 @@ StockReturnWindow::StockReturnWindow(Database &db, QWidget *parent)
     m_reasonCombo->setInsertPolicy(QComboBox::NoInsert);
     m_reasonCombo->setStyleSheet(QStringLiteral("QComboBox { %1 }").arg(QLatin1String(keyStyle)));
     GbkLimit::apply(m_reasonCombo->lineEdit(), 255);
-    m_returnDate = DateEdit::create("DateTimePicker2", DateEdit::Format::Long);
-    m_remarkEdit = field("Edit7", false);
+    m_returnDate = DocumentParts::dateField("DateTimePicker2");
+    m_remarkEdit = field("Edit7");
     GbkLimit::apply(m_remarkEdit, 255);
 
-    m_stockOutDate = DateEdit::create("DateTimePicker1", DateEdit::Format::Long);
-    m_stockOutDate->setEnabled(false);
-    // Shown for reading like the read-only fields beside it: dark text, not the faint disabled grey.
-    m_stockOutDate->setStyleSheet(QStringLiteral("QDateEdit:disabled { color: black; background: rgb(236, 236, 236); }"));
-    m_departmentEdit = field("Edit3", true);
-    m_personEdit = field("Edit4", true);
-    m_stockOutReasonEdit = field("Edit5", true);
-    m_productionOrderEdit = field("Edit6", true);
-    m_stockOutRemarkEdit = field("Edit2", true);
+    using DocumentParts::readOnlyField;
+    m_stockOutDate = DocumentParts::readOnlyDate("DateTimePicker1");
+    m_departmentEdit = readOnlyField("Edit3");
+    m_personEdit = readOnlyField("Edit4");
+    m_stockOutReasonEdit = readOnlyField("Edit5");
+    m_productionOrderEdit = readOnlyField("Edit6");
+    m_stockOutRemarkEdit = readOnlyField("Edit2");
 
     QGroupBox *returnBox = group(QStringLiteral("退回单信息"), "blue");
     auto *returnGrid = new QGridLayout(returnBox);
+    using DocumentParts::addPairs;
     addPairs(returnGrid, {{QStringLiteral("请输入出库单编号："), m_stockOutEdit}, {QStringLiteral("退回原因："), m_reasonCombo},
                           {QStringLiteral("退回日期："), m_returnDate}, {QStringLiteral("备注："), m_remarkEdit}},
              2);
@@ -330,7 +309,7 @@ bool StockReturnWindow::acceptQuantity(int row, const QString &text, QString &me
 
 void StockReturnWindow::save()
 {
-    if (m_saved)
+    if (m_saveFlow.saved())
         return;
     // A quantity still being typed counts, whichever way 保存 was reached.
     QTableView *view = m_grid->view();
@@ -361,23 +340,9 @@ void StockReturnWindow::save()
     for (int r = 0; r < lines.rowCount(); ++r)
         document.returned.insert(lines.text(r, "bgypbh"), lines.value(r, ReturnedField).toDouble());
 
-    const SaveResult result = m_returns.save(document);
-    SaveResultBox::show(this, result);
-    if (!result.focus.isEmpty())
-        if (auto *w = findChild<QWidget *>(result.focus))
-            w->setFocus();
-    if (!result.saved())
-        return;
-    // Stored: whatever printing does, this window never stores the return a second time.
-    m_saved = true;
-    m_saveButton->setEnabled(false);
-    try {
-        printVoucher(result.number, document.date.toString(Qt::ISODate));
-    } catch (...) {
-        close();
-        throw;
-    }
-    close();
+    m_saveFlow.finish(this, m_saveButton, m_returns.save(document), [&](const QString &number) {
+        printVoucher(number, document.date.toString(Qt::ISODate));
+    });
 }
 
 void StockReturnWindow::printVoucher(const QString &returnNumber, const QString &date)

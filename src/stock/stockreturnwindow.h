@@ -1,5 +1,6 @@
 // The return window "物料出库退回登记": goods coming back against one stock-out document, line by line.
 #pragma once
+#include "documentparts.h"
 #include "returnsave.h"
 #include <QWidget>
 #include <optional>
@@ -37,7 +38,6 @@ private:
     bool acceptQuantity(int row, const QString &text, QString &message);
     void printVoucher(const QString &returnNumber, const QString &date);
 
-    Database &m_db;
     ReturnSave m_returns;
     std::optional<StockOutForReturn> m_shown;
 
@@ -50,6 +50,6 @@ private:
         *m_stockOutRemarkEdit;   // Edit3, Edit4, Edit5, Edit6, Edit2
     DataGrid *m_grid;            // DBGridEh1
     QPushButton *m_saveButton, *m_quitButton, *m_helpButton;  // BitBtn1, BitBtn3, BitBtn15
-    bool m_saved = false;  // the return is stored: 保存 does nothing more
+    SaveFlow m_saveFlow;
     bool m_quantityRefused = false;  // the last quantity typed was refused
 };

@@ -6,10 +6,19 @@
 #include <QTextEdit>
 #include <QWidget>
 
+namespace {
+const char *const OwnEnter = "karvelOwnEnter";
+}
+
 void EnterNavigation::install(QWidget *window)
 {
     auto *filter = new EnterNavigation(window);
     qApp->installEventFilter(filter);
+}
+
+void EnterNavigation::leaveEnterTo(QWidget *field)
+{
+    field->setProperty(OwnEnter, true);
 }
 
 bool EnterNavigation::eventFilter(QObject *watched, QEvent *event)
@@ -24,7 +33,7 @@ bool EnterNavigation::eventFilter(QObject *watched, QEvent *event)
     if (!focus || !window || focus != QApplication::focusWidget() || !window->isAncestorOf(focus))
         return false;
     // Multi-line texts keep Enter for their line breaks.
-    if (qobject_cast<QTextEdit *>(focus) || qobject_cast<QPlainTextEdit *>(focus))
+    if (qobject_cast<QTextEdit *>(focus) || qobject_cast<QPlainTextEdit *>(focus) || focus->property(OwnEnter).toBool())
         return false;
     if (auto *button = qobject_cast<QAbstractButton *>(focus)) {
         button->click();

@@ -7,6 +7,8 @@ class EnterNavigation : public QObject {
 public:
     // Watches every key of window before its controls see it.
     static void install(QWidget *window);
+    // Enter in field is the field's own (a QLineEdit then emits returnPressed): it does not move on.
+    static void leaveEnterTo(QWidget *field);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -114,6 +114,7 @@ private slots:
     void finalRowsAreRed();
     void queryWithoutRowsLeavesCommandsDisabled();
     void conditionsReachTheQuery();
+    void enterInCodeRunsTheQuery_data();
     void enterInCodeRunsTheQuery();
     void detailAndDoubleClickOpenTheItem();
     void picturesAreViewOnly();
@@ -282,8 +283,16 @@ void TestFrmzccx::conditionsReachTheQuery()
     QVERIFY(w.grid()->rows().isEmpty());
 }
 
+void TestFrmzccx::enterInCodeRunsTheQuery_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::newRow("Enter") << int(Qt::Key_Return);
+    QTest::newRow("Enter of the number pad") << int(Qt::Key_Enter);
+}
+
 void TestFrmzccx::enterInCodeRunsTheQuery()
 {
+    QFETCH(int, key);
     TestHome home;
     fill(home.db());
     EquipmentQueryWindow w(home.db());
@@ -292,7 +301,7 @@ void TestFrmzccx::enterInCodeRunsTheQuery()
     auto *code = child<QLineEdit>(&w, "Edit3");
     code->setFocus();
     QTest::keyClicks(code, "2024010002");
-    QTest::keyClick(code, Qt::Key_Return);
+    QTest::keyClick(code, Qt::Key(key));
     QCOMPARE(shownCodes(w.grid()), QStringList{"2024010002"});
     QCOMPARE(code->selectedText(), QString("2024010002"));
     QCOMPARE(QApplication::focusWidget(), code);

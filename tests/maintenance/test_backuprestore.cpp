@@ -299,6 +299,8 @@ private slots:
     void restoreWindowClosesOtherWindows();
     void restoreWindowRefusalCloses_data();
     void restoreWindowRefusalCloses();
+    void restoreWindowFailureStaysOpen_data();
+    void restoreWindowFailureStaysOpen();
     void commandLine();
     void commandLineProgram();
     void roundTripThroughTheServer();
@@ -450,7 +452,9 @@ void TestBackupRestore::restoreChecks()
     const QByteArray before = QFile::exists(file) ? [&] { QFile f(file); f.open(QIODevice::ReadOnly); return f.readAll(); }() : QByteArray();
     if (statements == QStringList({"missing"}))
         message += QDir::toNativeSeparators(file);
-    QCOMPARE(Restore(home.db()).run(file), message);
+    const RestoreOutcome outcome = Restore(home.db()).run(file);
+    QCOMPARE(outcome.text(), message);
+    QCOMPARE(outcome.kind, RestoreOutcome::Refused);
     QCOMPARE(operatorName(home.db(), "0005"), QString("现有"));
     QVERIFY(keptCopies(home).isEmpty());
     if (QFile::exists(file)) {  // the backup is only read
@@ -471,7 +475,7 @@ void TestBackupRestore::restoreGoodBackup()
     home.db().exec("insert into byxxgb (czybh, xmbh) values ('0005', '01')");
 
     Restore restore(home.db());
-    QCOMPARE(restore.prepare(file), QString());
+    QCOMPARE(restore.prepare(file).kind, RestoreOutcome::Ready);
     const QString kept = restore.replace(QDateTime(QDate(2024, 5, 7), QTime(14, 30, 5)));
     QCOMPARE(QFileInfo(kept).fileName(), "karv_old2024-05-07_143005" + keptExtension(home));
     QCOMPARE(QFileInfo(kept).absolutePath(), keptFolder(home));
@@ -493,12 +497,12 @@ void TestBackupRestore::restoreGoodBackup()
 
     // A second restore in the same second keeps its own copy; the data file in use is no backup.
     Restore again(home.db());
-    QCOMPARE(again.prepare(file), QString());
+    QCOMPARE(again.prepare(file).kind, RestoreOutcome::Ready);
     QCOMPARE(QFileInfo(again.replace(QDateTime(QDate(2024, 5, 7), QTime(14, 30, 5)))).fileName(),
              "karv_old2024-05-07_143005_2" + keptExtension(home));
     QCOMPARE(db.scalar("select db from sysset").toString(), home.config().kind);
     if (!home.server())
-        QVERIFY(Restore(home.db()).prepare(home.dataFile()).contains("正在使用"));
+        QVERIFY(Restore(home.db()).prepare(home.dataFile()).text().contains("正在使用"));
 }
 
 void TestBackupRestore::restoreOlderVersionBackup()
@@ -507,7 +511,7 @@ void TestBackupRestore::restoreOlderVersionBackup()
     const QString file = home.path() + "/old.kvb";
     makeDataFile(file, {"insert into czyb (czybh, czyxm, kl) values ('0007', '旧用户', 'abc')"}, 3);
     MessageLog log;
-    QCOMPARE(Restore(home.db()).run(file), QString());
+    QCOMPARE(Restore(home.db()).run(file).kind, RestoreOutcome::Done);
     Database &db = home.db();
     QCOMPARE(db.scalar("select dbver from sysset").toInt(), Schema::currentVersion);
     QCOMPARE(operatorName(db, "0007"), QString("旧用户"));
@@ -533,9 +537,10 @@ void TestBackupRestore::restoreFailingHalfwayChangesNothing()
     TestEngine::refuse(db, "fail_restore", "insert", "xgxmb", {}, "disk full");
     const int items = db.scalar("select count(*) from xgxmb").toInt();
 
-    const QString result = Restore(db).run(file);
-    QVERIFY(result.startsWith(Restore::Failed + "\n"));
-    QVERIFY(result.contains("disk full"));
+    const RestoreOutcome result = Restore(db).run(file);
+    QCOMPARE(result.kind, RestoreOutcome::Failed);
+    QVERIFY(result.text().startsWith(Restore::Failed + "\n"));
+    QVERIFY(result.text().contains("disk full"));
     QCOMPARE(operatorName(db, "0005"), QString("现有"));
     QVERIFY(!db.hasRow("select 1 from czyb where czybh = '0009'"));
     QCOMPARE(db.scalar("select count(*) from xgxmb").toInt(), items);
@@ -610,6 +615,44 @@ void TestBackupRestore::restoreWindowRefusalCloses()
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(window.isNull());
     QVERIFY(!other.isNull());  // nothing restored, nothing closed
+}
+
+void TestBackupRestore::restoreWindowFailureStaysOpen_data()
+{
+    QTest::addColumn<bool>("fromTheDataFileInUse");  // else the engine fails halfway through
+    QTest::newRow("the engine fails") << false;
+    QTest::newRow("the data file in use") << true;
+}
+
+// A restore that could not be done is told and the window stays, to try again once it is put right.
+void TestBackupRestore::restoreWindowFailureStaysOpen()
+{
+    QFETCH(bool, fromTheDataFileInUse);
+    TestHome home;
+    if (fromTheDataFileInUse && home.server())
+        QSKIP("a server store has no data file to choose");
+    Database &db = home.db();
+    QString file = home.path() + "/good.kvb";
+    db.exec("insert into czyb (czybh, czyxm) values ('0009', '备份员')");
+    Backup::write(db, file, false);
+    db.exec("delete from czyb where czybh = '0009'");
+    if (fromTheDataFileInUse)
+        file = home.dataFile();
+    else
+        TestEngine::refuse(db, "fail_restore", "insert", "xgxmb", {}, "disk full");
+    QMdiArea area;
+    ModuleRegistry modules(&area);
+    modules.add("restore", [&] { return new RestoreWindow(db); });
+    QPointer<QWidget> window = modules.open("restore");
+    MessageLog log;
+    ChosenFile chosen(file);
+    child<QPushButton>(window, "BitBtn1")->click();
+    QCOMPARE(log.texts().size(), 1);
+    QVERIFY2(log.texts().first().startsWith(Restore::Failed + "\n"), qPrintable(log.texts().first()));
+    QVERIFY(log.texts().first().contains(fromTheDataFileInUse ? "正在使用" : "disk full"));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!window.isNull() && !window->isHidden());
+    QVERIFY(!db.hasRow("select 1 from czyb where czybh = '0009'"));
 }
 
 void TestBackupRestore::commandLine()
@@ -729,7 +772,7 @@ void TestBackupRestore::roundTripThroughTheServer()
     {
         Database server;
         server.open(config);
-        QCOMPARE(Restore(server).run(first), QString());
+        QCOMPARE(Restore(server).run(first).kind, RestoreOutcome::Done);
         QCOMPARE(server.scalar("select db from sysset").toString(), QString("postgresql"));
         Backup::write(server, second, false);
         // New pictures are numbered past the restored ones.
@@ -766,7 +809,7 @@ void TestBackupRestore::restoreNeverLowersTheIssuedNumbers()
     db.exec("delete from djbhb where djlx = 'P'");
 
     Restore restore(db);
-    QCOMPARE(restore.prepare(file), QString());
+    QCOMPARE(restore.prepare(file).kind, RestoreOutcome::Ready);
     restore.replace();
     QStringList recorded;
     QSqlQuery q = db.exec("select djlx, rq, zdlsh from djbhb order by djlx, rq");
@@ -879,30 +922,26 @@ void TestBackupRestore::craftedBackups()
     auto liveBytes = [&] { return home.server() ? QByteArray() : bytesOf(home.dataFile()) + bytesOf(home.dataFile() + "-wal"); };
     const QByteArray liveBefore = liveBytes();
 
-    QString result, note;
+    RestoreOutcome result;
+    QString note;
     {
         Restore restore(db);
         result = restore.prepare(file);
-        if (result.isEmpty()) {
-            try {
-                restore.replace();
-            } catch (const DbError &e) {
-                result = e.message();
-            }
-        }
+        if (result.kind == RestoreOutcome::Ready)
+            result = restore.finish();
         note = restore.note();
     }
     QCOMPARE(bytesOf(file), backupBefore);  // the backup is only read
     QVERIFY(partialFiles(home.path()).isEmpty());
     if (!message.isEmpty()) {
-        QVERIFY2(result.startsWith(message), qPrintable(result));
-        QVERIFY(Restore::refuses(result));
+        QVERIFY2(result.text().startsWith(message), qPrintable(result.text()));
+        QCOMPARE(result.kind, RestoreOutcome::Refused);
         QCOMPARE(snapshot(db), before);
         QCOMPARE(liveBytes(), liveBefore);
         QVERIFY(keptCopies(home).isEmpty());
         return;
     }
-    QCOMPARE(result, QString());
+    QVERIFY2(result.kind == RestoreOutcome::Done, qPrintable(result.text()));
     // Restored whole: every row of the backup, the stock as its documents add up. A backup of an
     // older version is brought up to date as a store is, and so gains the record of the numbers its
     // documents hold and the program's report designs.
@@ -933,7 +972,9 @@ void TestBackupRestore::checksThatTakeTooLongRefuse()
     const QStringList before = snapshot(home.db());
     Restore restore(home.db());
     restore.limitTime(std::chrono::milliseconds(0));
-    QCOMPARE(restore.prepare(file), Restore::NotData + "\n检查备份文件超过了允许的时间，已停止（文件中可能有耗时的内容）");
+    const RestoreOutcome outcome = restore.prepare(file);
+    QCOMPARE(outcome.text(), Restore::NotData + "\n检查备份文件超过了允许的时间，已停止（文件中可能有耗时的内容）");
+    QCOMPARE(outcome.kind, RestoreOutcome::Refused);
     QCOMPARE(snapshot(home.db()), before);
     QVERIFY(partialFiles(home.path()).isEmpty());
 }
@@ -960,7 +1001,7 @@ void TestBackupRestore::leftoversOfKilledRunsAreRemoved()
 
     // A restore, and the command forms, clean the home too.
     leave(home.path(), "restore2");
-    QCOMPARE(Restore(home.db()).run(elsewhere.path() + "/a.kvb"), QString());
+    QCOMPARE(Restore(home.db()).run(elsewhere.path() + "/a.kvb").kind, RestoreOutcome::Done);
     QVERIFY(partialFiles(home.path()).isEmpty());
     if (home.server())
         return;
@@ -1137,7 +1178,7 @@ void TestBackupRestore::aBackupsUnreadableRecordDoesNotLowerTheIssuedNumbers()
 
     // Refused by the checks or restored: either way the live, higher record stays.
     Restore restore(db);
-    if (restore.prepare(file).isEmpty())
+    if (restore.prepare(file).kind == RestoreOutcome::Ready)
         restore.replace();
     QCOMPARE(db.scalar("select zdlsh from djbhb where djlx = 'I'").toString(), QString("5"));
 }
@@ -1167,7 +1208,7 @@ void TestBackupRestore::reportDesignsComeBackWithTheBackup()
     catalogue.setName(id, "改过的");
     db.exec("delete from report where bbm = :bbm", {{"bbm", "物料出库单"}});
     Restore restore(db);
-    QCOMPARE(restore.prepare(file), QString());
+    QCOMPARE(restore.prepare(file).kind, RestoreOutcome::Ready);
     restore.replace();
     QCOMPARE(*catalogue.definition("我的领料单"), definition);
     QVERIFY(!catalogue.definition("改过的"));
@@ -1182,7 +1223,7 @@ void TestBackupRestore::reportDesignsComeBackWithTheBackup()
     makeDataFile(old, {}, 8);
     const QList<ReportCatalogue::Entry> inUse = catalogue.list();
     Restore restoreOld(db);
-    QCOMPARE(restoreOld.prepare(old), QString());
+    QCOMPARE(restoreOld.prepare(old).kind, RestoreOutcome::Ready);
     restoreOld.replace();
     QCOMPARE(restoreOld.note(), QString("备份中没有报表设计，现有的报表保持不变。"));
     QCOMPARE(catalogue.list().size(), inUse.size());

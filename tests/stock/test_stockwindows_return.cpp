@@ -1,5 +1,6 @@
 #include "stockfixture.h"
 #include "testsupport.h"
+#include "stock/stockoutwindow.h"
 #include "stock/stockreturnwindow.h"
 #include "stock/returnsave.h"
 #include "widgets/commandhost.h"
@@ -49,6 +50,21 @@ void typeText(QWidget *w, const QString &text)
     for (const QChar c : text)
         QTest::sendKeyEvent(QTest::Click, w, Qt::Key_unknown, QString(c), Qt::NoModifier);
 }
+
+// The colour most of a control is painted in: its background.
+QColor background(QWidget *w)
+{
+    const QImage image = w->grab().toImage();
+    QHash<QRgb, int> counts;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            ++counts[image.pixel(x, y)];
+    QRgb most = 0;
+    for (auto it = counts.begin(); it != counts.end(); ++it)
+        if (it.value() > counts.value(most))
+            most = it.key();
+    return QColor(most);
+}
 }
 
 class TestStockWindowsReturn : public QObject {
@@ -67,6 +83,8 @@ private slots:
     void saveWithoutDocument_data();
     void saveWithoutDocument();
     void saveWritesPrintsTheVoucherAndCloses();
+    void refusedSaveTellsFirstThenMovesTheFocus();
+    void readOnlyFieldsLookAsInTheOtherDocumentWindows();
     void quantityStillBeingTypedCountsOnSave();
     void refusedQuantityStopsTheSave();
     void refusalBoxRunsNoEventsInsideTheEdit();
@@ -380,6 +398,50 @@ void TestStockWindowsReturn::saveWritesPrintsTheVoucherAndCloses()
     QCOMPARE(db.scalar("select sl from bgypckmx where ckbh = :c and bgypbh = 'A'", {{"c", StockOutNumber}}).toDouble(), 4.0);
     QCOMPARE(stockOf(db, "A"), 20.0 - 10 + 2 + 4);
     QCOMPARE(ledgerMismatch(db), QString());
+}
+
+// The document deleted at another workstation after it was shown: the message comes while the
+// focus is where the storekeeper was, then the number field takes it for another number.
+void TestStockWindowsReturn::refusedSaveTellsFirstThenMovesTheFocus()
+{
+    MessageLog log;
+    open();
+    enterNumber(StockOutNumber);
+    QVERIFY(model()->setData(model()->index(0, ReturnedColumn), 1.0, Qt::EditRole));
+    for (const char *table : {"bgypckmx", "bgypckzb"})
+        m_home->db().exec(QString("delete from %1 where ckbh = :c").arg(table), {{"c", StockOutNumber}});
+    const QStringList before = contents(m_home->db());
+    QStringList focusAtMessage;
+    Messages::setResponder([&](const Messages::Box &box) {
+        log.boxes << box;
+        QWidget *f = QApplication::focusWidget();
+        focusAtMessage << (f ? f->objectName() : QString());
+        return QMessageBox::Ok;
+    });
+    auto *save = child<QPushButton>("BitBtn1");
+    save->setFocus();
+    save->click();
+    QCOMPARE(log.texts(), QStringList({ReturnSave::notFoundMessage()}));
+    QCOMPARE(focusAtMessage, QStringList({"BitBtn1"}));
+    QCOMPARE(QApplication::focusWidget(), child<QLineEdit>("Edit1"));
+    QVERIFY(m_window && m_window->isVisible());
+    QVERIFY(save->isEnabled());
+    QCOMPARE(contents(m_home->db()), before);
+    QCOMPARE(m_printer.calls, 0);
+}
+
+// What the program fills in and the storekeeper only reads is tinted as in the stock-in and
+// stock-out windows, the stock-out date too.
+void TestStockWindowsReturn::readOnlyFieldsLookAsInTheOtherDocumentWindows()
+{
+    open();
+    enterNumber(StockOutNumber);
+    StockOutWindow stockOut(m_home->db());
+    stockOut.show();
+    const QColor readOnly = background(stockOut.findChild<QWidget *>("Edit4"));  // the item's name
+    QVERIFY(readOnly != background(stockOut.findChild<QWidget *>("Edit7")));  // the quantity typed
+    for (const char *name : {"DateTimePicker1", "Edit3", "Edit4", "Edit5", "Edit6", "Edit2"})
+        QCOMPARE(background(child<QWidget>(name)).name(), readOnly.name());
 }
 
 // 保存 clicked while the cell's editor is still open: the value typed is the one saved.
