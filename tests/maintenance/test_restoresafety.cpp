@@ -86,14 +86,16 @@ void TestRestoreSafety::restoreNeverSetsThePictureNumberingBack()
     const qint64 third = pictures.add("铭牌", "3");
     pictures.remove(third);
 
-    QCOMPARE(Restore(db).run(file), QString());
+    QCOMPARE(Restore(db).run(file).kind, RestoreOutcome::Done);
     QCOMPARE(column(db, "select tpid from tpb order by tpid"), QStringList({QString::number(first)}));
     const qint64 next = Pictures(db, "2024030002", "ZCZP").add("新", "4");
     QVERIFY2(next > third, qPrintable(QString("picture number %1 after %2 and %3 were handed out").arg(next).arg(second).arg(third)));
     // A restore that fails at its very end, after the numbering was set past the restored
     // pictures, leaves it where it stood: the server never takes a numbering back with the rest.
     TestEngine::refuse(db, "fail_restore", "update", "sysset", {}, "disk full");
-    QVERIFY(Restore(db).run(file).startsWith(Restore::Failed + "\n"));
+    const RestoreOutcome failed = Restore(db).run(file);
+    QCOMPARE(failed.kind, RestoreOutcome::Failed);
+    QCOMPARE(failed.message, QStringLiteral("数据恢复失败！"));
     TestEngine::dropRefusal(db, "fail_restore", "sysset");
     QVERIFY(Pictures(db, "2024030002", "ZCZP").add("再新", "5") > next);
 }
@@ -123,7 +125,8 @@ void TestRestoreSafety::writerDuringAServerRestoreWaitsForItsEnd()
 
     std::atomic<int> restorePid{0}, writerPid{0};
     std::atomic<bool> restoreDone{false}, writerDone{false}, writerGo{false};
-    QString restoreResult, writerResult;
+    RestoreOutcome restoreResult;
+    QString writerResult;
     std::thread restoring([&] {
         Database live;
         live.open(home.config());
@@ -157,7 +160,8 @@ void TestRestoreSafety::writerDuringAServerRestoreWaitsForItsEnd()
     writing.join();
     QVERIFY2(!wroteDuringTheRestore, qPrintable("written into a half-restored store: " + writerResult));
 
-    QCOMPARE(restoreResult, QString());
+    QCOMPARE(restoreResult.message, QStringLiteral("数据恢复完毕。"));
+    QCOMPARE(restoreResult.kind, RestoreOutcome::Done);
     QVERIFY2(writerResult.startsWith("saved "), qPrintable(writerResult));
     // The restored data with the writer's item on top; what was saved after the backup is gone,
     // as a restore means.
