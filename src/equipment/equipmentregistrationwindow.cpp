@@ -1,4 +1,5 @@
 #include "equipmentregistrationwindow.h"
+#include "core/dberror.h"
 #include "core/commands.h"
 #include "core/gbk.h"
 #include "core/session.h"
@@ -501,7 +502,15 @@ void EquipmentRegistrationWindow::save()
         return;
     const QString code = m_codeEdit->text().trimmed();
     if (code.isEmpty()) {
-        const EquipmentRegistration::Result r = m_registration.saveNew(item, m_grid->rows());
+        EquipmentRegistration::Result r;
+        try {
+            r = m_registration.saveNew(item, m_grid->rows());
+        } catch (const CommitUnknown &) {
+            // The item may be registered already: saving it again from here could register it
+            // twice. The operator checks in 设备查询; 新建 starts the next item.
+            m_saveButton->setEnabled(false);
+            throw;
+        }
         Messages::info(this, r.message);
         if (r.saved)
             newItem();

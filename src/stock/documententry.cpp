@@ -405,6 +405,7 @@ void DocumentEntryWindow::newDocument()
 {
     m_lines = RowSet(LineColumns);
     showLines(-1);
+    m_saveFlow.startAfresh(m_saveButton);
     m_codeEdit->clear();
     m_codeEdit->setFocus();
 }

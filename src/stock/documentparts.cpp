@@ -67,6 +67,13 @@ void SaveFlow::finish(QWidget *window, QPushButton *saveButton, const SaveResult
     if (!result.focus.isEmpty())
         if (auto *w = window->findChild<QWidget *>(result.focus))
             w->setFocus();
+    if (result.mayBeStored) {
+        // The storekeeper checks in the query whether it arrived; saving it again from here
+        // could store it twice.
+        m_saved = true;
+        saveButton->setEnabled(false);
+        return;
+    }
     if (!result.saved())
         return;
     m_saved = true;
@@ -78,4 +85,12 @@ void SaveFlow::finish(QWidget *window, QPushButton *saveButton, const SaveResult
         throw;
     }
     window->close();
+}
+
+void SaveFlow::startAfresh(QPushButton *saveButton)
+{
+    if (!m_saved)
+        return;
+    m_saved = false;
+    saveButton->setEnabled(true);
 }

@@ -30,13 +30,17 @@ QWidget *withAddButton(QWidget *list, QPushButton *add);
 
 // The end of 保存 in a document window: the result's message first, then the focus to where the
 // storekeeper acts on it; once stored, 保存 is spent, the voucher printed and the window closed,
-// whatever printing does.
+// whatever printing does. A save whose outcome is unknown spends 保存 too, and the window stays
+// open with what was entered.
 class SaveFlow {
 public:
     // The document is stored: 保存 does nothing more.
     bool saved() const { return m_saved; }
     void finish(QWidget *window, QPushButton *saveButton, const SaveResult &result,
                 const std::function<void(const QString &number)> &printVoucher);
+    // Another document is begun in the window (新建, another stock-out): 保存 spent by a save whose
+    // outcome was unknown works again.
+    void startAfresh(QPushButton *saveButton);
 
 private:
     bool m_saved = false;

@@ -40,6 +40,7 @@ SaveResult DocumentSave::run(Database &db, DocumentKind kind, const QDate &date,
             // Never saved again by itself: the document may be stored already.
             SaveResult result = SaveResult::failed(unknown.engineText());
             result.message = CommitUnknown::text();
+            result.mayBeStored = true;
             return result;
         } catch (const RecordGone &) {
             // An item (or line) deleted at another workstation meanwhile: nothing was saved.

@@ -22,6 +22,9 @@ struct SaveResult {
     QString focus;
     QString number;
     QString detail;  // the engine's own words when Failed
+    // Failed at the commit with the outcome unknown: the document may be stored, so the same
+    // document must not be saved a second time from the window.
+    bool mayBeStored = false;
 
     bool saved() const { return kind == Saved; }
     static SaveResult incomplete(const QString &message, const QString &focus) { return {Incomplete, message, focus, {}, {}}; }

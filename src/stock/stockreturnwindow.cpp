@@ -274,6 +274,8 @@ void StockReturnWindow::loadStockOut()
 
 void StockReturnWindow::showDocument(const StockOutForReturn &document)
 {
+    if (document.number != m_shown.number)
+        m_saveFlow.startAfresh(m_saveButton);
     m_shown = document;
     m_stockOutEdit->setText(document.number);  // as stored, whatever case it was typed in
     m_stockOutDate->setDate(document.date);

@@ -3,6 +3,7 @@
 #include "stock/stockoutwindow.h"
 #include "stock/stockreturnwindow.h"
 #include "stock/returnsave.h"
+#include "stock/documentparts.h"
 #include "widgets/commandhost.h"
 #include "widgets/datagrid.h"
 #include "widgets/printservice.h"
@@ -70,6 +71,8 @@ QColor background(QWidget *w)
 class TestStockWindowsReturn : public QObject {
     Q_OBJECT
 private slots:
+    void failedSaveWhoseOutcomeIsUnknownCannotBeRepeated_data();
+    void failedSaveWhoseOutcomeIsUnknownCannotBeRepeated();
     void init();
     void cleanup();
     void leavingTheNumberShowsTheDocument();
@@ -556,4 +559,37 @@ void TestStockWindowsReturn::numberInSmallLetters()
 }
 
 QTEST_MAIN(TestStockWindowsReturn)
+void TestStockWindowsReturn::failedSaveWhoseOutcomeIsUnknownCannotBeRepeated_data()
+{
+    QTest::addColumn<bool>("mayBeStored");
+    QTest::newRow("commit cut off: may be stored") << true;
+    QTest::newRow("rolled back: may be saved again") << false;
+}
+
+// The shared end of 保存 in every document window: when the connection broke at the commit the
+// document may be stored, so 保存 is spent (a second press could store it twice), nothing is
+// printed and the window stays open with what was entered.
+void TestStockWindowsReturn::failedSaveWhoseOutcomeIsUnknownCannotBeRepeated()
+{
+    QFETCH(bool, mayBeStored);
+    QWidget window;
+    auto *save = new QPushButton(QStringLiteral("保存"), &window);
+    window.show();
+    MessageLog log(QMessageBox::Ok);
+    SaveResult result = SaveResult::failed(QStringLiteral("server closed the connection unexpectedly"));
+    result.mayBeStored = mayBeStored;
+    SaveFlow flow;
+    bool printed = false;
+    flow.finish(&window, save, result, [&](const QString &) { printed = true; });
+    QCOMPARE(log.boxes.size(), 1);
+    QCOMPARE(save->isEnabled(), !mayBeStored);
+    QCOMPARE(flow.saved(), mayBeStored);
+    QVERIFY(!printed);
+    QVERIFY(window.isVisible());
+    // Another document begun in the window (新建, another stock-out) may be saved again.
+    flow.startAfresh(save);
+    QVERIFY(save->isEnabled());
+    QVERIFY(!flow.saved());
+}
+
 #include "test_stockwindows_return.moc"
