@@ -83,8 +83,17 @@ MaterialItems::Result MaterialItems::save(const Entry &e)
             return {Result::Duplicate, QStringLiteral("该编号已存在请重新输入。"), "Edit1"};
         // The lists were read when the window opened: a category or unit deleted since at another
         // workstation fails the save rather than leaving an item that names nothing.
-        HeldRows::requireAll(m_db, QStringLiteral("bgyplbb"), QStringLiteral("bgyplbbh"), {e.category});
-        HeldRows::requireAll(m_db, QStringLiteral("bgjldwb"), QStringLiteral("jldwbh"), {e.unit});
+        // The item itself is still there: the editor stays open with what was typed.
+        try {
+            HeldRows::requireAll(m_db, QStringLiteral("bgyplbb"), QStringLiteral("bgyplbbh"), {e.category});
+        } catch (const RecordGone &gone) {
+            return {Result::Failed, gone.message(), "lb1"};
+        }
+        try {
+            HeldRows::requireAll(m_db, QStringLiteral("bgjldwb"), QStringLiteral("jldwbh"), {e.unit});
+        } catch (const RecordGone &gone) {
+            return {Result::Failed, gone.message(), "dw1"};
+        }
         QVariantMap binds{{"c", code}, {"n", name}, {"g", spec}, {"w", e.unit}, {"u", *upper}, {"l", *lower},
                           {"k", e.category}, {"s", e.retired ? "9" : "0"}, {"b", barcode}, {"m", mnemonic}};
         if (e.adding) {

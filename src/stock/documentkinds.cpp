@@ -1,4 +1,5 @@
 #include "documentkinds.h"
+#include <stdexcept>
 
 const QList<StockDocumentKind> &DocumentKinds::all()
 {
@@ -18,8 +19,9 @@ const StockDocumentKind &DocumentKinds::of(DocumentKind kind)
     for (const StockDocumentKind &k : all())
         if (k.kind == kind)
             return k;
-    // Every enumerator has its entry; a kind without one is a programming error caught by the tests.
-    return all().first();
+    // Every enumerator has its entry; a kind without one must never fall back to another kind's
+    // tables (deletions and the ledger read them).
+    throw std::logic_error("document kind without its description");
 }
 
 QList<StockDocumentKind> DocumentKinds::movingStock()
