@@ -274,7 +274,7 @@ void StockReturnWindow::loadStockOut()
 
 void StockReturnWindow::showDocument(const StockOutForReturn &document)
 {
-    if (document.number != m_shown.number)
+    if (!m_shown || document.number != m_shown->number)
         m_saveFlow.startAfresh(m_saveButton);
     m_shown = document;
     m_stockOutEdit->setText(document.number);  // as stored, whatever case it was typed in
