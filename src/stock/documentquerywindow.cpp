@@ -1,5 +1,6 @@
 #include "documentquerywindow.h"
 #include "documentdeletion.h"
+#include "documentparts.h"
 #include "widgets/buttons.h"
 #include "stockchoices.h"
 #include "core/database.h"
@@ -89,14 +90,7 @@ void DocumentQueryWindow::buildControls()
     // Three label-and-list pairs to a line, 查询 at the end of the first line.
     auto *filterGrid = new QGridLayout;
     constexpr int perLine = 3;
-    for (int i = 0; i < filters.size(); ++i) {
-        const int row = i / perLine, column = 2 * (i % perLine);
-        auto *label = new QLabel(filters[i].first);
-        label->setBuddy(filters[i].second);
-        filterGrid->addWidget(label, row, column, Qt::AlignRight);
-        filterGrid->addWidget(filters[i].second, row, column + 1);
-        filterGrid->setColumnStretch(column + 1, 1);
-    }
+    DocumentParts::addPairs(filterGrid, filters, perLine);
     m_queryButton = button("BitBtn1", QStringLiteral("查询"));
     filterGrid->addWidget(m_queryButton, 0, 2 * perLine);
 
