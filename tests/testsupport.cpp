@@ -265,16 +265,10 @@ void answerWith(MessageLog *log)
 }
 }
 
-MessageLog::MessageLog() : m_strict(false), m_outer(currentLog)
+MessageLog::MessageLog() : m_outer(currentLog)
 {
     currentLog = this;
     answerWith(this);
-}
-
-MessageLog::MessageLog(QMessageBox::StandardButton a) : MessageLog()
-{
-    answer = a;
-    m_strict = false;
 }
 
 MessageLog::~MessageLog()
@@ -287,14 +281,12 @@ MessageLog::~MessageLog()
 
 MessageLog &MessageLog::expect(const QString &text, QMessageBox::StandardButton a)
 {
-    m_strict = true;
     m_expected.append({text, {}, a});
     return *this;
 }
 
 MessageLog &MessageLog::expect(const QRegularExpression &pattern, QMessageBox::StandardButton a)
 {
-    m_strict = true;
     m_expected.append({{}, pattern, a});
     return *this;
 }
@@ -319,11 +311,6 @@ QMessageBox::StandardButton MessageLog::respondTo(const Messages::Box &box)
     boxes.append(box);
     if (whileShown)
         whileShown(box);
-    if (!m_strict) {
-        if (answer != QMessageBox::NoButton)
-            return answer;
-        return box.defaultButton != QMessageBox::NoButton ? box.defaultButton : QMessageBox::Ok;
-    }
     if (m_expected.isEmpty()) {
         failTest(QStringLiteral("a message box no test expected: ") + describe(box));
         return safestButton(box);

@@ -91,8 +91,6 @@ private:
 class MessageLog {
 public:
     MessageLog();
-    // Until a test says what it expects: answers every box with `answer` (or its default button).
-    explicit MessageLog(QMessageBox::StandardButton answer);
     ~MessageLog();
     MessageLog(const MessageLog &) = delete;
     MessageLog &operator=(const MessageLog &) = delete;
@@ -113,7 +111,6 @@ public:
 
     QList<Messages::Box> boxes;
     QStringList texts() const;
-    QMessageBox::StandardButton answer = QMessageBox::NoButton;
 
     // How the log answers a box (its responder).
     QMessageBox::StandardButton respondTo(const Messages::Box &box);
@@ -125,7 +122,6 @@ private:
         QMessageBox::StandardButton answer;
     };
     QList<Expected> m_expected;
-    bool m_strict = true;
     MessageLog *m_outer = nullptr;
 };
 
