@@ -10,9 +10,41 @@
 #include <QMutex>
 #include <QRegularExpression>
 #include <QThread>
+#include <bit>
 #include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
+
+namespace {
+QMessageBox::StandardButton safestButton(const Messages::Box &box)
+{
+    for (const QMessageBox::StandardButton b : {QMessageBox::Cancel, QMessageBox::No, QMessageBox::Ok})
+        if (box.buttons.testFlag(b))
+            return b;
+    return box.defaultButton;
+}
+
+QString describe(const Messages::Box &box)
+{
+    return QStringLiteral("\"%1\" (title \"%2\")").arg(box.text, box.title);
+}
+
+// Fails the running test; outside a test function it is a warning, which fails the run.
+void failTest(const QString &message)
+{
+    if (QTest::currentTestFunction())
+        QTest::qFail(qPrintable(message), __FILE__, __LINE__);
+    else
+        qWarning("%s", qPrintable(message));
+}
+
+// Outside any MessageLog: a real box would wait for a user the test does not have.
+QMessageBox::StandardButton unexpectedBox(const Messages::Box &box)
+{
+    failTest(QStringLiteral("a message box no test expected: ") + describe(box));
+    return safestButton(box);
+}
+}
 
 namespace TestRun {
 namespace {
@@ -62,6 +94,7 @@ int exec(QObject *testObject, int argc, char **argv)
 {
     QTest::qInit(testObject, argc, argv);  // installs QTest's log handler
     testLogHandler = qInstallMessageHandler(failOnWarnings);
+    Messages::setResponder(unexpectedBox);
     const int status = QTest::qRun();
     qInstallMessageHandler(nullptr);
     QTest::qCleanup();
@@ -220,20 +253,91 @@ QString TestHome::dataFile() const
     return m_dir.path() + "/data/karv.db";
 }
 
-MessageLog::MessageLog(QMessageBox::StandardButton a)
-    : answer(a)
+namespace {
+MessageLog *currentLog = nullptr;
+
+void answerWith(MessageLog *log)
 {
-    Messages::setResponder([this](const Messages::Box &box) {
-        boxes.append(box);
-        if (answer != QMessageBox::NoButton)
-            return answer;
-        return box.defaultButton != QMessageBox::NoButton ? box.defaultButton : QMessageBox::Ok;
-    });
+    if (log)
+        Messages::setResponder([log](const Messages::Box &box) { return log->respondTo(box); });
+    else
+        Messages::setResponder(unexpectedBox);
+}
+}
+
+MessageLog::MessageLog() : m_outer(currentLog)
+{
+    currentLog = this;
+    answerWith(this);
 }
 
 MessageLog::~MessageLog()
 {
-    Messages::setResponder({});
+    currentLog = m_outer;
+    answerWith(m_outer);
+    if (!m_expected.isEmpty() && QTest::currentTestFunction() && !QTest::currentTestFailed())
+        failTest(QStringLiteral("message boxes expected but never shown: ") + pending().join(QStringLiteral(" | ")));
+}
+
+MessageLog &MessageLog::expect(const QString &text, QMessageBox::StandardButton a)
+{
+    m_expected.append({text, {}, a});
+    return *this;
+}
+
+MessageLog &MessageLog::expect(const QRegularExpression &pattern, QMessageBox::StandardButton a)
+{
+    m_expected.append({{}, pattern, a});
+    return *this;
+}
+
+MessageLog &MessageLog::expectNotices(const QStringList &texts)
+{
+    for (const QString &t : texts)
+        expect(t);
+    return *this;
+}
+
+QStringList MessageLog::pending() const
+{
+    QStringList t;
+    for (const Expected &e : m_expected)
+        t << (e.pattern.pattern().isEmpty() ? e.text : QStringLiteral("/%1/").arg(e.pattern.pattern()));
+    return t;
+}
+
+QMessageBox::StandardButton MessageLog::respondTo(const Messages::Box &box)
+{
+    boxes.append(box);
+    if (whileShown)
+        whileShown(box);
+    if (m_expected.isEmpty()) {
+        failTest(QStringLiteral("a message box no test expected: ") + describe(box));
+        return safestButton(box);
+    }
+    const Expected next = m_expected.takeFirst();
+    const bool matches = next.pattern.pattern().isEmpty() ? box.text == next.text : next.pattern.match(box.text).hasMatch();
+    if (!matches) {
+        failTest(QStringLiteral("message box %1 where \"%2\" was expected").arg(describe(box), pending().value(0, next.text)));
+        return safestButton(box);
+    }
+    QMessageBox::StandardButton a = next.answer;
+    if (a == QMessageBox::NoButton) {
+        // Only a box with one button is answered without saying how.
+        const int offered = std::popcount(uint(box.buttons.toInt()));
+        if (offered != 1) {
+            failTest(QStringLiteral("message box %1 offers %2 buttons: the test must say which answers it")
+                         .arg(describe(box))
+                         .arg(offered));
+            return safestButton(box);
+        }
+        a = QMessageBox::StandardButton(box.buttons.toInt());
+    }
+    if (!box.buttons.testFlag(a)) {
+        failTest(QStringLiteral("message box %1 does not offer the answer %2").arg(describe(box)).arg(int(a)));
+        return safestButton(box);
+    }
+    return a;
 }
 
 QStringList MessageLog::texts() const

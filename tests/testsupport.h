@@ -3,6 +3,7 @@
 #include "core/database.h"
 #include "widgets/messages.h"
 #include <QApplication>
+#include <QRegularExpression>
 #include "widgets/spreadsheetpreview.h"
 #include <QTemporaryDir>
 #include <QTest>
@@ -80,14 +81,48 @@ private:
     Database m_db;
 };
 
-// Records every message box and answers it with `answer` (or the box's default button).
+// Answers the message boxes a test expects, in the order it expects them, and records every box.
+// A box nobody expected, a box whose text is not the next one expected, or an answer the box does
+// not offer fails the running test (the box is then answered with its safest button: Cancel, No or
+// OK). The log answers boxes from its construction to its end; a test's log ends with the test,
+// whether it passed or failed, and outside any log a box fails the test too.
+//     MessageLog log;
+//     log.expect("您确定要删除吗？", QMessageBox::Ok).expect("该记录已不存在，请重新查询。");
 class MessageLog {
 public:
-    explicit MessageLog(QMessageBox::StandardButton answer = QMessageBox::NoButton);
+    MessageLog();
     ~MessageLog();
+    MessageLog(const MessageLog &) = delete;
+    MessageLog &operator=(const MessageLog &) = delete;
+
+    // The next box says exactly `text` and is answered with `answer`; without an answer the box
+    // must offer a single button, which answers it.
+    MessageLog &expect(const QString &text, QMessageBox::StandardButton answer = QMessageBox::NoButton);
+    // The next box's text matches `pattern` (for a text that holds an engine's words or a path).
+    MessageLog &expect(const QRegularExpression &pattern, QMessageBox::StandardButton answer = QMessageBox::NoButton);
+    // Notices (a box with a single button) that say these texts, in this order.
+    MessageLog &expectNotices(const QStringList &texts);
+    // The texts still expected, not yet shown.
+    QStringList pending() const;
+
+    // Runs while each box is up, before it is answered: what a test looks at, or does, meanwhile
+    // (where the focus is, a modal box's own event loop).
+    std::function<void(const Messages::Box &)> whileShown;
+
     QList<Messages::Box> boxes;
     QStringList texts() const;
-    QMessageBox::StandardButton answer;
+
+    // How the log answers a box (its responder).
+    QMessageBox::StandardButton respondTo(const Messages::Box &box);
+
+private:
+    struct Expected {
+        QString text;
+        QRegularExpression pattern;
+        QMessageBox::StandardButton answer;
+    };
+    QList<Expected> m_expected;
+    MessageLog *m_outer = nullptr;
 };
 
 // Answers every spreadsheet preview (instead of showing it) with the next of `answers`, the last

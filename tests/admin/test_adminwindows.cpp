@@ -175,7 +175,7 @@ void TestAdminWindows::savingANewOperator_data()
     QTest::newRow("no name") << "0003" << "  " << "pw" << "请输入姓名。" << "Edit2";
     QTest::newRow("no code") << " " << "王五" << "pw" << "请输入编号。" << "Edit1";
     QTest::newRow("no password") << "0003" << "王五" << "  " << "请输入口令。" << "Edit3";
-    QTest::newRow("password with a blank") << "0003" << "王五" << "pw " << Passwords::RuleText << "Edit3";
+    QTest::newRow("password with a blank") << "0003" << "王五" << "pw " << "口令不能以空格开头或结尾，且最多8个字符（4个汉字）。" << "Edit3";
     QTest::newRow("code taken") << "0002" << "王五" << "pw" << "该编号已存在，请重新输入。" << "Edit1";
     QTest::newRow("saved") << "0003" << "王五" << "pw" << "保存成功。" << "";
 }
@@ -193,6 +193,7 @@ void TestAdminWindows::savingANewOperator()
     type(w, "Edit3", password);
     child<QCheckBox>(w, "CheckBox5")->setChecked(true);
     MessageLog log;
+    log.expect(message);
     click(w, "BitBtn1");
     QCOMPARE(log.texts(), QStringList{message});
     const bool saved = focus.isEmpty();
@@ -217,6 +218,7 @@ void TestAdminWindows::aSecondSaveOfTheSameNewOperatorIsADuplicate()
     type(w, "Edit2", "王五");
     type(w, "Edit3", "pw");
     MessageLog log;
+    log.expect("保存成功。").expect("该编号已存在，请重新输入。");
     click(w, "BitBtn1");
     click(w, "BitBtn1");
     QCOMPARE(log.texts(), QStringList({"保存成功。", "该编号已存在，请重新输入。"}));
@@ -228,6 +230,7 @@ void TestAdminWindows::changingAnOperator()
     auto *w = shown(new OperatorsWindow(db));
     const QString hash = db.scalar("select kl from czyb where czybh = '0002'").toString();
     MessageLog log;
+    log.expect("保存成功。");
     // Another operator: no password typed keeps the stored one; no re-login hint.
     select(w, "李四");
     type(w, "Edit2", "李四四");
@@ -241,6 +244,7 @@ void TestAdminWindows::changingAnOperator()
 
     // The logged-in operator: a new password, then the hint to log in again.
     log.boxes.clear();
+    log.expect("保存成功。").expect("您更改了当前登陆用户的设置，请退出系统后重新进入。");
     select(w, "管理员");
     type(w, "Edit3", "新口令");
     click(w, "BitBtn1");
@@ -253,7 +257,9 @@ void TestAdminWindows::guardsRefuseAndKeepTheData()
 {
     Database &db = m_home->db();
     auto *w = shown(new OperatorsWindow(db));
-    MessageLog log(QMessageBox::Ok);
+    MessageLog log;
+    log.expectNotices({"这是最后具有更改操作员设置的用户，无法去除。", "“停用”操作员将使该操作员无法登陆使用，请谨慎操作！",
+                       "这是最后一个可用操作员，无法更改为停用。"});
     select(w, "管理员");
     child<QCheckBox>(w, "CheckBox23")->setChecked(false);
     click(w, "BitBtn1");
@@ -270,6 +276,7 @@ void TestAdminWindows::stopWarningOnlyWhenChosen()
 {
     auto *w = shown(new OperatorsWindow(m_home->db()));
     MessageLog log;
+    log.expect("“停用”操作员将使该操作员无法登陆使用，请谨慎操作！");
     select(w, "管理员");
     child<QComboBox>(w, "ComboBox1")->setCurrentIndex(1);
     QCOMPARE(log.texts(), QStringList({"“停用”操作员将使该操作员无法登陆使用，请谨慎操作！"}));
@@ -310,6 +317,7 @@ void TestAdminWindows::passwordChange()
     type(w, "Edit2", newPassword);
     type(w, "Edit3", confirmation);
     MessageLog log;
+    log.expect(message);
     click(w, "BitBtn1");
     QCOMPARE(log.texts(), QStringList{message});
     const bool changed = focus.isEmpty();

@@ -175,6 +175,7 @@ void TestLockedFields::messagesWithoutSelection()
                                         "14", "15", "16", "17", "18"});
     QCOMPARE(db.scalar("select count(*) from byxxgb").toInt(), allLocked ? itemCount(db) : 0);
     MessageLog log;
+    log.expect(message);
     LockedFieldsWindow w(db);
     selectOperator(&w, 0);
     const int before = db.scalar("select count(*) from byxxgb").toInt();

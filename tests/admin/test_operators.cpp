@@ -71,7 +71,7 @@ void TestOperators::guards_data()
     QTest::addColumn<bool>("stop");
     QTest::addColumn<bool>("keepsRight");
     QTest::addColumn<QString>("refusal");
-    const QString lastInUse = Operators::LastInUse, lastHolder = Operators::LastWithOperatorsRight;
+    const QString lastInUse = "这是最后一个可用操作员，无法更改为停用。", lastHolder = "这是最后具有更改操作员设置的用户，无法去除。";
     QTest::newRow("name only") << "none" << true << "0001" << false << true << "";
     QTest::newRow("stop the only operator") << "none" << true << "0001" << true << true << lastInUse;
     QTest::newRow("stop one of two holders") << "active holder" << true << "0002" << true << true << "";

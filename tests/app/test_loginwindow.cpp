@@ -148,6 +148,7 @@ void TestLoginWindow::anEngineErrorAtLoginIsAStartUpMessage()
     Window w(m_home->db());
     m_home->db().exec("drop table czyb");
     MessageLog log;
+    log.expect(QRegularExpression("^数据库连接错误！\n"));
     w.attempt("0001", "8530");
     QCOMPARE(log.boxes.size(), 1);
     QCOMPARE(log.boxes[0].title, QString("提示信息"));

@@ -75,10 +75,8 @@ void TestMainWindow::init()
 
 void TestMainWindow::cleanup()
 {
-    Messages::setResponder([](const Messages::Box &) { return QMessageBox::Yes; });
     m_main.reset();
     m_home.reset();
-    Messages::setResponder({});
 }
 
 void TestMainWindow::menuTree()
@@ -160,6 +158,7 @@ void TestMainWindow::moduleWindowsAreSingleInstance()
     QVERIFY(m_main->modules().window("物料库存"));
 
     MessageLog help;
+    help.expect(QRegularExpression("帮助"));
     m_main->invokeCommand("帮助主题");
     QCOMPARE(help.boxes.size(), 1);
     QVERIFY(help.boxes[0].text.contains("帮助"));
@@ -178,6 +177,7 @@ void TestMainWindow::navigationPanelRunsOrRefuses()
     QCOMPARE(panel->currentPage(), 0);
 
     MessageLog log;
+    log.expect("您无此权限！");
     panel->findChild<QToolButton *>("FlatButton_出库登记")->click();
     QCOMPARE(log.texts(), QStringList({"您无此权限！"}));
     QCOMPARE(log.boxes[0].title, QString("提示信息"));
@@ -220,14 +220,15 @@ void TestMainWindow::helpViewerIsOneWindow()
     const auto viewers = m_main->findChildren<HelpViewer *>();
     QCOMPARE(viewers.size(), 1);
     QCOMPARE(viewers[0]->documentName(), QString("设备查询.rtf"));
-    QCOMPARE(viewers[0]->view()->toPlainText(), HelpViewer::MissingText);
+    QCOMPARE(viewers[0]->view()->toPlainText(), QString("系统错误，帮助文件不存在"));
 }
 
 void TestMainWindow::exitAsksFirst()
 {
     Login::startSession(session(), operatorWith({}));
     m_main->show();
-    MessageLog no(QMessageBox::No);
+    MessageLog no;
+    no.expect("您确定要退出吗？", QMessageBox::No);
     m_main->invokeCommand("关于");
     m_main->close();
     QCOMPARE(no.texts(), QStringList({"您确定要退出吗？"}));
@@ -236,7 +237,7 @@ void TestMainWindow::exitAsksFirst()
     QCOMPARE(m_main->mdiArea()->subWindowList().size(), 2);  // navigation and about stay
     QVERIFY(m_home->db().isOpen());
 
-    no.answer = QMessageBox::Yes;
+    no.expect("您确定要退出吗？", QMessageBox::Yes);
     m_main->invokeCommand("退出系统");
     QCOMPARE(no.boxes.size(), 2);
     QVERIFY(!m_main->isVisible());
@@ -264,6 +265,7 @@ void TestMainWindow::afterLoginFillsCaptionAndStatus()
     QVERIFY(!m_main->useBackgroundPicture(m_home->path() + "/missing.jpg"));
 
     m_home->db().exec("update sysset set bbh = 2");
+    log.expect("您使用的软件版本太低，请升级！");
     QVERIFY(!Startup::afterLogin(*m_main, m_home->db()));
     QCOMPARE(log.texts().last(), QString("您使用的软件版本太低，请升级！"));
 }
@@ -275,6 +277,7 @@ void TestMainWindow::upgradeWindowRunsTheChain()
     db.exec("drop table publxb");
     db.exec("update sysset set dbver = 3");
     MessageLog log;
+    log.expect("数据库升级完毕！");
     UpgradeWindow w(db, 3);
     QCOMPARE(w.windowTitle(), QString("数据库升级"));
     w.show();
@@ -293,6 +296,7 @@ void TestMainWindow::upgradeWindowRunsTheChain()
     // A failing chain says so and leaves the version as it was.
     db.exec("update sysset set dbver = 3");
     UpgradeWindow again(db, 3);
+    log.expect(QRegularExpression("^数据库升级失败"));
     again.show();
     again.findChild<QPushButton *>("Button1")->click();
     QVERIFY(log.texts().last().startsWith("数据库升级失败"));
@@ -316,6 +320,7 @@ void TestMainWindow::connectionFailures()
     f.write(QByteArray(4096, 'x'));
     f.close();
     Database db;
+    log.expect("数据库连接错误！\n" + home.path() + "/data/karv.db：这不是本软件的数据文件，或文件已损坏（file is not a database）");
     QVERIFY(!Startup::connect(db, nullptr));
     // The message's second line names the file and the engine's reason.
     QCOMPARE(log.texts(), QStringList({"数据库连接错误！\n" + home.path() + "/data/karv.db：这不是本软件的数据文件，或文件已损坏（file is not a database）"}));
@@ -508,6 +513,8 @@ void TestMainWindow::setUpCommandsFollowTheOperatorsRight()
     auto *panel = qobject_cast<NavigationPanel *>(m_main->modules().window("系统导航"));
     QVERIFY(panel);
     MessageLog log;
+    if (!holdsRight)
+        log.expect("您无此权限！");
     panel->findChild<QToolButton *>("FlatButton_禁止修改项目")->click();
     QCOMPARE(lockedFieldsOpened, holdsRight);
     QCOMPARE(log.texts(), holdsRight ? QStringList() : QStringList({"您无此权限！"}));

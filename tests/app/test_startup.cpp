@@ -183,7 +183,9 @@ void TestStartup::damagedFilesEndWithAMessage()
     damage(home);
     const QByteArray before = contents(dataFileIn(home));
 
+    const QRegularExpression expected(QString(message).replace("HOME", QRegularExpression::escape(home)));
     MessageLog log;
+    log.expect(expected);
     AppSettings::setCurrent(home);
     Database db;
     MainWindow main(db);
@@ -191,7 +193,6 @@ void TestStartup::damagedFilesEndWithAMessage()
     QCOMPARE(outcome, Startup::Outcome::Fail);
     QCOMPARE(Startup::exitStatus(outcome), 1);
     QCOMPARE(log.boxes.size(), 1);
-    const QRegularExpression expected(QString(message).replace("HOME", QRegularExpression::escape(home)));
     QVERIFY2(expected.match(log.boxes.first().text).hasMatch(), qPrintable(log.boxes.first().text));
     QCOMPARE(log.boxes.first().title, QString("提示信息"));
     // Nothing of the file is lost or replaced.
@@ -248,6 +249,7 @@ void TestStartup::oldFileWithPlainPasswordLogsInAndIsUpgraded()
     home.db().close();
 
     MessageLog log;
+    log.expect("数据库升级完毕！");
     UpgradeClicker clicker;
     Database db;
     MainWindow main(db);
@@ -497,11 +499,15 @@ void TestStartup::passwordReadableByOthersIsWarnedOfOnce()
     ini.close();
     QVERIFY(ini.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
                                | QFileDevice::ReadOther));
+    const QString warning = QString("设置文件 %1 中保存着服务器口令，而其他用户也能读取这个文件。\n"
+                                    "请执行 chmod 600 %1，或把口令从中删去、改存在 ~/.pgpass 中。")
+                                .arg(home.path() + "/karvel.ini");
     MessageLog log;
+    log.expect(warning);
     Database db;
     MainWindow main(db);
     QCOMPARE(Startup::run(main, db, loginAs("0001", "8530")), Startup::Outcome::Run);
-    QCOMPARE(log.texts(), QStringList{AppSettings::current().exposedPasswordWarning()});
+    QCOMPARE(log.texts(), QStringList{warning});
     QVERIFY(log.texts().first().contains("chmod 600"));
 }
 

@@ -107,10 +107,11 @@ void TestReconnect::saveWhileServerIsDownWritesNothingAndTheNextSaveWorks()
     // The number cannot be taken: the program's own message, nothing thrown past the save.
     const SaveResult down = StockFixture::stockIn(*m_db, {{"A", 5, 2}});
     QCOMPARE(down.kind, SaveResult::Failed);
-    QCOMPARE(down.message, SaveResult::systemErrorMessage());
+    const QString systemError = "系统错误，请检查网络及服务器 。";  // the blank before the full stop is the program's
+    QCOMPARE(down.message, systemError);
     const EquipmentRegistration::Result equipment = EquipmentRegistration(*m_db).saveNew(EquipmentItem{}, RowSet{});
     QVERIFY(!equipment.saved);
-    QVERIFY2(equipment.message.startsWith(SaveResult::systemErrorMessage()), qPrintable(equipment.message));
+    QVERIFY2(equipment.message.startsWith(systemError + "\n"), qPrintable(equipment.message));
     // Reads say the server cannot be reached, as a DbError for the general error box.
     QVERIFY_THROWS_EXCEPTION(DbError, m_db->scalar("select count(*) from gysb"));
     QVERIFY(cluster("resume"));

@@ -380,7 +380,8 @@ void TestFrmzccx::deleteAsksDeletesAndQueriesAgain()
     auto *deleteButton = child<QPushButton>(&w, "BitBtn2");
 
     {
-        MessageLog cancel(QMessageBox::Cancel);
+        MessageLog cancel;
+        cancel.expect("您确定要删除吗？", QMessageBox::Cancel);
         deleteButton->click();
         QCOMPARE(cancel.texts(), QStringList{"您确定要删除吗？"});
         QCOMPARE(cancel.boxes[0].icon, QMessageBox::Question);
@@ -388,7 +389,8 @@ void TestFrmzccx::deleteAsksDeletesAndQueriesAgain()
     }
     QCOMPARE(count(db, "zcb", "zcbh = '2024010001'"), 1);
 
-    MessageLog ok(QMessageBox::Ok);
+    MessageLog ok;
+    ok.expect("您确定要删除吗？", QMessageBox::Ok).expect("您确定要删除吗？", QMessageBox::Ok).expect("请选择待删除记录！");
     w.grid()->setCurrentRow(0);
     deleteButton->click();
     QCOMPARE(shownCodes(w.grid()), QStringList{"2024010003"});
@@ -439,7 +441,9 @@ void TestFrmzccx::labelsForTheSelectedItems()
         QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::ControlModifier,
                           view->visualRect(view->model()->index(r, 1)).center());
     LabelPrint::setCopiesResponder([copies] { return copies; });
-    MessageLog log{QMessageBox::StandardButton(answer)};
+    MessageLog log;
+    if (added.isEmpty())
+        log.expect("是否为全部列出的设备打印标签？", QMessageBox::StandardButton(answer));
     child<QPushButton>(&w, "PrintLabels")->click();
     LabelPrint::setCopiesResponder({});
 

@@ -361,7 +361,7 @@ void TestEquipmentRegistration::failingChangeLeavesItemAsItWas()
 
     // The stored item decides: set to a final condition elsewhere, or an operator without the right.
     db.exec("update zcb set zczkbh = '9001' where zcbh = :c", {{"c", code}});
-    QCOMPARE(r.saveChanges(code, changed, {"Edit2"}, {}).message, EquipmentRegistration::finalConditionMessage());
+    QCOMPARE(r.saveChanges(code, changed, {"Edit2"}, {}).message, QString("该设备已处于最终状况，不能再修改。"));
     db.exec("update zcb set zczkbh = '01' where zcbh = :c", {{"c", code}});
     session().pubqx8 = "0";
     QCOMPARE(r.saveChanges(code, changed, {"Edit2"}, {}).message, QString("您无此权限！"));
@@ -372,10 +372,11 @@ void TestEquipmentRegistration::failingChangeLeavesItemAsItWas()
     db.exec("delete from zcb");
     const auto remarks = [&] { return db.scalar("select count(*) from zksmb where zcbh = :c", {{"c", code}}).toInt(); };
     const int remarksBefore = remarks();
-    QCOMPARE(r.saveChanges(code, changed, {"Edit2"}, {}).message, RecordGone::text());
+    const QString gone = "该记录已不存在，请重新查询。";
+    QCOMPARE(r.saveChanges(code, changed, {"Edit2"}, {}).message, gone);
     const EquipmentRegistration::Result locked = r.saveChanges(code, changed, {"Memo2"}, {});
     QVERIFY(!locked.saved);
-    QCOMPARE(locked.message, RecordGone::text());
+    QCOMPARE(locked.message, gone);
     QCOMPARE(remarks(), remarksBefore);
 }
 

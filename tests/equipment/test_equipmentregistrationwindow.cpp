@@ -145,9 +145,8 @@ QString TestFrmzcrl::saveNewItem(EquipmentRegistrationWindow *w, const QString &
     DataGrid *grid = child<DataGrid>(w, "DBGridEh1");
     grid->model()->setData(grid->model()->index(0, 1), cpu, Qt::EditRole);
     MessageLog log;
+    log.expect("保存成功。");
     click(w, "BitBtn1");
-    if (log.texts() != QStringList{"保存成功。"})
-        qWarning() << log.texts();
     return m_home->db().scalar("select zcbh from zcb where zcmc = :n", {{"n", name}}).toString();
 }
 
@@ -175,6 +174,7 @@ void TestFrmzcrl::messagesInOrder()
 {
     EquipmentRegistrationWindow *w = window();
     MessageLog log;
+    log.expect("请输入名称！").expect("数量输入错误！");
     click(w, "BitBtn1");
     QCOMPARE(log.texts(), QStringList{"请输入名称！"});
     QVERIFY(child<QLineEdit>(w, "Edit2")->hasFocus());
@@ -239,6 +239,7 @@ void TestFrmzcrl::loadedItemLocksAndSave()
     grid->model()->setData(grid->model()->index(0, 1), "i9", Qt::EditRole);
     QPointer<EquipmentRegistrationWindow> alive(w);
     MessageLog log;
+    log.expect("保存成功。");
     click(w, "BitBtn1");
     QCOMPARE(log.texts(), QStringList{"保存成功。"});
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -277,7 +278,8 @@ void TestFrmzcrl::finalConditionAsksAndEndsChanges()
     child<QLineEdit>(w, "Edit2")->setText("旧电脑");
     child<CodeNameList>(w, "dqzk1")->selectCode("91");
     {
-        MessageLog cancel(QMessageBox::Cancel);
+        MessageLog cancel;
+        cancel.expect("您确定要将设备状况更改为：[报废]吗？更改后将不能进行任何更改！", QMessageBox::Cancel);
         click(w, "BitBtn1");
         QCOMPARE(cancel.texts(), QStringList{"您确定要将设备状况更改为：[报废]吗？更改后将不能进行任何更改！"});
         QCOMPARE(cancel.boxes[0].defaultButton, QMessageBox::Cancel);
@@ -285,7 +287,8 @@ void TestFrmzcrl::finalConditionAsksAndEndsChanges()
     }
     QCOMPARE(m_home->db().scalar("select count(*) from zcb").toInt(), 0);
     {
-        MessageLog ok(QMessageBox::Ok);
+        MessageLog ok;
+        ok.expect("您确定要将设备状况更改为：[报废]吗？更改后将不能进行任何更改！", QMessageBox::Ok).expect("保存成功。");
         click(w, "BitBtn1");
         QCOMPARE(ok.texts().last(), QString("保存成功。"));
     }
@@ -319,6 +322,7 @@ void TestFrmzcrl::printAndPicturesNeedSavedItem()
     EquipmentRegistrationWindow *w = window();
     {
         MessageLog log;
+        log.expect("请先保存，才能打印！").expect("请先保存后，才能增加或查看图片！");
         click(w, "BitBtn3");
         click(w, "BitBtn4");
         QCOMPARE(log.texts(), (QStringList{"请先保存，才能打印！", "请先保存后，才能增加或查看图片！"}));
@@ -342,6 +346,7 @@ void TestFrmzcrl::shortcutsNeedTheRight()
     EquipmentRegistrationWindow *w = window();
     {
         MessageLog log;
+        log.expect("您无此权限！");
         click(w, "SpeedButton1");
         QCOMPARE(log.texts(), QStringList{"您无此权限！"});
         QVERIFY(m_host->invoked.isEmpty());

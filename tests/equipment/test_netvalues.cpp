@@ -196,12 +196,12 @@ void TestNetValues::windowAsksThenReports()
     NetValuesWindow window(m_home->db());
     QCOMPARE(window.windowTitle(), "读取净值");
     QStringList progressShown;  // whether the progress bar is up as each box appears
-    MessageLog messages(QMessageBox::Ok);
-    Messages::setResponder([&](const Messages::Box &box) {
-        messages.boxes.append(box);
+    MessageLog messages;
+    for (int reading = 0; reading < 2; ++reading)
+        messages.expect("您确定要更新净值吗？更新后将不能恢复。", QMessageBox::Ok).expect("数据读取完毕。");
+    messages.whileShown = [&](const Messages::Box &) {
         progressShown << (window.findChild<QProgressBar *>("ProgressBar1")->isVisible() ? "shown" : "hidden");
-        return QMessageBox::Ok;
-    });
+    };
     PreviewLog previews;
     window.show();
     window.findChild<QPushButton *>("BitBtn1")->click();
@@ -230,7 +230,8 @@ void TestNetValues::windowCancelAndBadFile()
     NetValuesWindow window(m_home->db());
     PreviewLog previews;
     {
-        MessageLog messages(QMessageBox::Cancel);
+        MessageLog messages;
+        messages.expect("您确定要更新净值吗？更新后将不能恢复。", QMessageBox::Cancel);
         window.findChild<QPushButton *>("BitBtn1")->click();
         QCOMPARE(messages.texts(), QStringList{"您确定要更新净值吗？更新后将不能恢复。"});
         QCOMPARE(netValue("E01"), 7.0);
@@ -241,7 +242,9 @@ void TestNetValues::windowCancelAndBadFile()
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write("PK\x03\x04 not really");
         f.close();
-        MessageLog messages(QMessageBox::Ok);
+        MessageLog messages;
+        messages.expect("您确定要更新净值吗？更新后将不能恢复。", QMessageBox::Ok)
+            .expect(QRegularExpression(QRegularExpression::escape(QDir::toNativeSeparators(path))));
         window.findChild<QPushButton *>("BitBtn1")->click();
         QCOMPARE(messages.boxes.size(), 2);
         QVERIFY2(messages.texts()[1].contains(QDir::toNativeSeparators(path)), qPrintable(messages.texts()[1]));
@@ -249,7 +252,9 @@ void TestNetValues::windowCancelAndBadFile()
     }
     {
         path = csv("A,100\nB,abc\n");
-        MessageLog messages(QMessageBox::Ok);
+        MessageLog messages;
+        messages.expect("您确定要更新净值吗？更新后将不能恢复。", QMessageBox::Ok)
+            .expect(QRegularExpression("^第 2 行的净值“abc”不是数字"));
         window.findChild<QPushButton *>("BitBtn1")->click();
         QCOMPARE(messages.boxes.size(), 2);
         QVERIFY(messages.texts()[1].startsWith("第 2 行的净值“abc”不是数字"));
@@ -258,7 +263,8 @@ void TestNetValues::windowCancelAndBadFile()
     {
         path = csv("A,100\n");
         previews.answers = {SpreadsheetPreview::Answer::Cancel};  // the preview cancelled
-        MessageLog messages(QMessageBox::Ok);
+        MessageLog messages;
+        messages.expect("您确定要更新净值吗？更新后将不能恢复。", QMessageBox::Ok);
         window.findChild<QPushButton *>("BitBtn1")->click();
         QCOMPARE(messages.texts(), QStringList{"您确定要更新净值吗？更新后将不能恢复。"});
         QCOMPARE(netValue("E01"), 7.0);
@@ -266,7 +272,7 @@ void TestNetValues::windowCancelAndBadFile()
     }
     {
         path.clear();  // the dialog cancelled
-        MessageLog messages(QMessageBox::Ok);
+        MessageLog messages;
         window.findChild<QPushButton *>("BitBtn1")->click();
         QVERIFY(messages.boxes.isEmpty());
     }

@@ -76,7 +76,8 @@ void TestPictures::addReplaceDelete()
 {
     const QString red = makePicture(m_home->path(), "red.jpg", "JPG", Qt::red);
     const QString blue = makePicture(m_home->path(), "blue.png", "PNG", Qt::blue);
-    MessageLog log(QMessageBox::Ok);
+    MessageLog log;
+    log.expect("请选择待删除记录！").expect("请输入图片名称！").expect("保存成功！");
     auto w = open("1201", "BGYPZP");
     QCOMPARE(w->windowTitle(), QString("图片信息"));
     QCOMPARE(w->grid()->rows().rowCount(), 0);
@@ -98,6 +99,7 @@ void TestPictures::addReplaceDelete()
     // Open on a stored picture, then save: its bytes change, its name stays.
     m_next = blue;
     w->openFile();
+    log.expect("保存成功！");
     w->savePicture();
     QCOMPARE(m_home->db().scalar("select count(*) from tpb").toInt(), 1);
     QCOMPARE(m_home->db().scalar("select tp from tpb").toByteArray(), bytesOf(blue));
@@ -107,9 +109,11 @@ void TestPictures::addReplaceDelete()
     m_next = red;
     w->addPicture();
     w->findChild<QLineEdit *>("Edit1")->setText("正面");
+    log.expect("保存成功！");
     w->savePicture();
     QCOMPARE(w->grid()->rows().rowCount(), 2);
 
+    log.expect("您确定要删除吗？", QMessageBox::Ok);
     w->deletePicture();
     QCOMPARE(log.texts().last(), QString("您确定要删除吗？"));
     QCOMPARE(m_home->db().scalar("select count(*) from tpb").toInt(), 1);
@@ -147,6 +151,7 @@ void TestPictures::badFilesAreRefused()
     text.close();
     auto w = open("1201", "BGYPZP");
     m_next = text.fileName();
+    log.expect(QRegularExpression("^所选文件不是可以识别的图片")).expect("请选择图片！").expect(QRegularExpression("^图片文件太大"));
     w->addPicture();
     QVERIFY(log.texts().last().startsWith("所选文件不是可以识别的图片"));
     w->findChild<QLineEdit *>("Edit1")->setText("x");
@@ -199,6 +204,7 @@ void TestPictures::aRefusedFileLeavesNothingToSave()
     else
         w->addPicture();
     m_next = text.fileName();
+    log.expect(QRegularExpression("^所选文件不是可以识别的图片")).expect("请选择图片！");
     w->openFile();
     QVERIFY(log.texts().last().startsWith("所选文件不是可以识别的图片"));
     if (!storedFirst)
@@ -215,6 +221,7 @@ void TestPictures::aRefusedFileLeavesNothingToSave()
     w->openFile();
     m_next.clear();
     w->openFile();
+    log.expect("保存成功！");
     w->savePicture();
     QCOMPARE(log.texts().last(), QString("保存成功！"));
     QCOMPARE(m_home->db().scalar("select tp from tpb order by tpid desc").toByteArray(), bytesOf(red));
@@ -248,15 +255,16 @@ void TestPictures::replacingAPictureDeletedMeanwhile()
 {
     const QString blue = makePicture(m_home->path(), "blue.png", "PNG", Qt::blue);
     Pictures(m_home->db(), "1201", "BGYPZP").add("正面", bytesOf(makePicture(m_home->path(), "g.png", "PNG", Qt::green)));
+    const QString gone = "该记录已不存在，请重新查询。";
     MessageLog log;
+    log.expect(gone).expect(gone);
     auto w = open("1201", "BGYPZP");
     QVERIFY(!w->isNewMode());
     m_home->db().exec("delete from tpb");  // another workstation
     m_next = blue;
     w->openFile();
     w->savePicture();
-    QCOMPARE(log.texts(), QStringList({RecordGone::text()}));
-    QCOMPARE(RecordGone::text(), QString("该记录已不存在，请重新查询。"));
+    QCOMPARE(log.texts(), QStringList({gone}));
     QCOMPARE(m_home->db().scalar("select count(*) from tpb").toInt(), 0);
     QCOMPARE(w->grid()->rows().rowCount(), 0);  // listed again
 
@@ -267,16 +275,16 @@ void TestPictures::replacingAPictureDeletedMeanwhile()
     m_home->db().exec("delete from tpb where tpmc = '乙'");
     w->grid()->setCurrentRow(1);
     QTRY_COMPARE(log.texts().size(), 2);
-    QCOMPARE(log.texts().last(), RecordGone::text());
+    QCOMPARE(log.texts().last(), gone);
     QTRY_COMPARE(w->grid()->rows().rowCount(), 1);
 
     // Deleting one that went meanwhile says so too, instead of nothing.
-    log.answer = QMessageBox::Ok;
+    log.expect("您确定要删除吗？", QMessageBox::Ok).expect(gone);
     w->grid()->setCurrentRow(0);
     m_home->db().exec("delete from tpb");
     const int before = log.texts().size();
     w->deletePicture();
-    QCOMPARE(log.texts().mid(before), QStringList({"您确定要删除吗？", RecordGone::text()}));
+    QCOMPARE(log.texts().mid(before), QStringList({"您确定要删除吗？", gone}));
     QCOMPARE(w->grid()->rows().rowCount(), 0);
 }
 
@@ -285,6 +293,7 @@ void TestPictures::cancelledAddLeavesNothingToSave()
 {
     const QString red = makePicture(m_home->path(), "red.jpg", "JPG", Qt::red);
     MessageLog log;
+    log.expect("保存成功！").expect("请选择图片！").expect("请选择待删除记录！");
     auto w = open("1201", "BGYPZP");
     m_next = red;
     w->addPicture();
@@ -308,7 +317,8 @@ void TestPictures::cancelledAddLeavesNothingToSave()
 void TestPictures::deletingTheLastPictureShowsNothingSelected()
 {
     Pictures(m_home->db(), "1201", "BGYPZP").add("正面", bytesOf(makePicture(m_home->path(), "g.png", "PNG", Qt::green)));
-    MessageLog log(QMessageBox::Ok);
+    MessageLog log;
+    log.expect("您确定要删除吗？", QMessageBox::Ok).expect("请输入图片名称！");
     auto w = open("1201", "BGYPZP");
     auto *name = w->findChild<QLineEdit *>("Edit1");
     QCOMPARE(name->text(), QString("正面"));
@@ -319,7 +329,7 @@ void TestPictures::deletingTheLastPictureShowsNothingSelected()
     QVERIFY(w->pictureArea()->pixmap().isNull());
     w->savePicture();
     QCOMPARE(log.texts().last(), QString("请输入图片名称！"));
-    QVERIFY(!log.texts().contains(RecordGone::text()));
+    QVERIFY(!log.texts().contains("该记录已不存在，请重新查询。"));
 }
 
 QTEST_MAIN(TestPictures)

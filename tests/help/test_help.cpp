@@ -150,11 +150,12 @@ void TestHelp::viewerShowsDocumentOrMissingLine()
     viewer.load("物料库存.rtf");
     QCOMPARE(viewer.view()->toPlainText(), QString("帮助"));
     viewer.load("设备查询.rtf");
-    QCOMPARE(viewer.view()->toPlainText(), HelpViewer::MissingText);
+    const QString missing = "系统错误，帮助文件不存在";
+    QCOMPARE(viewer.view()->toPlainText(), missing);
 
     HelpViewer noFolder(dir.path() + "/帮助文档");
     noFolder.load("物料库存.rtf");
-    QCOMPARE(noFolder.view()->toPlainText(), HelpViewer::MissingText);
+    QCOMPARE(noFolder.view()->toPlainText(), missing);
 }
 
 void TestHelp::shippedDocumentsRead()

@@ -396,7 +396,12 @@ void TestBackupRestore::backupWindow()
         QFile f(target);
         QVERIFY(f.open(QIODevice::WriteOnly));
     }
-    MessageLog log{QMessageBox::StandardButton(answer)};
+    for (QString &m : messages)
+        if (m.contains("%1"))
+            m = m.arg(QDir::toNativeSeparators(target));
+    MessageLog log;
+    for (const QString &m : std::as_const(messages))
+        log.expect(m, m == "文件已经存在，保存吗？" ? QMessageBox::StandardButton(answer) : QMessageBox::NoButton);
     ChosenFile chosen(target);
     auto *w = new BackupWindow(home.db());
     w->setAttribute(Qt::WA_DeleteOnClose);
@@ -405,9 +410,6 @@ void TestBackupRestore::backupWindow()
     child<QPushButton>(w, "BitBtn1")->click();
     QVERIFY(chosen.proposed.startsWith(FileDialogs::documentsFolder() + "/"));  // not the hidden program home
     QVERIFY(chosen.proposed.endsWith(".kvb"));
-    for (QString &m : messages)
-        if (m.contains("%1"))
-            m = m.arg(QDir::toNativeSeparators(target));
     QCOMPARE(log.texts(), messages);
     QCOMPARE(QFileInfo(target).size() > 0, written);
     QCOMPARE(alive.isNull() || !alive->isVisible(), written);
@@ -420,13 +422,14 @@ void TestBackupRestore::restoreChecks_data()
     QTest::addColumn<QString>("message");
     QTest::newRow("not a database") << QStringList({"text"}) << QString("数据错误！\n这不是本软件的备份文件，或文件已损坏");
     QTest::newRow("missing file") << QStringList({"missing"}) << QString("数据错误！\n文件不存在：");  // and the path
-    QTest::newRow("empty file") << QStringList({"empty"}) << Restore::WrongKind;
-    QTest::newRow("foreign SQLite file") << QStringList({"foreign"}) << Restore::WrongKind;
-    QTest::newRow("no sysset row") << QStringList({"delete from sysset"}) << Restore::WrongKind;
-    QTest::newRow("table missing") << QStringList({"drop table xgxmb"}) << Restore::WrongKind;
+    const QString wrongKind = "数据类型错误！", tooNew = "备份文件的版本高于本程序，不能恢复！";
+    QTest::newRow("empty file") << QStringList({"empty"}) << wrongKind;
+    QTest::newRow("foreign SQLite file") << QStringList({"foreign"}) << wrongKind;
+    QTest::newRow("no sysset row") << QStringList({"delete from sysset"}) << wrongKind;
+    QTest::newRow("table missing") << QStringList({"drop table xgxmb"}) << wrongKind;
     QTest::newRow("newer schema") << QStringList({QString("update sysset set dbver = %1").arg(Schema::currentVersion + 1)})
-                                  << Restore::TooNew;
-    QTest::newRow("newer program") << QStringList({"update sysset set bbh = 2"}) << Restore::TooNew;
+                                  << tooNew;
+    QTest::newRow("newer program") << QStringList({"update sysset set bbh = 2"}) << tooNew;
 }
 
 void TestBackupRestore::restoreChecks()
@@ -539,7 +542,7 @@ void TestBackupRestore::restoreFailingHalfwayChangesNothing()
 
     const RestoreOutcome result = Restore(db).run(file);
     QCOMPARE(result.kind, RestoreOutcome::Failed);
-    QVERIFY(result.text().startsWith(Restore::Failed + "\n"));
+    QVERIFY(result.text().startsWith("数据恢复失败！\n"));
     QVERIFY(result.text().contains("disk full"));
     QCOMPARE(operatorName(db, "0005"), QString("现有"));
     QVERIFY(!db.hasRow("select 1 from czyb where czybh = '0009'"));
@@ -571,9 +574,10 @@ void TestBackupRestore::restoreWindowClosesOtherWindows()
     QCOMPARE(area.subWindowList().size(), 2);
 
     MessageLog log;
+    log.expect("数据恢复完毕。");
     ChosenFile chosen(file);
     child<QPushButton>(window, "BitBtn1")->click();
-    QCOMPARE(log.texts(), QStringList({Restore::Done}));
+    QCOMPARE(log.texts(), QStringList({"数据恢复完毕。"}));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(other.isNull());
@@ -588,7 +592,7 @@ void TestBackupRestore::restoreWindowRefusalCloses_data()
     QTest::addColumn<QString>("message");
     QTest::newRow("no database") << QStringList() << QString("数据错误！\n这不是本软件的备份文件，或文件已损坏");
     QTest::newRow("orphaned lines") << QStringList({"delete from bgypckzb"})
-                                    << Restore::NotData + "\n表 bgypckmx（ckbh=C20240302000、bgypbh=A）列 ckbh：表 bgypckzb 中没有“C20240302000”";
+                                    << "数据错误！\n表 bgypckmx（ckbh=C20240302000、bgypbh=A）列 ckbh：表 bgypckzb 中没有“C20240302000”";
 }
 
 void TestBackupRestore::restoreWindowRefusalCloses()
@@ -608,6 +612,7 @@ void TestBackupRestore::restoreWindowRefusalCloses()
     QPointer<QWidget> other = modules.open("other");
     QPointer<QWidget> window = modules.open("restore");
     MessageLog log;
+    log.expect(message);
     ChosenFile chosen(file);
     child<QPushButton>(window, "BitBtn1")->click();
     QCOMPARE(log.texts(), QStringList({message}));
@@ -648,7 +653,7 @@ void TestBackupRestore::restoreWindowFailureStaysOpen()
     ChosenFile chosen(file);
     child<QPushButton>(window, "BitBtn1")->click();
     QCOMPARE(log.texts().size(), 1);
-    QVERIFY2(log.texts().first().startsWith(Restore::Failed + "\n"), qPrintable(log.texts().first()));
+    QVERIFY2(log.texts().first().startsWith("数据恢复失败！\n"), qPrintable(log.texts().first()));
     QVERIFY(log.texts().first().contains(fromTheDataFileInUse ? "正在使用" : "disk full"));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(!window.isNull() && !window->isHidden());
@@ -679,7 +684,7 @@ void TestBackupRestore::commandLine()
 
     r = BackupCommands::restore(home.path(), file);
     QCOMPARE(r.status, 0);
-    QCOMPARE(r.out, Restore::Done + "\n");
+    QCOMPARE(r.out, QString("数据恢复完毕。\n"));
     QCOMPARE(operatorName(home.db(), "0009"), QString("备份员"));
     QCOMPARE(keptCopies(home).size(), 1);
 
@@ -824,7 +829,7 @@ void TestBackupRestore::craftedBackups_data()
     QTest::addColumn<QStringList>("statements");
     // Empty: the backup is restored whole; else the start of the refusal.
     QTest::addColumn<QString>("message");
-    const QString damaged = Restore::NotData + "\n";
+    const QString damaged = "数据错误！\n";
     const QString versions = QString("应为 0 到 %1 的整数").arg(Schema::currentVersion);
 
     QTest::newRow("good") << QStringList() << "";
@@ -973,7 +978,7 @@ void TestBackupRestore::checksThatTakeTooLongRefuse()
     Restore restore(home.db());
     restore.limitTime(std::chrono::milliseconds(0));
     const RestoreOutcome outcome = restore.prepare(file);
-    QCOMPARE(outcome.text(), Restore::NotData + "\n检查备份文件超过了允许的时间，已停止（文件中可能有耗时的内容）");
+    QCOMPARE(outcome.text(), "数据错误！\n检查备份文件超过了允许的时间，已停止（文件中可能有耗时的内容）");
     QCOMPARE(outcome.kind, RestoreOutcome::Refused);
     QCOMPARE(snapshot(home.db()), before);
     QVERIFY(partialFiles(home.path()).isEmpty());

@@ -474,7 +474,10 @@ void TestReferenceImport::windowWithoutKindOnlyLogs()
     const QString path = file("d.csv", "D01,甲\n");
     FileDialogs::setResponder([&](FileDialogs::Kind, const QString &, const QString &) { return path; });
     ImportWindow window(m_home->db());
-    MessageLog messages(QMessageBox::Ok);
+    MessageLog messages;
+    messages.expect("您确定读入数据吗？", QMessageBox::Ok)
+        .expect("您确定要删除原数据吗？删除后将不能恢复。", QMessageBox::Ok)
+        .expect("您确定读入数据吗？", QMessageBox::Ok);
     child<QPushButton>(&window, "BitBtn1")->click();
     child<QCheckBox>(&window, "CheckBox1")->setChecked(true);
     child<QPushButton>(&window, "BitBtn1")->click();
@@ -506,10 +509,8 @@ void TestReferenceImport::windowCancelStops()
     child<QComboBox>(&window, "ComboBox1")->setCurrentIndex(0);
     child<QCheckBox>(&window, "CheckBox1")->setChecked(deleteExisting);
     MessageLog messages;
-    Messages::setResponder([&](const Messages::Box &box) {
-        messages.boxes.append(box);
-        return messages.boxes.size() - 1 == cancelAt ? QMessageBox::Cancel : QMessageBox::Ok;
-    });
+    for (int i = 0; i < asked.size(); ++i)
+        messages.expect(asked[i], i == cancelAt ? QMessageBox::Cancel : QMessageBox::Ok);
     child<QPushButton>(&window, "BitBtn1")->click();
     QCOMPARE(messages.texts(), asked);
     for (const Messages::Box &box : messages.boxes) {
@@ -531,7 +532,9 @@ void TestReferenceImport::windowImportsAndReports()
     ImportWindow window(m_home->db());
     window.show();
     child<QComboBox>(&window, "ComboBox1")->setCurrentIndex(1);
-    MessageLog messages(QMessageBox::Ok);
+    MessageLog messages;
+    for (int reading = 0; reading < 2; ++reading)
+        messages.expect("您确定读入数据吗？", QMessageBox::Ok).expect("数据读取完毕。");
     PreviewLog previews;
     child<QPushButton>(&window, "BitBtn1")->click();
     QCOMPARE(messages.texts(), (QStringList{"您确定读入数据吗？", "数据读取完毕。"}));
@@ -562,7 +565,10 @@ void TestReferenceImport::windowFailureAndBadFile()
     const QString refusal = "导入失败，已全部撤销：以下编号仍在使用，不能删除：D01";
     PreviewLog previews;
     {
-        MessageLog messages(QMessageBox::Ok);
+        MessageLog messages;
+        messages.expect("您确定要删除原数据吗？删除后将不能恢复。", QMessageBox::Ok)
+            .expect("您确定读入数据吗？", QMessageBox::Ok)
+            .expect(refusal);
         child<QPushButton>(&window, "BitBtn1")->click();
         QCOMPARE(messages.boxes.size(), 3);
         QCOMPARE(messages.texts()[2], refusal);
@@ -571,7 +577,10 @@ void TestReferenceImport::windowFailureAndBadFile()
     }
     {
         path = file("broken.xlsx", "PK\x03\x04 not really");
-        MessageLog messages(QMessageBox::Ok);
+        MessageLog messages;
+        messages.expect("您确定要删除原数据吗？删除后将不能恢复。", QMessageBox::Ok)
+            .expect("您确定读入数据吗？", QMessageBox::Ok)
+            .expect(QRegularExpression(QRegularExpression::escape(QDir::toNativeSeparators(path))));
         child<QPushButton>(&window, "BitBtn1")->click();
         QCOMPARE(messages.boxes.size(), 3);
         QVERIFY2(messages.texts()[2].contains(QDir::toNativeSeparators(path)), qPrintable(messages.texts()[2]));
@@ -580,7 +589,7 @@ void TestReferenceImport::windowFailureAndBadFile()
     }
     {
         path.clear();  // the dialog cancelled
-        MessageLog messages(QMessageBox::Ok);
+        MessageLog messages;
         child<QPushButton>(&window, "BitBtn1")->click();
         QVERIFY(messages.boxes.isEmpty());
     }
@@ -600,7 +609,8 @@ void TestReferenceImport::windowPreviewsBeforeWriting()
     child<QComboBox>(&window, "ComboBox1")->setCurrentIndex(1);
     window.log()->setPlainText("earlier log");
     {
-        MessageLog messages(QMessageBox::Ok);
+        MessageLog messages;
+        messages.expect("您确定读入数据吗？", QMessageBox::Ok);
         PreviewLog previews({SpreadsheetPreview::Answer::ReadAsUtf8, SpreadsheetPreview::Answer::Cancel});
         child<QPushButton>(&window, "BitBtn1")->click();
         QCOMPARE(previews.shown.size(), 2);
@@ -620,7 +630,8 @@ void TestReferenceImport::windowPreviewsBeforeWriting()
         QCOMPARE(window.log()->toPlainText(), "earlier log");
     }
     {
-        MessageLog messages(QMessageBox::Ok);
+        MessageLog messages;
+        messages.expect("您确定读入数据吗？", QMessageBox::Ok).expect("数据读取完毕。");
         PreviewLog previews;
         child<QPushButton>(&window, "BitBtn1")->click();
         QCOMPARE(messages.texts(), (QStringList{"您确定读入数据吗？", "数据读取完毕。"}));

@@ -92,6 +92,7 @@ void TestListEditWindow::enterWalksToSaveAndPressesIt()
 {
     auto w = open("TFrmbmxx");
     MessageLog log;
+    log.expect("保存成功。").expect("该部门编号已存在，请重新输入。");
     auto *code = w->findChild<QLineEdit *>("Edit1");
     code->setFocus();
     QTest::keyClicks(code, " 04 ");
@@ -124,6 +125,7 @@ void TestListEditWindow::modifyLoadsAndSavesTheRow()
 {
     auto w = open("TFrmbmxx");
     MessageLog log;
+    log.expect("保存成功。");
     w->grid()->setCurrentRow(1);
     emit w->grid()->rowActivated(1);  // a double-click
     auto *code = w->findChild<QLineEdit *>("Edit1");
@@ -146,12 +148,16 @@ void TestListEditWindow::deleteAsksAndChecksUsage()
     auto *remove = w->findChild<QPushButton *>("BitBtn5");
     w->grid()->setCurrentRow(0);
     {
-        MessageLog cancel(QMessageBox::Cancel);
+        MessageLog cancel;
+        cancel.expect("您确定要删除吗？", QMessageBox::Cancel);
         remove->click();
         QCOMPARE(cancel.texts(), QStringList({"您确定要删除吗？"}));
         QCOMPARE(cancel.boxes[0].defaultButton, QMessageBox::Cancel);
     }
-    MessageLog ok(QMessageBox::Ok);
+    MessageLog ok;
+    ok.expect("您确定要删除吗？", QMessageBox::Ok)
+        .expect("该项目已在人员登记中使用，不能删除！请先更改后再删除。或设置为无效。")
+        .expect("您确定要删除吗？", QMessageBox::Ok);
     remove->click();
     QCOMPARE(ok.texts().last(), QString("该项目已在人员登记中使用，不能删除！请先更改后再删除。或设置为无效。"));
     w->grid()->setCurrentRow(2);
@@ -202,6 +208,7 @@ void TestListEditWindow::personsOfferOnlyValidDepartments()
     QCOMPARE(departments->currentText(), QString("后勤处"));
 
     MessageLog log;
+    log.expect("保存成功。");
     w->newEntry();
     w->findChild<QLineEdit *>("Edit2")->setText("王五");
     departments->setCurrentIndex(0);
@@ -217,14 +224,16 @@ void TestListEditWindow::conditionStartingWith9AsksFirst()
     auto *name = w->findChild<QLineEdit *>("Edit2");
     auto *save = w->findChild<QPushButton *>("BitBtn1");
     {
-        MessageLog cancel(QMessageBox::Cancel);
+        MessageLog cancel;
+        cancel.expect("您确定要增加一个设备状况编号以9开头的记录吗？", QMessageBox::Cancel);
         code->setText("9A");
         name->setText("报废");
         save->click();
         QCOMPARE(cancel.texts(), QStringList({"您确定要增加一个设备状况编号以9开头的记录吗？"}));
     }
     QCOMPARE(m_home->db().scalar("select count(*) from zczkb").toInt(), 0);
-    MessageLog log(QMessageBox::Ok);
+    MessageLog log;
+    log.expect("保存成功。").expect("您确定要增加一个设备状况编号以9开头的记录吗？", QMessageBox::Ok).expect("保存成功。");
     code->setText(" 9B");  // a leading blank: not asked, stored trimmed
     name->setText("报废");
     save->click();
@@ -258,6 +267,7 @@ void TestListEditWindow::detailItemsFollowTheChosenSubcategory()
     subcategories->setCurrentIndex(1);
     QCOMPARE(model->rowCount(), 0);
     MessageLog log;
+    log.expect("保存成功。");
     w->findChild<QLineEdit *>("Edit2")->setText("打印方式");
     w->findChild<QPushButton *>("BitBtn1")->click();
     QCOMPARE(log.texts(), QStringList({"保存成功。"}));
@@ -288,6 +298,7 @@ void TestListEditWindow::engineErrorReachesTheErrorBox()
     auto w = open("TFrmbmxx");
     m_home->db().exec("create trigger full_disk before insert on sybmb begin select raise(abort, 'database or disk is full'); end");
     MessageLog log;
+    log.expect(QRegularExpression("database or disk is full"));
     w->findChild<QLineEdit *>("Edit1")->setText("04");
     w->findChild<QLineEdit *>("Edit2")->setText("仓库");
     QTest::mouseClick(w->findChild<QPushButton *>("BitBtn1"), Qt::LeftButton);

@@ -460,7 +460,8 @@ void TestMaterialItems::listWindowAddsModifiesDeletes()
     QCOMPARE(grid->rows().rowCount(), 2);
 
     // 增加 under a category: the item window starts on it.
-    MessageLog log(QMessageBox::Ok);
+    MessageLog log;
+    log.expect("保存成功。").expect("您确定要删除吗？", QMessageBox::Ok);
     list.addItem();
     MaterialItemEditor *w = MaterialItemEditor::existing();
     QVERIFY(w && w->isAdding());
@@ -484,6 +485,7 @@ void TestMaterialItems::listWindowAddsModifiesDeletes()
 void TestMaterialItems::shortcutsNeedTheirCommand()
 {
     MessageLog log;
+    log.expect("您无此权限！");
     m_commands.enabled = QStringList({"计量单位"});
     auto *w = MaterialItemEditor::instance(m_home->db(), nullptr);
     w->show();
@@ -523,6 +525,7 @@ void TestMaterialItems::pickerHandsTheCodeBack()
 
     m_commands.enabled.clear();
     ItemPickerWindow again(m_home->db());
+    log.expect("您无此权限！");
     again.addItem();
     QCOMPARE(log.texts(), QStringList({"您无此权限！"}));
 }
@@ -558,7 +561,9 @@ void TestMaterialItems::labelsForTheSelectedItems()
         QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::ControlModifier,
                           view->visualRect(view->model()->index(r, 1)).center());
     LabelPrint::setCopiesResponder([copies] { return copies; });
-    MessageLog log{QMessageBox::StandardButton(answer)};
+    MessageLog log;
+    if (added.isEmpty())
+        log.expect("是否为全部列出的物料打印标签？", QMessageBox::StandardButton(answer));
     child<QPushButton>(&list, "PrintLabels")->click();
     LabelPrint::setCopiesResponder({});
 

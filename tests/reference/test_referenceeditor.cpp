@@ -3,6 +3,7 @@
 #include "core/session.h"
 #include "reference/referenceeditor.h"
 #include <QtTest>
+#include <algorithm>
 
 namespace {
 using Result = ReferenceEditor::Result;
@@ -111,23 +112,66 @@ void TestReferenceEditor::addModifyRetireDelete()
     QVERIFY(!db.hasRow(nameSql, {{"c", code}}));
 }
 
+namespace {
+// Each list's usage checks: the table and column that may refer to a code, and the refusal.
+struct Usage {
+    const char *className, *table, *column, *message;
+};
+const Usage usages[] = {
+    {"TFrmdwxx", "zcb", "sydwbh", "该项目已在资产登记中使用，不能删除！请先更改后再删除。"},
+    {"TFrmdwxx", "sybmb", "sydwbh", "该项目已在部门信息中使用，不能删除！请先更改后再删除。"},
+    {"TFrmdwxx", "syrb", "sydwbh", "该项目已在人员信息中使用，不能删除！请先更改后再删除。"},
+    {"TFrmdwxx", "czyb", "ssdw", "该项目已在操作员设置中使用，不能删除！请先更改后再删除。"},
+    {"TFrmdwxx", "jldwb", "sydwbh", "该项目已在资产计量单位中使用，不能删除！请先更改后再删除。"},
+    {"TFrmdwxx", "bgyprkzb", "sydwbh", "该项目已在办公用品入库中使用，不能删除！请先更改后再删除。"},
+    {"TFrmdwxx", "bgypckzb", "sydwbh", "该项目已在办公用品出库中使用，不能删除！请先更改后再删除。"},
+    {"TFrmdwxx", "bgyplbb", "sydwbh", "该项目已在办公用品类别中使用，不能删除！请先更改后再删除。"},
+    {"TFrmdwxx", "bgypb", "sydwbh", "该项目已在办公用品信息中使用，不能删除！请先更改后再删除。"},
+    {"TFrmdwxx", "bgjldwb", "sydwbh", "该项目已在办公用品计量单位中使用，不能删除！请先更改后再删除。"},
+    {"TFrmdwxx", "gysb", "sydwbh", "该项目已在办公用品供应商中使用，不能删除！请先更改后再删除。"},
+    {"TFrmdwxx", "bgypkcb", "sydwbh", "该项目已在办公用品库存中使用，不能删除！请先更改后再删除。"},
+    {"TFrmbmxx", "zcb", "sybmbh", "该项目已在设备登记中使用，不能删除！请先更改后再删除。或设置为无效。"},
+    {"TFrmbmxx", "syrb", "sybmbh", "该项目已在人员登记中使用，不能删除！请先更改后再删除。或设置为无效。"},
+    {"TFrmbmxx", "bgypckzb", "sybmbh", "该项目已在物料出库中使用，不能删除！请先更改后再删除。或设置为无效。"},
+    {"TFrmryxx", "zcb", "syrbh", "该项目已在设备登记中使用，不能删除！请先更改后再删除。或更改为无效。"},
+    {"TFrmryxx", "bgypckzb", "syrbh", "该项目已在物料出库中使用，不能删除！请先更改后再删除。或更改为无效。"},
+    {"TFrmzclb", "zcb", "zclbbh", "该项目已在设备登记中使用，不能删除！请先更改后再删除。或更改为无效。"},
+    {"TFrmzclb", "mxlbb", "lbbh", "该项目已在明细类别中使用，不能删除！请先更改后再删除。或更改为无效。"},
+    {"TFrmmxlb", "zcb", "mxlbbh", "该项目已在设备登记中使用，不能删除！请先更改后再删除。或更改为无效。"},
+    {"TFrmmxlb", "mxlbxmb", "mxlbbh", "该项目已在明细类别项目中使用，不能删除！请先更改后再删除。或更改为无效。"},
+    {"TFrmmxlbxm", "mxlbxmzb", "lbxmbh", "该项目已在设备登记中使用，不能删除！请先更改后再删除。或更改为无效。"},
+    {"TFrmzcjldw", "zcb", "jldwbh", "该项目已在设备登记中使用，不能删除！请先更改后再删除。或更改为无效。"},
+    {"TFrmzczk", "zcb", "zczkbh", "该项目已在设备登记中使用，不能删除！请先更改后再删除。"},
+    {"TFrmbgyplb", "bgypb", "bgyplbbh", "该项目已在物料信息中使用，不能删除！请先到物料信息中更改所属类别后再删除。或设为无效。"},
+    {"TFrmjldw", "bgypb", "jldwbh", "该项目已在物料信息中使用，不能删除！请先更改后再删除。或更改为无效。"},
+    {"TFrmgysxx", "bgyprkzb", "gysbh", "该项目已在物料入库中使用，不能删除！请先更改后再删除。或更改为无效。"},
+};
+}
+
 void TestReferenceEditor::usageChecksRefuseDelete_data()
 {
     QTest::addColumn<QString>("className");
-    QTest::addColumn<int>("check");
-    for (const QString &name : ReferenceSpecs::classNames()) {
-        const ReferenceSpec &spec = *ReferenceSpecs::find(name);
-        for (int i = 0; i < spec.usageChecks.size(); ++i)
-            QTest::newRow(qPrintable(name + "/" + spec.usageChecks[i].table)) << name << i;
-    }
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<QString>("message");
+    for (const Usage &u : usages)
+        QTest::newRow(qPrintable(QString("%1/%2").arg(u.className, u.table)))
+            << QString(u.className) << QString(u.table) << QString(u.column) << QString(u.message);
 }
 
 void TestReferenceEditor::usageChecksRefuseDelete()
 {
     QFETCH(QString, className);
-    QFETCH(int, check);
+    QFETCH(QString, table);
+    QFETCH(QString, column);
+    QFETCH(QString, message);
     const ReferenceSpec &spec = *ReferenceSpecs::find(className);
-    const UsageCheck &usage = spec.usageChecks[check];
+    // The list checks exactly the uses above, no more.
+    const auto listed = std::count_if(std::begin(usages), std::end(usages), [&](const Usage &u) { return className == u.className; });
+    QCOMPARE(spec.usageChecks.size(), qsizetype(listed));
+    const auto checked = std::find_if(spec.usageChecks.begin(), spec.usageChecks.end(),
+                                      [&](const UsageCheck &c) { return c.table == table && c.column == column; });
+    QVERIFY2(checked != spec.usageChecks.end(), "the list does not check this use");
     TestHome home;
     Database &db = home.db();
     const QString parent = makeParent(db, spec);
@@ -137,17 +181,17 @@ void TestReferenceEditor::usageChecksRefuseDelete()
         editor.save(sample(spec, "K2", "另一个", parent));
 
     // One referencing row, and nothing else refers to the code.
-    const QString key = usage.table == "czyb" ? "czybh" : usage.table == "sybmb" ? "sybmbh" : QString();
+    const QString key = table == "czyb" ? "czybh" : table == "sybmb" ? "sybmbh" : QString();
     if (key.isEmpty())
-        db.exec(QString("insert into %1 (%2) values (:c)").arg(usage.table, usage.column), {{"c", code}});
+        db.exec(QString("insert into %1 (%2) values (:c)").arg(table, column), {{"c", code}});
     else
-        db.exec(QString("insert into %1 (%2, %3) values ('Z9', :c)").arg(usage.table, key, usage.column), {{"c", code}});
+        db.exec(QString("insert into %1 (%2, %3) values ('Z9', :c)").arg(table, key, column), {{"c", code}});
     const ReferenceEditor::Removal refused = editor.remove(code);
     QVERIFY(!refused.removed);
-    QCOMPARE(refused.message, usage.message);
+    QCOMPARE(refused.message, message);
     QVERIFY(db.hasRow(QString("select 1 from %1 where %2 = :c").arg(spec.table, spec.codeColumn), {{"c", code}}));
 
-    db.exec(QString("delete from %1 where %2 = :c").arg(usage.table, usage.column), {{"c", code}});
+    db.exec(QString("delete from %1 where %2 = :c").arg(table, column), {{"c", code}});
     QVERIFY(editor.remove(code).removed);
 }
 

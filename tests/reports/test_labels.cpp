@@ -229,6 +229,7 @@ void TestLabels::defaultLabelsScanBackFromThePrintWindow()
         window.data().setDataSet("查询1", rows);
         const QString pdf = m_home->path() + '/' + name + ".pdf";
         FileDialogs::setResponder([&](FileDialogs::Kind, const QString &, const QString &) { return pdf; });
+        log.expect("已导出到：" + pdf);
         window.exportPdf();
         QCOMPARE(log.texts().last(), "已导出到：" + pdf);
         QCOMPARE(scanned(pdf), expected);
@@ -516,6 +517,7 @@ void TestLabels::designerEditsLabels()
     // A fourth column does not fit on A4: named, and the designer stays open.
     child<QSpinBox>(&designer, "LabelColumns")->setValue(4);
     designer.setResult(QDialog::Rejected);
+    log.expect(QRegularExpression("标签排不下"));
     designer.accept();
     QCOMPARE(designer.result(), int(QDialog::Rejected));
     QVERIFY2(log.texts().last().contains("标签排不下"), qPrintable(log.texts().join('|')));
@@ -523,6 +525,7 @@ void TestLabels::designerEditsLabels()
 
     // An element past the label's edge is named too; a fitting one is kept.
     elements->item(0, 5)->setText("80");
+    log.expect(QRegularExpression("标签项目第 1 项"));
     designer.accept();
     QVERIFY(log.texts().last().contains("标签项目第 1 项"));
     elements->item(0, 5)->setText("40");
@@ -570,6 +573,8 @@ void TestLabels::blankLabelsSayWhy()
     {
         ReportCatalogue(m_home->db()).add("空标签", QString(), empty.toJson());
     }
+    const QString blank = "标签上还没有项目：请在报表编辑器的“标签”页增加文字或条码。";
+    log.expect(blank).expect(blank);
     PrintWindow window(m_home->db());
     window.setReportName("空标签");
     QVERIFY(window.loadReport());
@@ -589,7 +594,7 @@ void TestLabels::blankLabelsSayWhy()
     });
     window.exportPdf();
     QVERIFY(!asked);
-    QCOMPARE(log.texts(), QStringList(2, empty.blankReason()));
+    QCOMPARE(log.texts(), QStringList(2, blank));
     QVERIFY(log.texts().first().contains("标签上还没有项目"));
 }
 

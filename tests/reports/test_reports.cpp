@@ -231,6 +231,7 @@ void TestReports::everyWorkstationReadsTheStoresCatalogue()
     const int row = window.grid()->rows().rowCount() - 1;
     QCOMPARE(window.grid()->rows().value(row, "id").toLongLong(), id);
     other.exec("delete from report where id = :id", {{"id", id}});
+    log.expect("该记录已不存在，请重新查询。");
     QVERIFY(!model->setData(model->index(row, 0), "改名", Qt::EditRole));
     QCOMPARE(log.texts(), QStringList({"该记录已不存在，请重新查询。"}));
     QVERIFY_THROWS_EXCEPTION(DbError, ReportCatalogue(m_home->db()).add(QString(26, QChar(0x8868)), "", mine.toJson()));
@@ -296,6 +297,7 @@ void TestReports::printWindowFailures()
     Database &db = m_home->db();
     ReportCatalogue(db).add("坏报表", "", "garbage");
     window.setReportName("坏报表");
+    log.expect("报表打开失败！");
     QVERIFY(!window.loadReport());
     QCOMPARE(log.texts().last(), QString("报表打开失败！"));
 }
@@ -305,6 +307,7 @@ void TestReports::noPrinterWarns()
     if (!QPrinterInfo::availablePrinterNames().isEmpty())
         QSKIP("this machine has a printer");
     MessageLog log;
+    log.expect("未安装打印机").expect("未安装打印机");
     PrintWindow window(m_home->db());
     window.setReportName("物料出库单");
     QVERIFY(window.loadReport());
@@ -319,6 +322,7 @@ void TestReports::noPrinterWarns()
         exported = m_home->path() + "/out.pdf";
         return proposed.endsWith("物料出库单.pdf") ? exported : QString();
     });
+    log.expect("已导出到：" + m_home->path() + "/out.pdf");
     window.exportPdf();
     QVERIFY(QFileInfo(exported).size() > 0);
     if (havePdfToText())
@@ -452,6 +456,7 @@ void TestReports::pdfTextLayerIsExact()
     window.data().setVariable("流水号", "C20090305000");
     const QString pdf = m_home->path() + "/物料出库单.pdf";
     FileDialogs::setResponder([&](FileDialogs::Kind, const QString &, const QString &) { return pdf; });
+    log.expect("已导出到：" + pdf);
     window.exportPdf();
     QCOMPARE(log.texts(), QStringList({"已导出到：" + pdf}));
     const QString text = pdfText(pdf);
@@ -582,6 +587,8 @@ void TestReports::outOfRangeDefinitionsRefused()
     });
     for (const auto &[path, value] : badValues) {
         MessageLog log;
+        log.expectNotices({"报表打开失败！", "报表打开失败！", "报表打开失败！"});
+        log.expect(QRegularExpression("^报表文件无法读取或格式不正确：")).expect(QRegularExpression("^报表文件无法读取或格式不正确："));
         const QByteArray json = definitionWith(path, value);
         ReportCatalogue(db).add("坏报表", "坏报表", json);
 
@@ -619,6 +626,7 @@ void TestReports::outOfRangeDefinitionsRefused()
     QVERIFY(big.resize(64 << 20));
     big.close();
     MessageLog log;
+    log.expect("报表文件无法读取或格式不正确：" + apt + "\n文件大于 1024 KB，不是本软件的报表文件");
     ReportCatalogueWindow window(m_home->db());
     const int before = window.grid()->rows().rowCount();
     window.importNew();
@@ -661,6 +669,7 @@ void TestReports::designerAcceptsOnlySaneValues()
         const QString before = table->item(0, column)->text();
         table->item(0, column)->setText(text);
         designer.setResult(QDialog::Rejected);
+        log.expect(QRegularExpression(QRegularExpression::escape(word)));
         designer.accept();
         QCOMPARE(designer.result(), int(QDialog::Rejected));
         QVERIFY2(!log.boxes.isEmpty() && log.boxes.last().text.contains(word), qPrintable(log.texts().join('|')));

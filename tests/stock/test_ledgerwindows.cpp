@@ -317,7 +317,10 @@ void TestLedgerWindows::rebuildAsksFirst()
     StockLedgerWindow w(db());
     auto *grid = child<DataGrid>(&w, "DBGridEh1");
     QCOMPARE(shownCodes(grid), QStringList({"0001", "0003", "0006"}));
-    MessageLog log(agree ? QMessageBox::Ok : QMessageBox::Cancel);
+    MessageLog log;
+    log.expect("您确定要根据入库和出库更新库存吗？", agree ? QMessageBox::Ok : QMessageBox::Cancel);
+    if (agree)
+        log.expect("成功更新。");
     button(&w, "更新库存")->click();
     QCOMPARE(log.boxes.first().text, QString("您确定要根据入库和出库更新库存吗？"));
     QCOMPARE(log.boxes.first().buttons, QMessageBox::Ok | QMessageBox::Cancel);
@@ -342,7 +345,8 @@ void TestLedgerWindows::failedRebuildShowsTheErrorAndKeepsTheLedger()
     TestEngine::refuse(db(), "refuse", "insert", "bgypkcb", {}, "ledger locked");
     const RowSet before = LedgerList::stock(db(), LedgerList::AllCategories, LedgerList::Situation::All);
     StockLedgerWindow w(db());
-    MessageLog log(QMessageBox::Ok);
+    MessageLog log;
+    log.expect("您确定要根据入库和出库更新库存吗？", QMessageBox::Ok).expect(QRegularExpression("ledger locked"));
     button(&w, "更新库存")->click();
     QCOMPARE(log.boxes.size(), 2);
     QCOMPARE(log.boxes.last().icon, QMessageBox::Critical);
@@ -418,7 +422,8 @@ void TestLedgerWindows::quitLeavesNoFrame()
     button(frame->widget(), "退出")->click();
     QTRY_VERIFY(!frame);
     QVERIFY(area->subWindowList().isEmpty());
-    MessageLog log(QMessageBox::Yes);
+    MessageLog log;
+    log.expect("您确定要退出吗？", QMessageBox::Yes);
     main.close();
 }
 
@@ -475,7 +480,8 @@ void TestLedgerWindows::alertAfterLogin()
     QVERIFY(log.boxes.isEmpty());
     button(a, "知道了")->click();
     QVERIFY(freed(alert));
-    MessageLog quit(QMessageBox::Yes);
+    MessageLog quit;
+    quit.expect("您确定要退出吗？", QMessageBox::Yes);
     main.close();
 }
 

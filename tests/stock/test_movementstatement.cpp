@@ -153,6 +153,7 @@ void TestMovementStatement::datesAreBoundValues()
 void TestMovementStatement::windowRefusesAnEndBeforeTheStart()
 {
     MessageLog log;
+    log.expect("起始日期不能大于截止日期！");
     QPointer<MovementStatementWindow> window = new MovementStatementWindow(m_home->db());
     window->show();
     window->activateWindow();

@@ -286,6 +286,7 @@ void TestQueryWindows::endBeforeStartIsRefused()
     fillStore(home.db());
     StockOutQueryWindow w(home.db());
     MessageLog log;
+    log.expect("起始日期不能大于截止日期！");
     child<QDateEdit>(&w, "DateTimePicker1")->setDate(QDate(2024, 3, 16));
     child<QDateEdit>(&w, "DateTimePicker2")->setDate(QDate(2024, 3, 15));
     child<QPushButton>(&w, "BitBtn1")->click();
@@ -336,7 +337,8 @@ void TestQueryWindows::deletions()
     auto w = open(db, kind);
     w->show();
     query(w.get());
-    MessageLog log(QMessageBox::Ok);
+    MessageLog log;
+    log.expect(question, QMessageBox::Ok).expect(done);
     child<QPushButton>(w.get(), "BitBtn4")->click();
     QVERIFY(w->deleteMenu()->isVisible());
     QCOMPARE(w->deleteMenu()->actions().size(), 2);
@@ -356,7 +358,9 @@ void TestQueryWindows::cancelledQuestionDeletesNothing()
     StockOutQueryWindow w(db);
     query(&w);
     const QStringList before = contents(db);
-    MessageLog log(QMessageBox::Cancel);
+    MessageLog log;
+    log.expect(QRegularExpression("^您确定要删除出库编号为\\[C20240315000\\]的整笔单据吗？"), QMessageBox::Cancel)
+        .expect(QRegularExpression("^您确定要删除当前\\[.+\\]的出库记录吗？"), QMessageBox::Cancel);
     w.deleteDocument();
     w.deleteLine();
     QCOMPARE(log.texts().size(), 2);
@@ -370,6 +374,7 @@ void TestQueryWindows::nothingToDelete()
     fillStore(home.db());
     StockInQueryWindow w(home.db());
     MessageLog log;
+    log.expect("请选择待删除记录！");
     child<QPushButton>(&w, "BitBtn1")->click();  // today: nothing
     QVERIFY(w.grid()->rows().isEmpty());
     QVERIFY(!child<QPushButton>(&w, "BitBtn4")->isEnabled());
@@ -389,7 +394,8 @@ void TestQueryWindows::deletedMeanwhileIsSaid()
     query(&w);
     DocumentDeletion(db).deleteDocument(DocumentKind::StockOut, "C20240315000");
     const QStringList before = contents(db);
-    MessageLog log(QMessageBox::Ok);
+    MessageLog log;
+    log.expect(QRegularExpression("^您确定要删除当前\\[.+\\]的出库记录吗？"), QMessageBox::Ok).expect("该记录已不存在，请重新查询。");
     w.deleteLine();
     QCOMPARE(log.texts().last(), QString("该记录已不存在，请重新查询。"));
     QCOMPARE(contents(db), before);
@@ -405,7 +411,9 @@ void TestQueryWindows::failedDeletionChangesNothing()
     StockOutQueryWindow w(db);
     query(&w);
     const QStringList before = contents(db);
-    MessageLog log(QMessageBox::Ok);
+    MessageLog log;
+    log.expect(QRegularExpression("^您确定要删除出库编号为\\[C20240315000\\]的整笔单据吗？"), QMessageBox::Ok)
+        .expect(QRegularExpression("disk full"));
     menuCommand(&w, "当前整笔单据")->trigger();
     QCOMPARE(log.boxes.size(), 2);
     QCOMPARE(log.boxes.last().icon, QMessageBox::Critical);
@@ -426,7 +434,8 @@ void TestQueryWindows::engineFailuresReachTheErrorBox()
     const QStringList titles = shownTitles(w.grid());
     QCOMPARE(w.grid()->rows().rowCount(), 4);
     db.exec("alter table syrb rename to syrb_gone");
-    MessageLog log(QMessageBox::Ok);
+    MessageLog log;
+    log.expect(QRegularExpression("syrb")).expect(QRegularExpression("syrb"));
     query(&w, 2);
     QCOMPARE(log.boxes.size(), 1);
     QCOMPARE(log.boxes.last().icon, QMessageBox::Critical);

@@ -341,6 +341,7 @@ void TestStockWindowsInOut::amountsKeepTheirDecimals()
 void TestStockWindowsInOut::zeroQuantityIsRefused()
 {
     MessageLog log;
+    log.expect("数量不能为0！");
     QPointer<StockInWindow> w = openStockIn();
     typeAndEnter("A");
     enter();  // quantity stays 0
@@ -382,6 +383,7 @@ void TestStockWindowsInOut::emptiedQuantityReadsZero()
 void TestStockWindowsInOut::lineCommands()
 {
     MessageLog log;
+    log.expectNotices({"打印纸A4，历史最低价：1.75", "打印纸A4，历史最高价：2.5", "签字笔，历史最低价："});
     QVERIFY(stockIn(db(), {{"A", 1, 2.5}}, Day).saved());
     QVERIFY(stockIn(db(), {{"A", 1, 1.75}}, Day.addDays(1)).saved());
     QPointer<StockInWindow> w = openStockIn();
@@ -421,6 +423,7 @@ void TestStockWindowsInOut::lineCommands()
 void TestStockWindowsInOut::lastIssueOfNoLine()
 {
     MessageLog log;
+    log.expect("未找到选择商品上次领用情况，请重新选择或输入！");
     QVERIFY(stockOut(db(), {{"A", 1, 2.5}}, Day).saved());
     QPointer<StockOutWindow> w = openStockOut();
     QVERIFY(w->lines().isEmpty());
@@ -455,6 +458,7 @@ void TestStockWindowsInOut::lineCommandsFollowTheSortedGrid()
 void TestStockWindowsInOut::savedOnceWhateverPrintingDoes()
 {
     MessageLog log;
+    log.expect("保存成功。").expect("printer gone");
     m_host->printFails = true;
     QPointer<StockInWindow> w = openStockIn();
     enterLine(w, "A", "1", "1");
@@ -467,6 +471,7 @@ void TestStockWindowsInOut::savedOnceWhateverPrintingDoes()
 void TestStockWindowsInOut::stockInSavePrintsAndCloses()
 {
     MessageLog log;
+    log.expect("保存成功。");
     QPointer<StockInWindow> w = openStockIn();
     child<QDateEdit>(w, "DateTimePicker1")->setDate(Day);
     field(w, "Edit1")->setText("FP-001");
@@ -519,14 +524,13 @@ void TestStockWindowsInOut::stockInSaveChecks()
     child<QDateEdit>(w, "DateTimePicker1")->setFocus();
     // The message comes first, the focus moves after it (where the storekeeper then acts).
     QStringList focusAtMessage;
-    Messages::setResponder([&](const Messages::Box &box) {
-        log.boxes << box;
+    log.expectNotices(messages);
+    log.whileShown = [&](const Messages::Box &) {
         QWidget *f = QApplication::focusWidget();
         while (f && f->objectName().isEmpty())
             f = f->parentWidget();
         focusAtMessage << (f ? f->objectName() : QString());
-        return QMessageBox::Ok;
-    });
+    };
     button(w, "BitBtn1")->click();
     QCOMPARE(log.texts(), messages);
     QCOMPARE(focusAtMessage, QStringList(messages.size(), "DateTimePicker1"));
@@ -540,6 +544,7 @@ void TestStockWindowsInOut::stockInSaveChecks()
 void TestStockWindowsInOut::engineFailureShowsTheEnginesWords()
 {
     MessageLog log;
+    log.expect("保存失败。\ndatabase or disk is full");
     TestEngine::refuse(db(), "full_disk", "insert", "bgyprkmx", {}, "database or disk is full");
     const QStringList before = contents(db());
     QPointer<StockInWindow> w = openStockIn();
@@ -566,6 +571,8 @@ void TestStockWindowsInOut::addShortcutNeedsTheRight()
     MessageLog log;
     if (allowed)
         m_host->enabled << Commands::Suppliers;
+    else
+        log.expect("您无此权限！");
     QPointer<StockInWindow> w = openStockIn();
     button(w, "SpeedButton1")->click();
     QCOMPARE(log.texts(), allowed ? QStringList{} : QStringList{"您无此权限！"});
@@ -592,7 +599,10 @@ void TestStockWindowsInOut::stockOutShortageQuestion()
 {
     QFETCH(bool, goOn);
     QVERIFY(stockIn(db(), {{"A", 3, 2}}).saved());
-    MessageLog log(goOn ? QMessageBox::Yes : QMessageBox::No);
+    MessageLog log;
+    log.expect("库存不足，是否继续出库？", goOn ? QMessageBox::Yes : QMessageBox::No);
+    if (goOn)
+        log.expect("保存成功。");
     QPointer<StockOutWindow> w = openStockOut();
     typeAndEnter("A");
     QCOMPARE(field(w, "Edit8")->text(), QString("3"));
@@ -673,7 +683,7 @@ void TestStockWindowsInOut::departmentChoosesPersons()
     QCOMPARE(persons->currentText(), QString("李四"));
     departments->setCurrentIndex(departments->findText("新部门"));
     QCOMPARE(persons->count(), 0);
-    log.answer = QMessageBox::Yes;  // the shortage question
+    log.expect("库存不足，是否继续出库？", QMessageBox::Yes).expect("请先到信息设置－公用信息－人员信息中增加人员！");
     enterLine(w, "B", "1");
     QCOMPARE(w->lines().rowCount(), 1);
     log.boxes.clear();
@@ -687,7 +697,9 @@ void TestStockWindowsInOut::departmentChoosesPersons()
 
 void TestStockWindowsInOut::lastIssueCommand()
 {
-    MessageLog log(QMessageBox::Yes);
+    MessageLog log;
+    log.expect("库存不足，是否继续出库？", QMessageBox::Yes).expect("库存不足，是否继续出库？", QMessageBox::Yes);
+    log.expect("办公室\n2024年03月15日\n打印纸A4\n领取：2.5").expect("未找到选择商品上次领用情况，请重新选择或输入！");
     QVERIFY(StockOutSave(db()).save({Day, "D1", "P1", "", "", "", {{"A", 2.5, 1}}}).saved());
     QVERIFY(StockOutSave(db()).save({Day.addDays(-3), "D1", "P1", "", "", "", {{"A", 9, 1}}}).saved());
     QPointer<StockOutWindow> w = openStockOut();
@@ -706,6 +718,7 @@ void TestStockWindowsInOut::stockOutSavePrintsAndCloses()
 {
     QVERIFY(stockIn(db(), {{"A", 10, 2}, {"B", 10, 1}}).saved());
     MessageLog log;
+    log.expect("保存成功。");
     QPointer<StockOutWindow> w = openStockOut();
     child<QDateEdit>(w, "DateTimePicker1")->setDate(Day);
     child<QComboBox>(w, "ComboBox1")->setEditText("日常办公");
@@ -784,6 +797,7 @@ void TestStockWindowsInOut::chosenRowDeletedMeanwhile()
     db().exec(deletion);
     const QStringList before = contents(db());
     log.boxes.clear();
+    log.expect("该记录已不存在，请重新查询。");
     button(w, "BitBtn1")->click();
     QCOMPARE(log.texts(), QStringList{"该记录已不存在，请重新查询。"});
     QVERIFY(!gone(w));

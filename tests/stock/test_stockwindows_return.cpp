@@ -209,6 +209,7 @@ void TestStockWindowsReturn::leavingTheNumberShowsTheDocument()
 void TestStockWindowsReturn::unknownNumberKeepsTheShownDocument()
 {
     MessageLog log;
+    log.expect("该出库单编号不存在，请确认后重新输入！").expect("保存成功。");
     open();
     enterNumber(StockOutNumber);
     QVERIFY(model()->setData(model()->index(1, ReturnedColumn), 1.0, Qt::EditRole));
@@ -266,6 +267,8 @@ void TestStockWindowsReturn::returnQuantityChecks()
     QFETCH(double, kept);
     QFETCH(QString, message);
     MessageLog log;
+    if (!message.isEmpty())
+        log.expect(message);
     open();
     enterNumber(StockOutNumber);
     const QModelIndex a = model()->index(0, ReturnedColumn);
@@ -282,6 +285,7 @@ void TestStockWindowsReturn::returnQuantityChecks()
 void TestStockWindowsReturn::quantityTypedInTheGridByKeyboard()
 {
     MessageLog log;
+    log.expect("退回数量不能大于当前数量！");
     open();
     enterNumber(StockOutNumber);
     QTableView *view = m_window->grid()->view();
@@ -330,6 +334,7 @@ void TestStockWindowsReturn::refusedCellStaysCurrent()
     QFETCH(QString, message);
     QFETCH(QString, kept);
     MessageLog log;
+    log.expect(message);
     open();
     enterNumber(StockOutNumber);
     QVERIFY(model()->setData(model()->index(0, ReturnedColumn), 1.0, Qt::EditRole));
@@ -359,6 +364,7 @@ void TestStockWindowsReturn::saveWithoutDocument()
     QFETCH(QString, typed);
     QFETCH(QString, message);
     MessageLog log;
+    log.expect(message);
     open();
     child<QComboBox>("ComboBox3")->setFocus();
     child<QLineEdit>("Edit1")->setText(typed);  // set, not typed: the field is never left
@@ -373,6 +379,7 @@ void TestStockWindowsReturn::saveWithoutDocument()
 void TestStockWindowsReturn::saveWritesPrintsTheVoucherAndCloses()
 {
     MessageLog log;
+    log.expect("保存成功。");
     open();
     enterNumber(StockOutNumber);
     typeText(child<QComboBox>("ComboBox3")->lineEdit(), " 多领 ");
@@ -451,6 +458,7 @@ void TestStockWindowsReturn::readOnlyFieldsLookAsInTheOtherDocumentWindows()
 void TestStockWindowsReturn::quantityStillBeingTypedCountsOnSave()
 {
     MessageLog log;
+    log.expect("保存成功。");
     open();
     enterNumber(StockOutNumber);
     QTableView *view = m_window->grid()->view();
@@ -468,12 +476,9 @@ void TestStockWindowsReturn::quantityStillBeingTypedCountsOnSave()
 // the view was still using, and the program crashed when the box closed.
 void TestStockWindowsReturn::refusalBoxRunsNoEventsInsideTheEdit()
 {
-    QStringList shown;
-    Messages::setResponder([&](const Messages::Box &box) {
-        shown << box.text;
-        QTest::qWait(50);  // as a modal box does
-        return QMessageBox::Ok;
-    });
+    MessageLog log;
+    log.expect("退回数量不能大于当前数量！");
+    log.whileShown = [](const Messages::Box &) { QTest::qWait(50); };  // as a modal box does
     open();
     enterNumber(StockOutNumber);
     QTableView *view = m_window->grid()->view();
@@ -481,16 +486,16 @@ void TestStockWindowsReturn::refusalBoxRunsNoEventsInsideTheEdit()
     QTest::keyClick(view, Qt::Key_9);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_9);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-    QTRY_COMPARE(shown, QStringList({"退回数量不能大于当前数量！"}));
+    QTRY_COMPARE(log.texts(), QStringList({"退回数量不能大于当前数量！"}));
     QTest::qWait(50);
     QCOMPARE(returned(0), 0.0);
-    Messages::setResponder({});
 }
 
 // A quantity refused as 保存 takes it is shown first; nothing is saved behind the message.
 void TestStockWindowsReturn::refusedQuantityStopsTheSave()
 {
     MessageLog log;
+    log.expect(QRegularExpression("退回数量不能大于当前数量！$"));
     open();
     enterNumber(StockOutNumber);
     const QStringList before = contents(m_home->db());
@@ -545,6 +550,7 @@ void TestStockWindowsReturn::numberInSmallLetters()
     open();
     enterNumber(StockOutNumber.toLower());
     QCOMPARE(log.texts(), QStringList());
+    log.expect("保存成功。");
     QCOMPARE(child<QLineEdit>("Edit1")->text(), StockOutNumber);
     QCOMPARE(model()->rowCount(), 2);
     QVERIFY(model()->setData(model()->index(0, ReturnedColumn), 3.0, Qt::EditRole));

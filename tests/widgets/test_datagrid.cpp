@@ -175,19 +175,15 @@ void TestDataGrid::editableColumnValidates()
         }
         return true;
     });
-    QStringList shown;
-    Messages::setResponder([&](const Messages::Box &box) {
-        shown << box.text;
-        return QMessageBox::Ok;
-    });
+    MessageLog log;
+    log.expect("退回数量不能大于出库数量！");
     RowSetModel *model = grid.model();
     QVERIFY(!(model->flags(model->index(0, 0)) & Qt::ItemIsEditable));
     QVERIFY(model->setData(model->index(0, 1), "4", Qt::EditRole));
     QCOMPARE(grid.rows().text(0, "sl"), QString("4"));
     QVERIFY(!model->setData(model->index(0, 1), "9", Qt::EditRole));
     QCOMPARE(grid.rows().text(0, "sl"), QString("4"));
-    QTRY_COMPARE(shown, QStringList({"退回数量不能大于出库数量！"}));  // once the edit is over
-    Messages::setResponder({});
+    QTRY_COMPARE(log.texts(), QStringList({"退回数量不能大于出库数量！"}));  // once the edit is over
 }
 
 // A value refused by Enter: the message, then the same cell again with its text selected, although
@@ -206,13 +202,12 @@ void TestDataGrid::refusedValueIsTypedAgainInItsCell()
         message = value.toDouble() > 5 ? QStringLiteral("数量不能大于5！") : QString();
         return message.isEmpty();
     });
-    QStringList shown;
-    Messages::setResponder([&](const Messages::Box &box) {
-        shown << box.text;
+    MessageLog log;
+    log.expect("数量不能大于5！");
+    log.whileShown = [&](const Messages::Box &) {
         elsewhere.setFocus(Qt::ActiveWindowFocusReason);
         QCoreApplication::processEvents();
-        return QMessageBox::Ok;
-    });
+    };
     window.show();
     window.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&window));
@@ -221,12 +216,11 @@ void TestDataGrid::refusedValueIsTypedAgainInItsCell()
     view->setFocus();
     QTest::keyClick(view, Qt::Key_9);  // opens the cell's editor with the 9
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-    QTRY_COMPARE(shown, QStringList({"数量不能大于5！"}));
+    QTRY_COMPARE(log.texts(), QStringList({"数量不能大于5！"}));
     QTRY_VERIFY(qobject_cast<QLineEdit *>(QApplication::focusWidget()) && view->isAncestorOf(QApplication::focusWidget()));
     auto *editor = static_cast<QLineEdit *>(QApplication::focusWidget());
     QCOMPARE(view->currentIndex(), grid->model()->index(0, 1));
     QCOMPARE(editor->selectedText(), QString("2"));  // the value kept
-    Messages::setResponder({});
 }
 
 void TestDataGrid::sortsByTheColumnsKind_data()
@@ -581,7 +575,9 @@ void TestDataGrid::labelsForTheChosenRows()
     for (int r : selected)
         clickRow(grid, r, Qt::ControlModifier);
 
-    MessageLog log{QMessageBox::StandardButton(answer)};
+    MessageLog log;
+    if (asked)
+        log.expect("是否为全部列出的物料打印标签？", QMessageBox::StandardButton(answer));
     LabelPrint::print(&grid, grid, lineLabels(), {{"单位名称", "总部"}});
     LabelPrint::setCopiesResponder({});
     PrintService::release(&printer);
@@ -612,11 +608,12 @@ void TestDataGrid::labelsForAnEmptyList()
     DataGrid grid;
     grid.setColumns({{"编号", "bgypbh", {}}});
     grid.setRows(RowSet(QStringList{"bgypbh", "bgypmc"}));
-    MessageLog log(QMessageBox::Yes);
+    MessageLog log;
+    log.expect("列表中没有物料，无法打印标签。");
     LabelPrint::print(&grid, grid, lineLabels(), {});
     LabelPrint::setCopiesResponder({});
     PrintService::release(&printer);
-    QCOMPARE(log.texts(), QStringList({LabelPrint::emptyListMessage("物料")}));
+    QCOMPARE(log.texts(), QStringList({"列表中没有物料，无法打印标签。"}));
     QCOMPARE(copiesAsked, 0);
     QVERIFY(printer.reports.isEmpty());
 }
@@ -630,7 +627,10 @@ void TestDataGrid::tooManyLabelsAreRefused()
     DataGrid grid;
     grid.setColumns({{"编号", "bgypbh", {}}});
     grid.setRows(fiveLines());
-    MessageLog log(QMessageBox::Yes);  // the whole list
+    MessageLog log;
+    log.expect("是否为全部列出的物料打印标签？", QMessageBox::Yes)  // the whole list
+        .expect(QRegularExpression(QString::number(5 * copies)))
+        .expect("是否为全部列出的物料打印标签？", QMessageBox::Yes);
     LabelPrint::print(&grid, grid, lineLabels(), {});
     QCOMPARE(log.boxes.size(), 2);
     QVERIFY(log.texts().last().contains(QString::number(5 * copies)));

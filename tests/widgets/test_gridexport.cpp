@@ -117,6 +117,7 @@ void TestGridExport::menuExportWritesASheetOthersCanRead()
         return kind == FileDialogs::Kind::Save && proposed.endsWith("材料清单.xlsx") ? path : QString();
     });
     MessageLog log;
+    log.expect(QString("已导出到：%1").arg(path));
     auto *action = grid.findChild<QAction *>("exportExcel");
     QVERIFY(action);
     QCOMPARE(action->text(), QString("导出Excel…"));
@@ -171,6 +172,7 @@ void TestGridExport::failedWriteTellsAndKeepsNothing()
     fill(grid);
     FileDialogs::setResponder([&](FileDialogs::Kind, const QString &, const QString &) { return path; });
     MessageLog log;
+    log.expect(QRegularExpression("^无法写入文件"));
     grid.exportExcel();
     QCOMPARE(log.boxes.size(), 1);
     QVERIFY2(log.texts().first().startsWith("无法写入文件"), qPrintable(log.texts().first()));

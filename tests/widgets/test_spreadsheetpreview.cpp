@@ -135,7 +135,8 @@ void TestSpreadsheetPreview::cancelStopsTheReading()
 void TestSpreadsheetPreview::aRefusedFileIsAMessage()
 {
     const QString path = file("open.csv", "P01,\"张三,D01\n");
-    MessageLog messages(QMessageBox::Ok);
+    MessageLog messages;
+    messages.expect(QRegularExpression("第 1 行的引号没有结束"));
     // Through the window, as an import opens it: the dialog closes and the message names the row.
     const auto sheet = SpreadsheetPreview::open(nullptr, {path, Columns, "导入"});
     QVERIFY(!sheet);
