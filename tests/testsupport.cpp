@@ -1,4 +1,5 @@
 #include "testsupport.h"
+#include "tooling.h"
 #include "core/appsettings.h"
 #include "core/passwords.h"
 #include "core/schema.h"
@@ -107,11 +108,11 @@ int finish(int status)
 {
     const QMutexLocker lock(&strayMutex);
     if (strayWarnings.isEmpty())
-        return status;
+        return Tooling::status(status);
     std::fprintf(stderr, "FAIL: %d Qt warning(s) outside the test functions:\n", int(strayWarnings.size()));
     for (const QString &w : std::as_const(strayWarnings))
         std::fprintf(stderr, "  %s\n", qPrintable(w));
-    return status ? status : 1;
+    return status ? Tooling::status(status) : 1;
 }
 }
 

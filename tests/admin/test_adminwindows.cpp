@@ -1,6 +1,7 @@
 // The operators and password change windows driven as a user drives them: messages in order, the
 // focus after each, what is stored, and the password that logs in afterwards.
 #include "testsupport.h"
+#include "waiting.h"
 #include "admin/operatorswindow.h"
 #include "admin/passwordchangewindow.h"
 #include "core/login.h"
@@ -22,10 +23,7 @@ template <typename W>
 W *shown(W *w)
 {
     w->setAttribute(Qt::WA_DeleteOnClose);
-    w->show();
-    w->activateWindow();
-    if (!QTest::qWaitForWindowActive(w))
-        qWarning("window not active");
+    showActive(w);
     return w;
 }
 

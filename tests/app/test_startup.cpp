@@ -1,4 +1,5 @@
 #include "testsupport.h"
+#include "tooling.h"
 #include "app/commandline.h"
 #include "app/mainwindow.h"
 #include "app/startup.h"
@@ -358,8 +359,7 @@ void TestStartup::settingsTableMatchesTheReadme()
 
 void TestStartup::initMakesAServerStoreOnlyInAnEmptyDatabase()
 {
-    if (qEnvironmentVariableIsEmpty("KARVEL_TEST_SERVER"))
-        QSKIP("no test server (KARVEL_TEST_SERVER)");
+    REQUIRE_TOOL("server");
     const DatabaseConfig server = TestEngine::newServerDatabase();
     QTemporaryDir home;
     TestEngine::writeSettings(home.path(), server);
@@ -395,8 +395,7 @@ void TestStartup::initRefusesAServerDatabaseNotInTheCLocale()
 {
     QFETCH(QString, collate);
     QFETCH(QString, ctype);
-    if (qEnvironmentVariableIsEmpty("KARVEL_TEST_SERVER"))
-        QSKIP("no test server (KARVEL_TEST_SERVER)");
+    REQUIRE_TOOL("server");
     const DatabaseConfig server = TestEngine::newServerDatabase({}, collate, ctype);
     QTemporaryDir home;
     TestEngine::writeSettings(home.path(), server);

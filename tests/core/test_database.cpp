@@ -1,8 +1,9 @@
 #include "testsupport.h"
+#include "waiting.h"
 #include "core/counters.h"
+#include <QScopeGuard>
 #include <QThread>
 #include <QtTest>
-#include <atomic>
 
 class TestDatabase : public QObject {
     Q_OBJECT
@@ -110,20 +111,26 @@ void TestDatabase::readThenWriteWaitsForAnotherWriter()
         QSKIP("the server reads a snapshot and locks rows only as they are written; "
               "secondCounterTakerWaitsForTheFirst checks the lock that matters there");
     Database &db = home.db();
-    std::atomic<bool> secondStarted = false;
+    LockWait lock;
     QString secondError;
     int secondSaw = -1;
+    QThread *second = nullptr;
+    const auto join = qScopeGuard([&] {  // after the first transaction ends, also when a check fails
+        if (second)
+            second->wait();
+        delete second;
+    });
 
     Transaction first(db);
     db.exec("insert into sybmb (sybmbh, sybmmc) values ('A1', 'first')");
 
-    QThread *second = QThread::create([&] {
+    second = QThread::create([&] {
         Database other;
         DatabaseConfig config;
         config.file = home.dataFile();
         try {
             other.open(config);
-            secondStarted = true;
+            lock.watch(other);
             Transaction tx(other);
             secondSaw = other.scalar("select count(*) from sybmb").toInt();
             other.exec("insert into sybmb (sybmbh, sybmmc) values (:code, 'second')",
@@ -134,11 +141,9 @@ void TestDatabase::readThenWriteWaitsForAnotherWriter()
         }
     });
     second->start();
-    QTRY_VERIFY(secondStarted);
-    QThread::msleep(300);  // the second connection is now waiting for the lock
+    QTRY_VERIFY_WITH_TIMEOUT(lock.waited(db), 20000);
     first.commit();
     QVERIFY(second->wait(10000));
-    delete second;
 
     QCOMPARE(secondError, QString());
     QCOMPARE(secondSaw, 1);  // it read after the first save was committed
@@ -152,18 +157,24 @@ void TestDatabase::secondCounterTakerWaitsForTheFirst()
     TestHome home;
     Database &db = home.db();
     const auto noneTaken = [](int) { return false; };
-    std::atomic<bool> secondStarted = false;
+    LockWait lock;
     QString secondError;
     int secondNumber = -1;
+    QThread *second = nullptr;
+    const auto join = qScopeGuard([&] {  // after the first transaction ends, also when a check fails
+        if (second)
+            second->wait();
+        delete second;
+    });
 
     Transaction first(db);
     const int firstNumber = Counters(db).take(Counter::zclsh, noneTaken);
 
-    QThread *second = QThread::create([&] {
+    second = QThread::create([&] {
         Database other;
         try {
             other.open(home.config());
-            secondStarted = true;
+            lock.watch(other);
             Transaction tx(other);
             secondNumber = Counters(other).take(Counter::zclsh, noneTaken);
             tx.commit();
@@ -172,12 +183,10 @@ void TestDatabase::secondCounterTakerWaitsForTheFirst()
         }
     });
     second->start();
-    QTRY_VERIFY(secondStarted);
-    QThread::msleep(300);  // the second connection is now waiting for the counter's row
+    QTRY_VERIFY_WITH_TIMEOUT(lock.waited(db), 20000);  // for the counter's row (on SQLite, for the file)
     QCOMPARE(secondNumber, -1);
     first.commit();
     QVERIFY(second->wait(10000));
-    delete second;
 
     QCOMPARE(secondError, QString());
     QCOMPARE(firstNumber, 1);

@@ -3,6 +3,7 @@
 // sent twice. The suite stops and starts a throwaway cluster of its own, which CTest starts before
 // it and removes after it (KARVEL_RECONNECT_CLUSTER names its folder).
 #include "testsupport.h"
+#include "tooling.h"
 #include "core/appsettings.h"
 #include "core/passwords.h"
 #include "core/schema.h"
@@ -52,9 +53,10 @@ bool TestReconnect::cluster(const QString &action)
 void TestReconnect::initTestCase()
 {
     m_clusterFolder = qEnvironmentVariable("KARVEL_RECONNECT_CLUSTER");
+    if (m_clusterFolder.isEmpty())
+        SKIP_SHOWN("no cluster of its own (run through ctest, which starts it)");
     QFile port(m_clusterFolder + "/port");
-    if (m_clusterFolder.isEmpty() || !port.open(QIODevice::ReadOnly))
-        QSKIP("no cluster of its own (run through ctest, which starts it)");
+    QVERIFY2(port.open(QIODevice::ReadOnly), qPrintable("the cluster was not started in " + m_clusterFolder));
     m_address = "127.0.0.1:" + QString::fromLatin1(port.readAll().trimmed());
     Passwords::useMinimumCostForTests();
     AppSettings::setCurrent(m_home.path());

@@ -1,6 +1,7 @@
 // The registration window driven as a user drives it: messages in order, new and loaded items,
 // locks, a final condition, the operator's rights, printing, pictures and the "增加" shortcuts.
 #include "testsupport.h"
+#include "waiting.h"
 #include "core/commands.h"
 #include "core/session.h"
 #include "equipment/equipmentregistrationwindow.h"
@@ -125,10 +126,7 @@ EquipmentRegistrationWindow *newRegistrationWindow(Database &db)
 {
     auto *w = new EquipmentRegistrationWindow(db);
     w->setAttribute(Qt::WA_DeleteOnClose);
-    w->show();
-    w->activateWindow();
-    if (!QTest::qWaitForWindowActive(w))
-        qWarning("window not active");
+    showActive(w);
     return w;
 }
 

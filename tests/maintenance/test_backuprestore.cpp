@@ -4,6 +4,7 @@
 // file to the server and back unchanged.
 #include "testsupport.h"
 #include "schemadowngrade.h"
+#include "tooling.h"
 #include "core/partialfile.h"
 #include "core/schema.h"
 #include "equipment/pictures.h"
@@ -746,8 +747,7 @@ void TestBackupRestore::roundTripThroughTheServer()
     TestHome home;
     if (home.server())
         QSKIP("the trip starts from a data file: the SQLite half runs it against a server database of its own");
-    if (qEnvironmentVariableIsEmpty("KARVEL_TEST_SERVER"))
-        QSKIP("no test server (KARVEL_TEST_SERVER)");
+    REQUIRE_TOOL("server");
     // A store with documents, equipment and pictures, written as the program writes them.
     Database &source = home.db();
     source.exec("insert into bgyprkzb (rkbh, gysbh, rksj, fpbh, bz, sydwbh, czybh) values "
@@ -1070,7 +1070,7 @@ void TestBackupRestore::commandsReadAStoreThatCannotBeWritten()
                                            | QFileDevice::ExeGroup | QFileDevice::ExeOther);
     SmallDisk disk(base.path() + "/disk");
     if (fullDisk && !disk.mounted())
-        QSKIP("a full disk is a small tmpfs of its own, and mounting one needs the superuser");
+        SKIP_SHOWN("a full disk is a small tmpfs of its own, and mounting one needs the superuser");
     const QString home = (fullDisk ? base.path() + "/disk" : base.path()) + "/home";
     const QString out = base.path() + "/out";
     QVERIFY(QDir().mkpath(out));
@@ -1113,7 +1113,7 @@ void TestBackupRestore::commandsReadAStoreThatCannotBeWritten()
                                                          : QStringList{"--home", home, "--check-ledger"},
                                   &output, user);
     if (status == 126 || status == -1)
-        QSKIP(qPrintable("the program cannot be run as nobody from here: " + QString(KARVEL_EXE)));
+        SKIP_SHOWN("the program cannot be run as nobody from here: " + QString(KARVEL_EXE));
     QVERIFY2(status == 0, qPrintable(output));
     if (command == "--backup") {
         QVERIFY2(output.startsWith("数据库已备份至："), qPrintable(output));

@@ -1,4 +1,5 @@
 #include "testsupport.h"
+#include "tooling.h"
 #include "core/counters.h"
 #include "core/session.h"
 #include "maintenance/importwindow.h"
@@ -375,6 +376,7 @@ void TestReferenceImport::countersRaisedPastImportedCodes()
 
 void TestReferenceImport::xlsxFile()
 {
+    REQUIRE_TOOL("openpyxl");
     const QString path = m_dir->filePath("departments.xlsx");
     QProcess writer;
     writer.start("/usr/bin/python3", {"-c", R"(
@@ -385,8 +387,7 @@ for row in [[101, "办公室"], ["D02", "财务科", "extra"], [" D03 ", 3.5]]:
     ws.append(row)
 wb.save(sys.argv[1])
 )", path});
-    if (!writer.waitForFinished(60000) || writer.exitCode() != 0)
-        QSKIP("python3-openpyxl is not installed; nothing to write the file with");
+    QVERIFY(writer.waitForFinished(60000) && writer.exitCode() == 0);
     const auto outcome = ReferenceImport(m_home->db()).run(ReferenceKind::Departments, Worksheet::read(path), false);
     QCOMPARE(outcome.log, (QStringList{start(ReferenceKind::Departments), rowLine(1), Done + "101,办公室", rowLine(2),
                                        Done + "D02,财务科", rowLine(3), Done + "D03,3.5", rowLine(4), End}));

@@ -1,4 +1,5 @@
 #include "testsupport.h"
+#include "waiting.h"
 #include "core/session.h"
 #include "reference/listeditwindow.h"
 #include "widgets/codenamelist.h"
@@ -65,9 +66,7 @@ void TestListEditWindow::cleanup()
 std::unique_ptr<ListEditWindow> TestListEditWindow::open(const QString &className)
 {
     auto w = std::make_unique<ListEditWindow>(*ReferenceSpecs::find(className), m_home->db());
-    w->show();
-    w->activateWindow();
-    [[maybe_unused]] const bool active = QTest::qWaitForWindowActive(w.get());
+    showActive(w.get());
     return w;
 }
 

@@ -355,8 +355,7 @@ void TestMaterialItems::listQueryRunsOncePerOpen()
     if (m_home->server())
         QSKIP("statements are counted through SQLite's trace hook; the windows run the same code on the server");
     StatementLog log(m_home->db());
-    if (!log.works())
-        QSKIP("the data file's statements cannot be traced here");
+    QVERIFY2(log.works(), "the data file's statements cannot be traced");
     const QString list = "from bgypb, bgjldwb", picker = "left join bgypkcb";
     {
         MaterialItemsWindow window(m_home->db());

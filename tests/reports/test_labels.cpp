@@ -1,4 +1,6 @@
 #include "testsupport.h"
+#include "tooling.h"
+#include "waiting.h"
 #include "core/appsettings.h"
 #include "core/session.h"
 #include "reports/barcode.h"
@@ -16,15 +18,9 @@
 #include <QRegularExpression>
 #include <QSpinBox>
 #include <QTableWidget>
-#include <QStandardPaths>
 #include <QtTest>
 
 namespace {
-bool haveScanTools()
-{
-    return !QStandardPaths::findExecutable("zbarimg").isEmpty() && !QStandardPaths::findExecutable("pdftoppm").isEmpty();
-}
-
 // What a scanner reads off every page of a PDF: "CODE-128:WL0001", "EAN-13:…", "QR-Code:…", sorted.
 // The pages are rendered at 300 dpi, as a label printer prints. KARVEL_KEEP_PDF=DIR keeps the pictures.
 QStringList scanned(const QString &pdf)
@@ -191,8 +187,8 @@ void TestLabels::printedCodesScanBack_data()
 
 void TestLabels::printedCodesScanBack()
 {
-    if (!haveScanTools())
-        QSKIP("zbarimg (zbar-tools) or pdftoppm (poppler-utils) is not installed");
+    REQUIRE_TOOL("pdftoppm");
+    REQUIRE_TOOL("zbarimg");
     QFETCH(QString, code);
     QFETCH(QString, request);
     QFETCH(QString, read);
@@ -207,8 +203,8 @@ void TestLabels::printedCodesScanBack()
 
 void TestLabels::defaultLabelsScanBackFromThePrintWindow()
 {
-    if (!haveScanTools())
-        QSKIP("zbarimg (zbar-tools) or pdftoppm (poppler-utils) is not installed");
+    REQUIRE_TOOL("pdftoppm");
+    REQUIRE_TOOL("zbarimg");
     MessageLog log;
     const QList<std::tuple<QString, RowSet, QStringList>> cases = {
         {"物料标签", itemLabelRows({"6901234567892", "WL0002", "6901234567891"}),
@@ -300,8 +296,7 @@ void TestLabels::sheetPages()
     data.setDataSet("查询1", rows);
     const QString pdf = m_home->path() + "/pages.pdf";
     QVERIFY(ReportRenderer(d, data).writePdf(pdf));
-    if (QStandardPaths::findExecutable("pdfinfo").isEmpty())
-        QSKIP("pdfinfo (poppler-utils) is not installed");
+    REQUIRE_TOOL("pdfinfo");
     QCOMPARE(pdfPages(pdf), pages);
 }
 
@@ -448,8 +443,9 @@ void TestLabels::labelValuesOfTheWrongType()
 
 void TestLabels::longNamesShrinkIntoTheirBox()
 {
-    if (QStandardPaths::findExecutable("pdftotext").isEmpty() || !haveScanTools())
-        QSKIP("pdftotext, pdftoppm or zbarimg is not installed");
+    REQUIRE_TOOL("pdftotext");
+    REQUIRE_TOOL("pdftoppm");
+    REQUIRE_TOOL("zbarimg");
     const QString name = "超长名称多功能办公桌面收纳整理盒子带抽屉加厚透明";
     RowSet rows(QStringList{"bgypbh", "bgypmc", "bgypgg", "jldwmc", "txm"});
     rows.append({"WL0001", name, "亚克力材质大号", "个", "WL0001"});
@@ -578,15 +574,16 @@ void TestLabels::blankLabelsSayWhy()
     PrintWindow window(m_home->db());
     window.setReportName("空标签");
     QVERIFY(window.loadReport());
-    bool previewShown = false;
-    QTimer::singleShot(0, [&] {  // a preview wrongly opened is closed again, not waited on
-        if (auto *dialog = qobject_cast<QPrintPreviewDialog *>(QApplication::activeModalWidget())) {
-            previewShown = true;
-            dialog->reject();
-        }
-    });
-    window.preview();
-    QVERIFY(!previewShown);
+    {
+        const ModalAnswer closer([](QWidget *modal) {  // a preview wrongly opened is closed again, not waited on
+            auto *dialog = qobject_cast<QPrintPreviewDialog *>(modal);
+            if (dialog)
+                dialog->reject();
+            return dialog != nullptr;
+        });
+        window.preview();
+        QCOMPARE(closer.answered(), 0);
+    }
     bool asked = false;
     FileDialogs::setResponder([&](FileDialogs::Kind, const QString &, const QString &) {
         asked = true;

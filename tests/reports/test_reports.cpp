@@ -1,4 +1,6 @@
 #include "testsupport.h"
+#include "tooling.h"
+#include "waiting.h"
 #include "core/appsettings.h"
 #include "core/session.h"
 #include "reports/printwindow.h"
@@ -17,17 +19,11 @@
 #include <QPrinterInfo>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QStandardPaths>
 #include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QtTest>
 
 namespace {
-bool havePdfToText()
-{
-    return !QStandardPaths::findExecutable("pdftotext").isEmpty();
-}
-
 // KARVEL_KEEP_PDF=DIR keeps a copy of every PDF read, to look at.
 QString runPdfToText(const QStringList &arguments)
 {
@@ -240,8 +236,7 @@ void TestReports::everyWorkstationReadsTheStoresCatalogue()
 
 void TestReports::voucherRendersVariablesAndTotals()
 {
-    if (!havePdfToText())
-        QSKIP("pdftotext (poppler-utils) is not installed");
+    REQUIRE_TOOL("pdftotext");
     ReportData data;
     // Amounts print as stored, with their total: 3 × 0.3333 is 0.9999, not 1.00.
     RowSet lines = stockOutLines(3);
@@ -266,8 +261,7 @@ void TestReports::voucherRendersVariablesAndTotals()
 
 void TestReports::longListBreaksAcrossPages()
 {
-    if (!havePdfToText())
-        QSKIP("pdftotext (poppler-utils) is not installed");
+    REQUIRE_TOOL("pdftotext");
     ReportData data;
     data.setDataSet("查询1", stockOutLines(300));
     data.setVariable("查询条件", "类别：全部");
@@ -305,7 +299,7 @@ void TestReports::printWindowFailures()
 void TestReports::noPrinterWarns()
 {
     if (!QPrinterInfo::availablePrinterNames().isEmpty())
-        QSKIP("this machine has a printer");
+        SKIP_SHOWN("this machine has a printer");
     MessageLog log;
     log.expect("未安装打印机").expect("未安装打印机");
     PrintWindow window(m_home->db());
@@ -325,26 +319,23 @@ void TestReports::noPrinterWarns()
     log.expect("已导出到：" + m_home->path() + "/out.pdf");
     window.exportPdf();
     QVERIFY(QFileInfo(exported).size() > 0);
-    if (havePdfToText())
-        QVERIFY(pdfText(exported).contains("物料出库单"));
+    REQUIRE_TOOL("pdftotext");
+    QVERIFY(pdfText(exported).contains("物料出库单"));
 }
 
 void TestReports::twoPrintsDoNotShareVariables()
 {
     QList<QHash<QString, QVariant>> seen;
-    auto closeWhenShown = [&] {
-        QTimer::singleShot(0, [&] {
-            auto *w = qobject_cast<PrintWindow *>(QApplication::activeModalWidget());
-            if (w) {
-                seen.append(w->data().variables);
-                w->reject();
-            }
-        });
-    };
+    const ModalAnswer closeWhenShown([&](QWidget *modal) {
+        auto *w = qobject_cast<PrintWindow *>(modal);
+        if (w) {
+            seen.append(w->data().variables);
+            w->reject();
+        }
+        return w != nullptr;
+    });
     ReportPrinting printing(m_home->db());
-    closeWhenShown();
     printing.print(nullptr, "物料入库单", stockOutLines(1), {{"入库日期", "2009-03-05"}, {"供货商", "文具店"}});
-    closeWhenShown();
     printing.print(nullptr, "物料出库单", stockOutLines(1), {{"出库日期", "2009-03-06"}});
     QCOMPARE(seen.size(), 2);
     QVERIFY(seen[0].contains("供货商"));
@@ -424,8 +415,7 @@ void TestReports::designerEditsAndSaves()
     print.data().setVariable("单位名称", "库房管理");
     const QString pdf = m_home->path() + "/edited.pdf";
     QVERIFY(ReportRenderer(*print.definition(), print.data()).writePdf(pdf));
-    if (!havePdfToText())
-        QSKIP("pdftotext (poppler-utils) is not installed");
+    REQUIRE_TOOL("pdftotext");
     const QString text = pdfText(pdf);
     QVERIFY2(text.contains("库房管理领料单"), qPrintable(text));
     QVERIFY(text.contains("物料名称"));
@@ -442,8 +432,7 @@ void TestReports::pdfTextLayerIsExact_data()
 
 void TestReports::pdfTextLayerIsExact()
 {
-    if (!havePdfToText())
-        QSKIP("pdftotext (poppler-utils) is not installed");
+    REQUIRE_TOOL("pdftotext");
     QFETCH(QString, expected);
     // Exported as the operator does it: print window, 导出PDF.
     MessageLog log;
@@ -467,8 +456,7 @@ void TestReports::pdfTextLayerIsExact()
 
 void TestReports::cellTextSharesOneBaselineAndWraps()
 {
-    if (!havePdfToText())
-        QSKIP("pdftotext (poppler-utils) is not installed");
+    REQUIRE_TOOL("pdftotext");
     // A narrow mnemonic column beside a wide name column, on A4 portrait with 15 mm margins.
     ReportDefinition def;
     ReportColumn mnemonic;

@@ -1,6 +1,7 @@
 // The comprehensive query: the movement statement per item over a period, and its window.
 #include "stockfixture.h"
 #include "testsupport.h"
+#include "waiting.h"
 #include "stock/movementstatementwindow.h"
 #include "stock/movementstatement.h"
 #include "stock/returnsave.h"
@@ -155,9 +156,7 @@ void TestMovementStatement::windowRefusesAnEndBeforeTheStart()
     MessageLog log;
     log.expect("起始日期不能大于截止日期！");
     QPointer<MovementStatementWindow> window = new MovementStatementWindow(m_home->db());
-    window->show();
-    window->activateWindow();
-    [[maybe_unused]] const bool active = QTest::qWaitForWindowActive(window);
+    showActive(window);
     auto *print = window->findChild<QPushButton *>("BitBtn2");
     auto *toDate = window->findChild<QDateEdit *>("DateTimePicker2");
     QVERIFY(!print->isEnabled());

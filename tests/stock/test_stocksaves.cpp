@@ -1,12 +1,13 @@
 #include "stockfixture.h"
 #include "testsupport.h"
+#include "waiting.h"
 #include "reference/materialitems.h"
 #include "reference/referenceeditor.h"
 #include "stock/pricehistory.h"
 #include "stock/returnsave.h"
+#include <QScopeGuard>
 #include <QThread>
 #include <QtTest>
-#include <atomic>
 
 using namespace StockFixture;
 
@@ -178,26 +179,29 @@ void TestStockSaves::aDeletionWaitsForTheSaveThatNamesTheRow()
     Database &db = home.db();
     addReferenceRows(db);
     db.exec("insert into sybmb (sybmbh, sybmmc) values ('D2', '财务科')");  // a department nobody belongs to
+    LockWait lock;
+    QString refusal;
+    QThread *other = nullptr;
+    const auto join = qScopeGuard([&] {  // after the save's transaction ends, also when a check fails
+        if (other)
+            other->wait();
+        delete other;
+    });
     Transaction save(db);
     const SaveResult r = list == "TFrmgysxx" ? stockIn(db, {{"A", 1, 1}})
                                              : StockOutSave(db).save({Day, "D2", "P1", {}, {}, {}, {{"A", 1, 1}, {"B", 1, 1}}});
     QVERIFY(r.saved());
-    std::atomic<bool> started = false;
-    QString refusal;
-    QThread *other = QThread::create([&] {
+    other = QThread::create([&] {
         Database second;
         second.open(home.config());
-        started = true;
+        lock.watch(second);
         refusal = list == "items" ? MaterialItems(second).remove(code)
                                   : ReferenceEditor(second, *ReferenceSpecs::find(list)).remove(code).message;
     });
     other->start();
-    while (!started)
-        QThread::yieldCurrentThread();
-    QThread::msleep(300);  // time for the deletion to reach the row (it waits however long it takes)
+    QTRY_VERIFY_WITH_TIMEOUT(lock.waited(db), 20000);  // the deletion has reached the row and waits for the save
     save.commit();
     QVERIFY(other->wait(60000));
-    delete other;
     QCOMPARE(refusal, message);
     const auto [table, column] = list == "items" ? std::pair<QString, QString>("bgypb", "bgypbh")
                                                  : std::pair(ReferenceSpecs::find(list)->table, ReferenceSpecs::find(list)->codeColumn);

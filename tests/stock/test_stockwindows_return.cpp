@@ -1,6 +1,7 @@
 #include "stockfixture.h"
 #include "testsupport.h"
 #include "stock/stockoutwindow.h"
+#include "waiting.h"
 #include "stock/stockreturnwindow.h"
 #include "stock/returnsave.h"
 #include "stock/documentparts.h"
@@ -141,9 +142,7 @@ StockReturnWindow *TestStockWindowsReturn::open()
 {
     m_window = new StockReturnWindow(m_home->db());
     m_window->setAttribute(Qt::WA_DeleteOnClose);
-    m_window->show();
-    m_window->activateWindow();
-    [[maybe_unused]] const bool active = QTest::qWaitForWindowActive(m_window);
+    showActive(m_window);
     return m_window;
 }
 

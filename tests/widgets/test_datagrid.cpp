@@ -1,4 +1,5 @@
 #include "testsupport.h"
+#include "waiting.h"
 #include "core/decimals.h"
 #include "widgets/datagrid.h"
 #include "widgets/labelprint.h"
@@ -664,11 +665,11 @@ void TestDataGrid::copiesDialog()
     parent.show();
     QString caption;
     int minimum = 0, maximum = 0, initial = 0;
-    QTimer::singleShot(10, [&] {
-        auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
-        if (!dialog)
-            return;
-        auto *spin = dialog->findChild<QSpinBox *>("copies");
+    const ModalAnswer answer([&](QWidget *modal) {
+        auto *dialog = qobject_cast<QDialog *>(modal);
+        auto *spin = dialog ? dialog->findChild<QSpinBox *>("copies") : nullptr;
+        if (!spin)
+            return false;
         caption = dialog->findChild<QLabel *>()->text();
         minimum = spin->minimum(), maximum = spin->maximum(), initial = spin->value();
         if (!typed.isEmpty()) {
@@ -677,8 +678,10 @@ void TestDataGrid::copiesDialog()
         }
         auto *buttons = dialog->findChild<QDialogButtonBox *>();
         buttons->button(ok ? QDialogButtonBox::Ok : QDialogButtonBox::Cancel)->click();
+        return true;
     });
     QCOMPARE(LabelPrint::askCopies(&parent), copies);
+    QCOMPARE(answer.answered(), 1);
     QCOMPARE(caption, QString("每个标签打印份数："));
     QCOMPARE(minimum, 1);
     QCOMPARE(maximum, 999);

@@ -1,5 +1,6 @@
 // Export from a grid to .xlsx, read back by an independent reader (openpyxl), and copying rows.
 #include "testsupport.h"
+#include "tooling.h"
 #include "core/appsettings.h"
 #include "widgets/datagrid.h"
 #include "widgets/filedialogs.h"
@@ -38,7 +39,7 @@ struct Sheet {
     QJsonObject cell(int row, int column) const { return rows.at(row).toArray().at(column).toObject(); }
 };
 
-// Null when python3 or openpyxl is missing, so the caller can skip.
+// Null when the reader could not run.
 std::optional<Sheet> readBack(const QString &path)
 {
     QProcess reader;
@@ -52,13 +53,6 @@ std::optional<Sheet> readBack(const QString &path)
     }
     const QJsonObject o = QJsonDocument::fromJson(reader.readAllStandardOutput()).object();
     return Sheet{o["rows"].toArray(), o["widths"].toArray()};
-}
-
-bool readerAvailable()
-{
-    QProcess probe;
-    probe.start(Python, {"-c", "import openpyxl"});
-    return probe.waitForFinished(60000) && probe.exitStatus() == QProcess::NormalExit && probe.exitCode() == 0;
 }
 
 RowSet materials()
@@ -100,8 +94,7 @@ private:
 
 void TestGridExport::menuExportWritesASheetOthersCanRead()
 {
-    if (!readerAvailable())
-        QSKIP("python3-openpyxl is not installed; nothing to read the file back with");
+    REQUIRE_TOOL("openpyxl");
     QTemporaryDir dir;
     // The file is named after the list's own window, not the main window around it.
     QWidget mainWindow;
@@ -145,8 +138,7 @@ void TestGridExport::menuExportWritesASheetOthersCanRead()
 
 void TestGridExport::exportReplacesAnOldFileAndLeavesNoPart()
 {
-    if (!readerAvailable())
-        QSKIP("python3-openpyxl is not installed; nothing to read the file back with");
+    REQUIRE_TOOL("openpyxl");
     QTemporaryDir dir;
     const QString path = dir.filePath("list.xlsx");
     {
@@ -217,8 +209,7 @@ void TestGridExport::dateColumnsOnlyWhenAllDates()
 // is still written, and shows what the grid shows.
 void TestGridExport::awkwardValuesDoNotSpoilTheFile()
 {
-    if (!readerAvailable())
-        QSKIP("python3-openpyxl is not installed; nothing to read the file back with");
+    REQUIRE_TOOL("openpyxl");
     QTemporaryDir dir;
     const QString path = dir.filePath("awkward.xlsx");
     RowSet rows(QStringList{"zt", "je", "bz"});
