@@ -651,11 +651,11 @@ void TestBackupRestore::restoreWindowFailureStaysOpen()
     modules.add("restore", [&] { return new RestoreWindow(db); });
     QPointer<QWidget> window = modules.open("restore");
     MessageLog log;
+    log.expect(QRegularExpression(fromTheDataFileInUse ? "^数据恢复失败！\n.*正在使用" : "^数据恢复失败！\n.*disk full",
+                                  QRegularExpression::DotMatchesEverythingOption));
     ChosenFile chosen(file);
     child<QPushButton>(window, "BitBtn1")->click();
-    QCOMPARE(log.texts().size(), 1);
-    QVERIFY2(log.texts().first().startsWith("数据恢复失败！\n"), qPrintable(log.texts().first()));
-    QVERIFY(log.texts().first().contains(fromTheDataFileInUse ? "正在使用" : "disk full"));
+    QVERIFY(log.pending().isEmpty());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(!window.isNull() && !window->isHidden());
     QVERIFY(!db.hasRow("select 1 from czyb where czybh = '0009'"));

@@ -253,7 +253,7 @@ void TestLedgerCheck::unusableServerStoreIsReportedAndLeftAlone()
     QFETCH(QStringList, statements);
     QFETCH(QString, reason);
     if (!TestEngine::server())
-        QSKIP("needs the test server");
+        QSKIP("a server store: the server half runs it");
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const DatabaseConfig config = TestEngine::newServerDatabase();

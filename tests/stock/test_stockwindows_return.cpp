@@ -563,7 +563,6 @@ void TestStockWindowsReturn::numberInSmallLetters()
     QCOMPARE(stockOf(m_home->db(), "A"), 20.0 - 10 + 2 + 3);
 }
 
-QTEST_MAIN(TestStockWindowsReturn)
 void TestStockWindowsReturn::failedSaveWhoseOutcomeIsUnknownCannotBeRepeated_data()
 {
     QTest::addColumn<bool>("mayBeStored");
@@ -580,7 +579,8 @@ void TestStockWindowsReturn::failedSaveWhoseOutcomeIsUnknownCannotBeRepeated()
     QWidget window;
     auto *save = new QPushButton(QStringLiteral("保存"), &window);
     window.show();
-    MessageLog log(QMessageBox::Ok);
+    MessageLog log;
+    log.expect(QRegularExpression("^保存失败。"));
     SaveResult result = SaveResult::failed(QStringLiteral("server closed the connection unexpectedly"));
     result.mayBeStored = mayBeStored;
     SaveFlow flow;
@@ -597,4 +597,5 @@ void TestStockWindowsReturn::failedSaveWhoseOutcomeIsUnknownCannotBeRepeated()
     QVERIFY(!flow.saved());
 }
 
+QTEST_MAIN(TestStockWindowsReturn)
 #include "test_stockwindows_return.moc"
