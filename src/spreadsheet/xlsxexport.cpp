@@ -1,16 +1,18 @@
 #include "xlsxexport.h"
+#include "core/dberror.h"
+#include "core/partialfile.h"
 #include "core/rowset.h"
-#include <cmath>
-#include <cstring>
-#include <cstdio>
-#include <cerrno>
 #include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryFile>
+#include <QVector>
 #include <xlsxwriter.h>
 #include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstring>
 
 namespace XlsxExport {
 
@@ -22,59 +24,29 @@ double widthOf(const QString &text)
     return width;
 }
 
+QString numberFormat(int decimals)
+{
+    if (decimals <= 0)
+        return QStringLiteral("0");
+    return QStringLiteral("0.") + QString(std::min(decimals, 2), '0') + QString(std::max(decimals - 2, 0), '#');
+}
+
 namespace {
 
+constexpr int DateWidth = 10;
+
+// The formats of one sheet: per column for numbers, since each column carries its own decimals.
 struct Formats {
     lxw_format *title = nullptr;
     lxw_format *date = nullptr;
     lxw_format *footer = nullptr;
     lxw_format *footerDate = nullptr;
+    QVector<lxw_format *> numbers;        // per column; null: the general format
+    QVector<lxw_format *> footerNumbers;  // per column
 };
 
-bool isNumber(const QVariant &v)
+Formats makeFormats(lxw_workbook *book, const QList<Column> &columns)
 {
-    return RowSet::isNumberType(v.typeId());
-}
-
-// The text a value shows, for the width of its column.
-QString shownText(const QVariant &v)
-{
-    if (v.typeId() == QMetaType::QDate)
-        return v.toDate().toString(QStringLiteral("yyyy-MM-dd"));
-    return v.toString();
-}
-
-lxw_error writeCell(lxw_worksheet *sheet, lxw_row_t row, lxw_col_t col, const QVariant &v, lxw_format *format,
-                    lxw_format *dateFormat)
-{
-    if (v.isNull() || !v.isValid())
-        return format ? worksheet_write_blank(sheet, row, col, format) : LXW_NO_ERROR;
-    if (isNumber(v)) {
-        // A sheet has no cell for "not a number"; such a value is left empty rather than spoil the file.
-        if (!std::isfinite(v.toDouble()))
-            return format ? worksheet_write_blank(sheet, row, col, format) : LXW_NO_ERROR;
-        return worksheet_write_number(sheet, row, col, v.toDouble(), format);
-    }
-    if (v.typeId() == QMetaType::QDate && v.toDate().isValid() && v.toDate().year() >= 1900) {
-        const QDate d = v.toDate();
-        lxw_datetime dt = {d.year(), d.month(), d.day(), 0, 0, 0.0};
-        return worksheet_write_datetime(sheet, row, col, &dt, dateFormat);
-    }
-    QString text = v.typeId() == QMetaType::QDate ? v.toDate().toString(Qt::ISODate) : v.toString();
-    if (text.isEmpty())
-        return format ? worksheet_write_blank(sheet, row, col, format) : LXW_NO_ERROR;
-    // A cell holds at most 32,767 characters; a longer note is cut rather than fail the whole export.
-    constexpr qsizetype longestCell = 32767;
-    if (text.size() > longestCell)
-        text.truncate(text[longestCell - 1].isHighSurrogate() ? longestCell - 1 : longestCell);
-    return worksheet_write_string(sheet, row, col, text.toUtf8().constData(), format);
-}
-
-lxw_error writeTable(lxw_workbook *book, const Table &table)
-{
-    lxw_worksheet *sheet = workbook_add_worksheet(book, nullptr);
-    if (!sheet)
-        return LXW_ERROR_MEMORY_MALLOC_FAILED;
     Formats f;
     f.title = workbook_add_format(book);
     format_set_bold(f.title);
@@ -88,72 +60,193 @@ lxw_error writeTable(lxw_workbook *book, const Table &table)
     format_set_bold(f.footerDate);
     format_set_top(f.footerDate, LXW_BORDER_THIN);
     format_set_num_format(f.footerDate, "yyyy-mm-dd");
-
-    const int columns = int(table.titles.size());
-    QVector<double> widths(columns);
-    const auto widen = [&](int c, const QVariant &v) {
-        if (c < columns)
-            widths[c] = std::max(widths[c], widthOf(shownText(v)));
-    };
-    lxw_error error = LXW_NO_ERROR;
-    for (int c = 0; c < columns && !error; ++c) {
-        error = worksheet_write_string(sheet, 0, lxw_col_t(c), table.titles[c].toUtf8().constData(), f.title);
-        widen(c, table.titles[c]);
-    }
-    lxw_row_t row = 1;
-    for (const QVariantList &values : table.rows) {
-        for (int c = 0; c < columns && c < values.size() && !error; ++c) {
-            error = writeCell(sheet, row, lxw_col_t(c), values[c], nullptr, f.date);
-            widen(c, values[c]);
+    for (const Column &c : columns) {
+        lxw_format *number = nullptr;
+        lxw_format *footer = f.footer;
+        if (c.decimals >= 0) {
+            const QByteArray shown = numberFormat(c.decimals).toLatin1();
+            number = workbook_add_format(book);
+            format_set_num_format(number, shown.constData());
+            footer = workbook_add_format(book);
+            format_set_bold(footer);
+            format_set_top(footer, LXW_BORDER_THIN);
+            format_set_num_format(footer, shown.constData());
         }
-        ++row;
+        f.numbers << number;
+        f.footerNumbers << footer;
     }
-    if (!table.footer.isEmpty())
-        for (int c = 0; c < columns && !error; ++c) {
-            const QVariant v = table.footer.value(c);
-            error = writeCell(sheet, row, lxw_col_t(c), v, f.footer, f.footerDate);
-            widen(c, v);
-        }
-    // Wide enough for the longest text, a little margin, and not absurdly wide for a long note.
-    for (int c = 0; c < columns && !error; ++c)
-        error = worksheet_set_column(sheet, lxw_col_t(c), lxw_col_t(c), std::clamp(widths[c] + 2, 8.0, 60.0), nullptr);
-    if (!error && columns > 0)
-        worksheet_freeze_panes(sheet, 1, 0);  // the titles stay in sight while scrolling
-    return error;
+    return f;
 }
+
+// Writes cells and keeps each column's widest shown text.
+class SheetWriter {
+public:
+    SheetWriter(lxw_workbook *book, lxw_worksheet *sheet, const QList<Column> &columns)
+        : m_sheet(sheet), m_formats(makeFormats(book, columns)), m_widths(columns.size())
+    {
+    }
+
+    lxw_error title(lxw_col_t col, const QString &text)
+    {
+        widen(col, widthOf(text));
+        return worksheet_write_string(m_sheet, 0, col, text.toUtf8().constData(), m_formats.title);
+    }
+
+    lxw_error cell(lxw_row_t row, lxw_col_t col, const QVariant &v, bool footer)
+    {
+        lxw_format *plain = footer ? m_formats.footer : nullptr;
+        if (v.isNull() || !v.isValid())
+            return blank(row, col, plain);
+        if (RowSet::isNumberType(v.typeId())) {
+            const double d = v.toDouble();
+            // A sheet has no cell for "not a number"; such a value is left empty rather than spoil the file.
+            if (!std::isfinite(d))
+                return blank(row, col, plain);
+            widen(col, numberWidth(d, col));
+            return worksheet_write_number(m_sheet, row, col, d, footer ? m_formats.footerNumbers[col] : m_formats.numbers[col]);
+        }
+        if (v.typeId() == QMetaType::QDate && v.toDate().isValid() && v.toDate().year() >= 1900) {
+            const QDate d = v.toDate();
+            lxw_datetime dt = {d.year(), d.month(), d.day(), 0, 0, 0.0};
+            widen(col, DateWidth);
+            return worksheet_write_datetime(m_sheet, row, col, &dt, footer ? m_formats.footerDate : m_formats.date);
+        }
+        QString text = v.typeId() == QMetaType::QDate ? v.toDate().toString(Qt::ISODate) : v.toString();
+        if (text.isEmpty())
+            return blank(row, col, plain);
+        // A cell holds at most 32,767 characters; a longer note is cut rather than fail the whole export.
+        constexpr qsizetype longestCell = 32767;
+        if (text.size() > longestCell)
+            text.truncate(text[longestCell - 1].isHighSurrogate() ? longestCell - 1 : longestCell);
+        widen(col, widthOf(text));
+        return worksheet_write_string(m_sheet, row, col, text.toUtf8().constData(), plain);
+    }
+
+    // Wide enough for the longest text, a little margin, and not absurdly wide for a long note.
+    lxw_error finish()
+    {
+        lxw_error error = LXW_NO_ERROR;
+        for (int c = 0; c < m_widths.size() && !error; ++c)
+            error = worksheet_set_column(m_sheet, lxw_col_t(c), lxw_col_t(c), std::clamp(m_widths[c] + 2, 8.0, 60.0), nullptr);
+        if (!error && !m_widths.isEmpty())
+            worksheet_freeze_panes(m_sheet, 1, 0);  // the titles stay in sight while scrolling
+        return error;
+    }
+
+private:
+    lxw_error blank(lxw_row_t row, lxw_col_t col, lxw_format *format)
+    {
+        return format ? worksheet_write_blank(m_sheet, row, col, format) : LXW_NO_ERROR;
+    }
+    void widen(lxw_col_t col, double width)
+    {
+        if (col < lxw_col_t(m_widths.size()))
+            m_widths[col] = std::max(m_widths[col], width);
+    }
+    // The width of a number as shown: without allocating, as it is asked for every number cell.
+    double numberWidth(double d, lxw_col_t col) const
+    {
+        char text[32];
+        const auto end = std::to_chars(text, text + sizeof text, d, std::chars_format::general, 10).ptr;
+        double width = double(end - text);
+        if (m_formats.numbers[col] && width < 4)
+            width = 4;  // "0.00" at the least
+        return width;
+    }
+
+    lxw_worksheet *m_sheet;
+    Formats m_formats;
+    QVector<double> m_widths;
+};
+
+class TableRows : public Rows {
+public:
+    explicit TableRows(const Table &table) : m_table(table) {}
+    int count() const override { return int(m_table.rows.size()); }
+    QVariant value(int row, int column) const override { return m_table.rows[row].value(column); }
+    QVariantList footer() const override { return m_table.footer; }
+
+private:
+    const Table &m_table;
+};
 
 }  // namespace
 
-QString write(const QString &path, const Table &table)
+Result write(const QString &path, const QList<Column> &columns, const Rows &rows, const Progress &progress)
 {
     const QFileInfo target(path);
     const QString failed = QStringLiteral("无法写入文件“%1”").arg(QDir::toNativeSeparators(path));
+    const auto failure = [](const QString &message) { return Result{Result::Status::Failed, message}; };
     if (!target.dir().exists())
-        return failed + QStringLiteral("：文件夹不存在。");
+        return failure(failed + QStringLiteral("：文件夹不存在。"));
     // The library writes only to a named file. Writing next to the target and renaming keeps an
-    // old file whole when writing fails, and never leaves a half-written file under its name.
-    QTemporaryFile part(target.dir().filePath(target.fileName() + QStringLiteral(".XXXXXX.part")));
-    if (!part.open())
-        return failed + QStringLiteral("：") + part.errorString();
-    // A temporary file is private to its owner; the export is handed on, so it is readable as any
-    // other file the user saves.
-    part.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser
-                        | QFileDevice::ReadGroup | QFileDevice::ReadOther);
-    // Asking the name first gives the file one on the disk before it is closed.
-    const QByteArray partName = QFile::encodeName(part.fileName());
-    part.close();
-    lxw_workbook *book = workbook_new(partName.constData());
+    // old file whole when writing fails or is cancelled, and never leaves a half-written file under its name.
+    PartialFile part;
+    try {
+        part.create(target.absolutePath());
+    } catch (const DbError &e) {
+        return failure(failed + QStringLiteral("：") + e.message());
+    }
+    const QByteArray partName = QFile::encodeName(part.path());
+    // Constant memory: each row goes to a temporary file once the next one starts, so the sheet is
+    // never held whole; rows are written in order, as they come.
+    lxw_workbook_options options = {LXW_TRUE, nullptr, LXW_FALSE};
+    lxw_workbook *book = workbook_new_opt(partName.constData(), &options);
     if (!book)
-        return failed + QStringLiteral("。");
-    const lxw_error written = writeTable(book, table);
+        return failure(failed + QStringLiteral("。"));
+    lxw_worksheet *sheet = workbook_add_worksheet(book, nullptr);
+    if (!sheet) {
+        lxw_workbook_free(book);
+        return failure(failed + QStringLiteral("。"));
+    }
+    SheetWriter writer(book, sheet, columns);
+    const int columnCount = int(columns.size());
+    const int total = rows.count();
+    lxw_error error = LXW_NO_ERROR;
+    for (int c = 0; c < columnCount && !error; ++c)
+        error = writer.title(lxw_col_t(c), columns[c].title);
+    bool cancelled = false;
+    // Asked every so many rows: often enough that 取消 answers at once, seldom enough to cost nothing.
+    constexpr int ProgressStep = 1024;
+    for (int r = 0; r < total && !error && !cancelled; ++r) {
+        if (r % ProgressStep == 0 && progress && !progress(r, total)) {
+            cancelled = true;
+            break;
+        }
+        for (int c = 0; c < columnCount && !error; ++c)
+            error = writer.cell(lxw_row_t(r + 1), lxw_col_t(c), rows.value(r, c), false);
+    }
+    const QVariantList footer = rows.footer();
+    if (!footer.isEmpty())
+        for (int c = 0; c < columnCount && !error && !cancelled; ++c)
+            error = writer.cell(lxw_row_t(total + 1), lxw_col_t(c), footer.value(c), true);
+    if (!error && !cancelled)
+        error = writer.finish();
+    if (!error && !cancelled && progress && !progress(total, total))
+        cancelled = true;
+    if (cancelled) {
+        // Nothing more is written: the book is let go without putting it together.
+        lxw_workbook_free(book);
+        return {Result::Status::Cancelled, {}};
+    }
     const lxw_error closed = workbook_close(book);  // frees the book whatever happened
-    if (written != LXW_NO_ERROR || closed != LXW_NO_ERROR)
-        return failed + QStringLiteral("：%1。").arg(QString::fromUtf8(lxw_strerror(written ? written : closed)));
+    if (error != LXW_NO_ERROR || closed != LXW_NO_ERROR)
+        return failure(failed + QStringLiteral("：%1。").arg(QString::fromUtf8(lxw_strerror(error ? error : closed))));
+    // The export is handed on: readable as any other file the user saves, not private as it was built.
+    QFile::setPermissions(part.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser
+                                           | QFileDevice::WriteUser | QFileDevice::ReadGroup | QFileDevice::ReadOther);
     // One step that replaces an old file: it is never gone without the new one in its place.
-    if (std::rename(partName.constData(), QFile::encodeName(path).constData()) != 0)
-        return failed + QStringLiteral("：") + QString::fromLocal8Bit(std::strerror(errno));
-    part.setAutoRemove(false);
+    if (!part.moveTo(target.absoluteFilePath(), true))
+        return failure(failed + QStringLiteral("：") + QString::fromLocal8Bit(std::strerror(errno)));
     return {};
+}
+
+QString write(const QString &path, const Table &table)
+{
+    QList<Column> columns;
+    for (const QString &title : table.titles)
+        columns.append({title});
+    return write(path, columns, TableRows(table)).message;
 }
 
 }  // namespace XlsxExport

@@ -60,9 +60,9 @@ DocumentEntryWindow::DocumentEntryWindow(Database &db, const Setup &setup, QWidg
                         {QStringLiteral("名称"), "bgypmc", {}, {}, 170},
                         {QStringLiteral("规格"), "bgypgg", {}, {}, 100},
                         {QStringLiteral("单位"), "jldwmc", {}, {}, 50},
-                        {QStringLiteral("数量"), "sl", number, right, 80},
-                        {QStringLiteral("单价"), "dj", number, right, 80},
-                        {QStringLiteral("金额"), "je", number, right, 100}});
+                        {QStringLiteral("数量"), "sl", number, right, 80, 2},
+                        {QStringLiteral("单价"), "dj", number, right, 80, 4},
+                        {QStringLiteral("金额"), "je", number, right, 100, 6}});
     m_grid->setFooter("bgypbh", DataGrid::Footer::Text, QStringLiteral("合计："));
     m_grid->setFooter("bgypmc", DataGrid::Footer::Count);
     m_grid->setFooter("sl", DataGrid::Footer::Sum);

@@ -142,6 +142,7 @@ void DocumentQueryWindow::buildGrid()
         GridColumnDef def{c.title, c.field, {}, Qt::AlignLeft | Qt::AlignVCenter, c.width};
         if (c.decimals >= 0) {
             def.display = numberDisplay(c.decimals);
+            def.decimals = c.decimals;
             def.alignment = Qt::AlignRight | Qt::AlignVCenter;
         }
         columns.append(def);

@@ -14,6 +14,7 @@ namespace {
 const int TreeWidth = 170;
 
 // Quantities and amounts as the storekeeper wrote them: the binary noise of kcsl × dj is not shown.
+constexpr int StoredDecimals = 6;
 QString number(const QVariant &v)
 {
     if (v.isNull() || v.toString().isEmpty())
@@ -31,9 +32,9 @@ QList<GridColumnDef> columnsOf(LedgerView::Columns kind)
                                     {QStringLiteral("名称"), "bgypmc", {}, left, 150},
                                     {QStringLiteral("规格"), "bgypgg", {}, left, 110},
                                     {QStringLiteral("计量单位"), "jldwmc", {}, Qt::AlignCenter, 70},
-                                    {QStringLiteral("库存数量"), "kcsl", number, right, 80},
-                                    {QStringLiteral("单价"), "dj", number, right, 80},
-                                    {QStringLiteral("金额"), "je", number, right, 90}};
+                                    {QStringLiteral("库存数量"), "kcsl", number, right, 80, StoredDecimals},
+                                    {QStringLiteral("单价"), "dj", number, right, 80, StoredDecimals},
+                                    {QStringLiteral("金额"), "je", number, right, 90, StoredDecimals}};
     if (kind == LedgerView::Columns::Ledger)
         columns << GridColumnDef{QStringLiteral("条形码"), "txm", {}, left, 100}
                 << GridColumnDef{QStringLiteral("助记码"), "zjm", {}, left, 90};

@@ -12,6 +12,7 @@
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QPainter>
+#include <QProgressDialog>
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QShortcut>
@@ -528,20 +529,64 @@ QDate storedDate(const QString &text)
 }
 }
 
-XlsxExport::Table DataGrid::exportTable() const
+class DataGrid::ExportRows : public XlsxExport::Rows {
+public:
+    enum class Kind { Text, Number, Date };
+    struct Cell {
+        int column;  // grid column
+        int field;   // row-set column; -1 when the rows lack it
+        Kind kind;
+    };
+    ExportRows(const RowSetModel &model, QVector<Cell> cells, QVariantList footer)
+        : m_model(model), m_rows(model.rows()), m_cells(std::move(cells)), m_footer(std::move(footer))
+    {
+    }
+    int count() const override { return m_model.rowCount(); }
+    QVariant value(int row, int column) const override
+    {
+        const Cell &cell = m_cells[column];
+        switch (cell.kind) {
+        case Kind::Number: {
+            const QVariant &v = m_rows.at(row, cell.field);
+            if (v.isNull() || RowSet::isNumberType(v.typeId()))
+                return v;
+            // A number the driver gave as text; an empty one (an average over nothing) stays empty.
+            bool isNumber = false;
+            const double d = v.toDouble(&isNumber);
+            return isNumber ? QVariant(d) : QVariant(m_model.displayText(row, cell.column));
+        }
+        case Kind::Date: {
+            const QString text = m_model.displayText(row, cell.column);
+            return text.isEmpty() ? QVariant() : QVariant(storedDate(text));
+        }
+        case Kind::Text:
+            break;
+        }
+        return m_model.displayText(row, cell.column);
+    }
+    QVariantList footer() const override { return m_footer; }
+
+private:
+    const RowSetModel &m_model;
+    const RowSet &m_rows;
+    QVector<Cell> m_cells;
+    QVariantList m_footer;
+};
+
+std::unique_ptr<DataGrid::ExportRows> DataGrid::exportRows(QList<XlsxExport::Column> &columns) const
 {
-    XlsxExport::Table table;
-    const QList<int> columns = shownColumns();
+    using Kind = ExportRows::Kind;
     const RowSet &rows = m_model->rows();
     const int rowCount = m_model->rowCount();
-    enum class Kind { Text, Number, Date };
-    QList<Kind> kinds;
-    for (int c : columns) {
-        table.titles << m_model->columns()[c].title;
+    QVector<ExportRows::Cell> cells;
+    QVariantList footer;
+    for (int c : shownColumns()) {
+        const GridColumnDef &def = m_model->columns()[c];
         const int field = m_model->fieldIndex(c);
         Kind kind = Kind::Text;
-        // A column shown through its own words (a status for a code) exports what it shows.
-        if (field >= 0 && rows.isNumeric(field) && !m_model->columns()[c].display) {
+        // A column shown through its own words (a status for a code) exports what it shows; a
+        // column that only writes its numbers with fewer decimals exports the numbers.
+        if (field >= 0 && (def.decimals >= 0 || (rows.isNumeric(field) && !def.display))) {
             kind = Kind::Number;
         } else if (rowCount > 0) {
             // Dates only when the whole column is dates: a mixed column stays text throughout.
@@ -557,38 +602,44 @@ XlsxExport::Table DataGrid::exportTable() const
             if (anyDate && allDates)
                 kind = Kind::Date;
         }
-        kinds << kind;
+        cells.append({c, field, kind});
+        columns.append({def.title, kind == Kind::Number ? def.decimals : -1});
+        if (m_footers.isEmpty())
+            continue;
+        // Counts and sums as numbers, so the sheet's own sums agree with them.
+        const FooterDef foot = m_footers.value(def.field);
+        if (foot.kind == Footer::Count)
+            footer << double(rowCount);
+        else if (foot.kind == Footer::Sum && kind == Kind::Number) {
+            const double sum = Decimals::stored(rows.sum(field));
+            footer << (def.decimals >= 0 ? Decimals::round(sum, def.decimals) : sum);
+        } else
+            footer << QVariant(footerText(c));
     }
-    table.rows.reserve(rowCount);
-    for (int r = 0; r < rowCount; ++r) {
+    return std::make_unique<ExportRows>(*m_model, std::move(cells), std::move(footer));
+}
+
+XlsxExport::Result DataGrid::exportTo(const QString &path, const XlsxExport::Progress &progress) const
+{
+    QList<XlsxExport::Column> columns;
+    const std::unique_ptr<ExportRows> rows = exportRows(columns);
+    return XlsxExport::write(path, columns, *rows, progress);
+}
+
+XlsxExport::Table DataGrid::exportTable() const
+{
+    QList<XlsxExport::Column> columns;
+    const std::unique_ptr<ExportRows> rows = exportRows(columns);
+    XlsxExport::Table table;
+    for (const XlsxExport::Column &c : columns)
+        table.titles << c.title;
+    for (int r = 0; r < rows->count(); ++r) {
         QVariantList values;
-        values.reserve(columns.size());
-        for (int i = 0; i < columns.size(); ++i) {
-            const int c = columns[i];
-            switch (kinds[i]) {
-            case Kind::Number: {
-                const QVariant &v = rows.at(r, m_model->fieldIndex(c));
-                values << (v.isNull() ? QVariant() : QVariant(v.toDouble()));
-                break;
-            }
-            case Kind::Date: {
-                const QString text = m_model->displayText(r, c);
-                values << (text.isEmpty() ? QVariant() : QVariant(storedDate(text)));
-                break;
-            }
-            case Kind::Text:
-                values << m_model->displayText(r, c);
-            }
-        }
+        for (int c = 0; c < columns.size(); ++c)
+            values << rows->value(r, c);
         table.rows << values;
     }
-    if (!m_footers.isEmpty())
-        for (int i = 0; i < columns.size(); ++i) {
-            const QString text = footerText(columns[i]);
-            bool isNumber = false;
-            const double number = text.toDouble(&isNumber);
-            table.footer << (kinds[i] == Kind::Number && isNumber ? QVariant(number) : QVariant(text));
-        }
+    table.footer = rows->footer();
     return table;
 }
 
@@ -607,8 +658,25 @@ void DataGrid::exportExcel()
                                            QStringLiteral("Excel 工作簿 (*.xlsx)"), QStringLiteral("xlsx"));
     if (path.isEmpty())
         return;
-    const QString error = XlsxExport::write(path, exportTable());
-    Messages::info(this, error.isEmpty() ? QStringLiteral("已导出到：%1").arg(path) : error);
+    // Shown only when the export takes a while; modal over the window, so the rows stay as they
+    // are while they are written.
+    QProgressDialog progress(QStringLiteral("正在导出……"), QStringLiteral("取消"), 0, std::max(m_model->rowCount(), 1), this);
+    progress.setObjectName(QStringLiteral("exportProgress"));
+    progress.setWindowTitle(QStringLiteral("导出Excel"));
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(500);
+    progress.setAutoReset(false);
+    progress.setAutoClose(false);
+    const XlsxExport::Result result = exportTo(path, [&progress](int done, int total) {
+        if (done == total)
+            progress.setLabelText(QStringLiteral("正在完成文件……"));
+        progress.setValue(std::min(done, progress.maximum()));
+        return !progress.wasCanceled();
+    });
+    progress.close();
+    if (result.status == XlsxExport::Result::Status::Cancelled)
+        return;  // the user stopped it: nothing written, nothing to say
+    Messages::info(this, result.written() ? QStringLiteral("已导出到：%1").arg(path) : result.message);
 }
 
 QString DataGrid::selectedRowsText() const

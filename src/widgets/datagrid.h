@@ -11,6 +11,7 @@
 #include <QColor>
 #include <QWidget>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -24,6 +25,9 @@ struct GridColumnDef {
     std::function<QString(const QVariant &)> display;
     Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter;
     int width = 0;  // 0: fitted to the contents
+    // A number column whose display writes at most this many decimals: exported as numbers with
+    // those decimals. -1: a column with a display exports the words it shows (a status for a code).
+    int decimals = -1;
 };
 
 struct RowColours {
@@ -120,10 +124,13 @@ public:
     // row marks, the frame and a vertical scroll bar: what a window needs to show them all.
     int fittedWidth() const;
 
-    // The shown columns as a spreadsheet table: numbers from the rows for number columns, the
-    // shown texts otherwise (as dates when every one is a date), the footer as the last row.
+    // Writes the shown columns to an .xlsx file, streamed from the rows as they stand: numbers from
+    // the rows for number columns (with the decimals the column shows), the shown texts otherwise
+    // (as dates when every one is a date), the footer as the last row, its counts and sums as numbers.
+    XlsxExport::Result exportTo(const QString &path, const XlsxExport::Progress &progress = {}) const;
+    // The same cells held in a table, for a look at what an export writes.
     XlsxExport::Table exportTable() const;
-    // Asks for a file and writes the grid into it ("导出Excel…" in the grid's menu).
+    // Asks for a file and writes the grid into it with a progress bar and 取消 ("导出Excel…" in the grid's menu).
     void exportExcel();
     // The titles and the selected rows (the current row when none is selected), tab-separated,
     // a line each: what "复制" puts on the clipboard.
@@ -147,6 +154,8 @@ private:
     void showFind();
     void updateFooter();
     QList<int> shownColumns() const;
+    class ExportRows;  // the grid's rows as an export reads them, without a copy
+    std::unique_ptr<ExportRows> exportRows(QList<XlsxExport::Column> &columns) const;
 
     QTableView *m_view;
     QAction *m_exportAction;

@@ -1,5 +1,6 @@
 // Export from a grid to .xlsx, read back by an independent reader (openpyxl), and copying rows.
 #include "testsupport.h"
+#include "sheetreader.h"
 #include "tooling.h"
 #include "core/appsettings.h"
 #include "widgets/datagrid.h"
@@ -22,38 +23,8 @@
 #include <optional>
 
 namespace {
-const QString Python = QStringLiteral("/usr/bin/python3");
-
-// Prints every cell as {"t": Python type name, "v": text}, row by row, and each column's width.
-const char *ReaderScript = R"(
-import json, sys, openpyxl
-ws = openpyxl.load_workbook(sys.argv[1]).active
-rows = [[{"t": type(c.value).__name__, "v": "" if c.value is None else str(c.value)} for c in row] for row in ws.iter_rows()]
-widths = [ws.column_dimensions[openpyxl.utils.get_column_letter(i + 1)].width for i in range(ws.max_column)]
-print(json.dumps({"rows": rows, "widths": widths}))
-)";
-
-struct Sheet {
-    QJsonArray rows;
-    QJsonArray widths;
-    QJsonObject cell(int row, int column) const { return rows.at(row).toArray().at(column).toObject(); }
-};
-
-// Null when the reader could not run.
-std::optional<Sheet> readBack(const QString &path)
-{
-    QProcess reader;
-    reader.start(Python, {"-c", QString::fromUtf8(ReaderScript), path});
-    if (!reader.waitForFinished(60000) || reader.exitStatus() != QProcess::NormalExit)
-        return std::nullopt;
-    if (reader.exitCode() != 0) {
-        if (reader.readAllStandardError().contains("No module named"))
-            return std::nullopt;
-        return Sheet{};  // unreadable file: the checks below fail on it
-    }
-    const QJsonObject o = QJsonDocument::fromJson(reader.readAllStandardOutput()).object();
-    return Sheet{o["rows"].toArray(), o["widths"].toArray()};
-}
+using SheetReader::readBack;
+using SheetReader::Sheet;
 
 RowSet materials()
 {
@@ -82,6 +53,8 @@ private slots:
     void menuExportWritesASheetOthersCanRead();
     void exportReplacesAnOldFileAndLeavesNoPart();
     void failedWriteTellsAndKeepsNothing();
+    void cancelledExportKeepsTheOldFile_data();
+    void cancelledExportKeepsTheOldFile();
     void dateColumnsOnlyWhenAllDates_data();
     void dateColumnsOnlyWhenAllDates();
     void copyPutsTitlesAndCurrentRowOnClipboard();
@@ -175,6 +148,52 @@ void TestGridExport::failedWriteTellsAndKeepsNothing()
     FileDialogs::setResponder([](FileDialogs::Kind, const QString &, const QString &) { return QString(); });
     grid.exportExcel();
     QCOMPARE(log.boxes.size(), 1);
+}
+
+void TestGridExport::cancelledExportKeepsTheOldFile_data()
+{
+    QTest::addColumn<bool>("oldFile");
+    QTest::addColumn<int>("stopAt");  // the progress report that answers 取消: -1 the last one
+    QTest::newRow("at the start, over an old file") << true << 0;
+    QTest::newRow("half way, over an old file") << true << 2;
+    QTest::newRow("with every row written, over an old file") << true << -1;
+    QTest::newRow("half way, no file before") << false << 2;
+}
+
+// Whenever 取消 is answered, the export leaves no file of its own (nor a part of one) and an old
+// file of that name exactly as it was.
+void TestGridExport::cancelledExportKeepsTheOldFile()
+{
+    QFETCH(bool, oldFile);
+    QFETCH(int, stopAt);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("list.xlsx");
+    const QByteArray old = "an older export";
+    if (oldFile) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(old);
+    }
+    RowSet rows(QStringList{"bh", "sl"});
+    for (int r = 0; r < 5000; ++r)
+        rows.append({QString::number(r), r * 1.5});
+    DataGrid grid;
+    grid.setColumns({{"编号", "bh"}, {"数量", "sl"}});
+    grid.setRows(rows);
+    int reports = 0;
+    bool lastSeen = false;
+    const XlsxExport::Result result = grid.exportTo(path, [&](int done, int total) {
+        lastSeen = done == total;
+        return stopAt < 0 ? !lastSeen : reports++ != stopAt;
+    });
+    QCOMPARE(int(result.status), int(XlsxExport::Result::Status::Cancelled));
+    QVERIFY(stopAt >= 0 || lastSeen);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), oldFile ? QStringList{"list.xlsx"} : QStringList{});
+    if (oldFile) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), old);
+    }
 }
 
 void TestGridExport::dateColumnsOnlyWhenAllDates_data()
