@@ -3,7 +3,9 @@
 // DIR is a home made by `karvel --home DIR --init`; its karvel.ini names the store (a data file or
 // a server database). The run adds its own reference rows (codes CC…) and documents to that store,
 // then checks it: the exit status is 1 when an engine error occurred or the store is not whole.
-// "longest ms" is the longest a single action took, lock waits included.
+// "longest ms" is the longest a single action took, lock waits included; "wait ms" the longest it
+// waited for its turn to write on a data file (the writers' queue and the file's lock; on a server
+// the waits for locks happen inside the statements and count only in "longest ms").
 #include "concurrencyload.h"
 #include "core/appsettings.h"
 #include <QCommandLineParser>
@@ -45,31 +47,34 @@ int main(int argc, char *argv[])
                                                               parser.value("seed").toUInt());
         const double elapsed = run.elapsedMs / 1000.0;
         int saves = 0;
-        out << QStringLiteral("%1 %2 %3 %4 %5 %6\n")
+        out << QStringLiteral("%1 %2 %3 %4 %5 %6 %7\n")
                    .arg("action", -16)
                    .arg("done", 7)
                    .arg("per s", 8)
                    .arg("refused", 8)
                    .arg("gone", 6)
-                   .arg("longest ms", 11);
+                   .arg("longest ms", 11)
+                   .arg("wait ms", 8);
         for (int action = 0; action < ConcurrencyLoad::ActionCount; ++action) {
             int refused = 0, gone = 0;
-            qint64 longest = 0;
+            qint64 longest = 0, longestWait = 0;
             for (const ConcurrencyLoad::WorkerLog &log : run.logs) {
                 refused += log.refused[action];
                 gone += log.gone[action];
                 longest = std::max(longest, log.longestMs[action]);
+                longestWait = std::max(longestWait, log.longestWaitMs[action]);
             }
             const int done = run.total(action);
             if (action <= ConcurrencyLoad::SaveEquipment)
                 saves += done;
-            out << QStringLiteral("%1 %2 %3 %4 %5 %6\n")
+            out << QStringLiteral("%1 %2 %3 %4 %5 %6 %7\n")
                        .arg(ConcurrencyLoad::actionName(action), -16)
                        .arg(done, 7)
                        .arg(done / elapsed, 8, 'f', 1)
                        .arg(refused, 8)
                        .arg(gone, 6)
-                       .arg(longest, 11);
+                       .arg(longest, 11)
+                       .arg(longestWait, 8);
         }
         out << QStringLiteral("%1 %2 %3\n").arg("saves in total", -16).arg(saves, 7).arg(saves / elapsed, 8, 'f', 1);
         const QStringList errors = run.errors();

@@ -88,6 +88,7 @@ struct WorkerLog {
     std::array<int, ActionCount> done{}, refused{}, gone{};
     int attempted(int action) const { return done[action] + refused[action] + gone[action]; }
     std::array<qint64, ActionCount> longestMs{};  // the longest one action took, waits included
+    std::array<qint64, ActionCount> longestWaitMs{};  // the longest one action waited for its turn to write
     QStringList errors;
     QStringList stockIns, stockOuts, equipment;
     QList<std::pair<QString, QString>> returns;  // return number, its stock-out
@@ -134,7 +135,11 @@ public:
         ++m_actions;
         QElapsedTimer timer;
         timer.start();
-        const auto timed = qScopeGuard([&] { m_log.longestMs[action] = std::max(m_log.longestMs[action], timer.elapsed()); });
+        const qint64 waitedBefore = m_db.beginWaitMs();
+        const auto timed = qScopeGuard([&] {
+            m_log.longestMs[action] = std::max(m_log.longestMs[action], timer.elapsed());
+            m_log.longestWaitMs[action] = std::max(m_log.longestWaitMs[action], m_db.beginWaitMs() - waitedBefore);
+        });
         try {
             perform(action);
         } catch (const RecordGone &) {

@@ -4,8 +4,8 @@
 //   build/bench/karvel-generate --home DIR --items 10000 --documents 100000 --lines 1000000
 //   build/bench/stock_bench --home DIR
 //
-// Each case prints the median of 5 runs (after one run that is not counted, so both sides find the
-// file in the page cache): "name: karvel X ms, raw Y ms, ratio R".
+// Each case prints the median of 5 runs of each side, run in turns (after one run of each that is not
+// counted, so both sides find the file in the page cache): "name: karvel X ms, raw Y ms, ratio R".
 //
 // The raw side runs the very SqlStatement text and values the logic builds (a QDate binds as its ISO
 // text, as Qt's SQLite driver does) and steps through every row reading every column. Where the
@@ -41,25 +41,34 @@ namespace {
 constexpr int Runs = 5;
 QTextStream out(stdout), err(stderr);
 
-double median(const std::function<void()> &work)
+double median(std::vector<double> times)
 {
-    work();  // not counted: fills the page cache and the engine's caches for both sides alike
-    std::vector<double> times;
-    for (int i = 0; i < Runs; ++i) {
-        QElapsedTimer timer;
-        timer.start();
-        work();
-        times.push_back(timer.nsecsElapsed() / 1e6);
-    }
     std::sort(times.begin(), times.end());
     return times[times.size() / 2];
 }
 
+double timed(const std::function<void()> &work)
+{
+    QElapsedTimer timer;
+    timer.start();
+    work();
+    return timer.nsecsElapsed() / 1e6;
+}
+
+// The two sides run in turns (karvel, raw, karvel, raw …), so a change of the machine's load
+// meanwhile falls on both alike.
 void report(const QString &name, const std::function<void()> &karvel, const std::function<void()> &raw)
 {
-    const double k = median(karvel), r = median(raw);
+    karvel();  // not counted: fills the page cache and the engine's caches for both sides alike
+    raw();
+    std::vector<double> k, r;
+    for (int i = 0; i < Runs; ++i) {
+        k.push_back(timed(karvel));
+        r.push_back(timed(raw));
+    }
+    const double km = median(k), rm = median(r);
     out << QStringLiteral("%1: karvel %2 ms, raw %3 ms, ratio %4")
-               .arg(name).arg(k, 0, 'f', 1).arg(r, 0, 'f', 1).arg(r > 0 ? k / r : 0, 0, 'f', 2)
+               .arg(name).arg(km, 0, 'f', 1).arg(rm, 0, 'f', 1).arg(rm > 0 ? km / rm : 0, 0, 'f', 2)
         << Qt::endl;
 }
 

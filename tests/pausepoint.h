@@ -4,6 +4,7 @@
 // timed: each step waits for a state the engine shows.
 #pragma once
 #include "core/database.h"
+#include "core/writerqueue.h"
 #include <QCoreApplication>
 #include <QSet>
 #include <QSqlDriver>
@@ -136,11 +137,12 @@ public:
         join();
     }
 
-    // Waiting inside its transaction: at the pause point, for a lock, or for the write lock.
+    // Waiting inside its transaction: at the pause point, for a lock, or for the write lock (on a data
+    // file: for its turn among the writers, or for the file's lock).
     bool blocked()
     {
         if (!m_pause.m_db.isServer())
-            return m_busy || m_pause.stopped(m_sqlite);
+            return m_busy || m_pause.stopped(m_sqlite) || WriterQueue::waitingHere() > 0;
         return m_pause.m_db.hasRow(QStringLiteral("select pid from pg_locks where pid = :p and not granted"), {{"p", m_pid.load()}});
     }
     bool finished() const { return m_finished; }

@@ -37,7 +37,7 @@ bool LockWait::waited(Database &own) const
     if (!m_watching)
         return false;
     if (!own.isServer())
-        return m_busy;
+        return m_busy || own.writersWaiting() > 0;  // for SQLite's lock, or in the writers' queue
     // pg_locks is read anew each time, also inside a transaction (pg_stat_activity is not).
     return own.hasRow(QStringLiteral("select 1 from pg_locks where pid = :pid and not granted"),
                       {{QStringLiteral("pid"), int(m_backend)}});

@@ -11,8 +11,8 @@
 
 class Database;
 
-// Sees another connection wait for a lock that the test's own connection holds: on SQLite its busy
-// handler runs (replaced by one that records the wait and keeps to the connection's own busy
+// Sees another connection wait for a lock that the test's own connection holds: on SQLite it has
+// queued behind the test's write transaction, or its busy handler runs (replaced by one that records the wait and keeps to the connection's own busy
 // time-out, so a connection that would not wait is never seen waiting), on the server its backend
 // has a lock not granted. The test holds the lock until waited() says so, then lets go.
 class LockWait {

@@ -14,6 +14,7 @@
 #include "maintenance/backup.h"
 #include "reports/reportcatalogue.h"
 #include "help/artwork.h"
+#include "widgets/writerwaitnotice.h"
 #include "widgets/messages.h"
 #include "widgets/textfields.h"
 #include <QApplication>
@@ -104,6 +105,7 @@ void configureApplication(QApplication &app)
     if (translator->load(QStringLiteral("qtbase_zh_CN"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QApplication::installTranslator(translator);
     TextFields::install();
+    WriterWaitNotice::install();
 }
 
 QString connectionError(const QString &where, const QString &reason)

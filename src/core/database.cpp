@@ -1,5 +1,8 @@
 #include "database.h"
+#include "writerqueue.h"
 #include <QAtomicInt>
+#include <QElapsedTimer>
+#include <QScopeGuard>
 #include <utility>
 #include <QRegularExpression>
 #include <QSqlError>
@@ -18,6 +21,7 @@ QAtomicInt connectionCounter;
 // How often a write transaction asks for SQLite's lock, each time waiting up to the busy time-out
 // (5 s), before the save reports the file as locked.
 constexpr int BusyAttempts = 12;
+constexpr int BusyTimeout = 5000;  // ms
 
 DbError errorOf(const QSqlError &e)
 {
@@ -148,6 +152,10 @@ void Database::open(const DatabaseConfig &config)
         settings.exec(QStringLiteral("pragma synchronous = full"));
     if (sqlite && config.readOnly)
         settings.exec(QStringLiteral("pragma query_only = 1"));
+    // The store's writers queue for it (its queue made by useWriteAheadLog()); a file of the
+    // program's own making (a backup being written) or from elsewhere has one writer, the program.
+    if (sqlite && !config.readOnly && !config.foreign)
+        m_writers = WriterQueue::join(config.file);
 }
 
 bool Database::openConnection(bool immutable, QSqlError &error)
@@ -159,7 +167,7 @@ bool Database::openConnection(bool immutable, QSqlError &error)
         : QSqlDatabase::addDatabase(sqlite ? "QSQLITE" : "QPSQL", m_connectionName);
     if (sqlite) {
         // Several program instances may use the file: wait for a writer instead of failing at once.
-        QString options = QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000");
+        QString options = QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(BusyTimeout);
         if (config.readOnly)
             options += QStringLiteral(";QSQLITE_OPEN_READONLY");
         if (immutable) {
@@ -223,8 +231,11 @@ void Database::checkWorkLimit() const
 
 void Database::useWriteAheadLog()
 {
-    if (!isServer())
-        exec(QStringLiteral("pragma journal_mode = wal"));
+    if (isServer())
+        return;
+    exec(QStringLiteral("pragma journal_mode = wal"));
+    if (!m_writers && !m_config.readOnly && !m_config.foreign)
+        m_writers = WriterQueue::make(m_config.file);
 }
 
 void Database::close()
@@ -236,6 +247,7 @@ void Database::close()
     }
     m_transactionDepth = 0;
     m_aborted = false;
+    m_writers.reset();
 }
 
 bool Database::isOpen() const
@@ -457,9 +469,19 @@ void Database::begin()
                 raise(handle().lastError());
         }
     } else {
-        // Each try waits out the busy time-out; while other connections commit one after another,
-        // SQLite's waiting does not queue, so one try may lose every time. Nothing is written before
-        // the lock is held, so trying again is safe: a save waits its turn instead of failing.
+        // The program's writers take their turns in the queue first; SQLite's lock then waits only
+        // for whoever writes without it (another tool), or for a writer ahead that never ends.
+        QElapsedTimer waited;
+        waited.start();
+        const auto countWait = qScopeGuard([&] { m_beginWaitMs += waited.elapsed(); });
+        if (m_writers)
+            m_writers->enter(std::chrono::milliseconds(BusyAttempts * BusyTimeout));
+        auto leaveQueue = qScopeGuard([this] {
+            if (m_writers)
+                m_writers->leave();
+        });
+        // Each try waits out the busy time-out; SQLite's waiting does not queue, so one try may lose
+        // every time. Nothing is written before the lock is held, so trying again is safe.
         for (int attempt = 1;; ++attempt) {
             try {
                 exec(QStringLiteral("begin immediate"));
@@ -469,6 +491,7 @@ void Database::begin()
                     throw;
             }
         }
+        leaveQueue.dismiss();  // held until the transaction ends
     }
     m_doomed = false;
     m_aborted = false;
@@ -496,6 +519,10 @@ void Database::endTransaction(bool commit)
             handle().rollback();
         return;
     }
+    const auto leaveQueue = qScopeGuard([this] {
+        if (m_writers)
+            m_writers->leave();
+    });
     if (commit) {
         try {
             exec(QStringLiteral("commit"));
@@ -506,6 +533,11 @@ void Database::endTransaction(bool commit)
     } else {
         QSqlQuery(handle()).exec(QStringLiteral("rollback"));
     }
+}
+
+int Database::writersWaiting() const
+{
+    return m_writers ? m_writers->waitingBehind() : 0;
 }
 
 Transaction::Transaction(Database &db)

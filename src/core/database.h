@@ -6,6 +6,9 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QVariantMap>
+#include <memory>
+
+class WriterQueue;
 
 struct DatabaseConfig {
     QString kind = "sqlite";  // "sqlite" or "postgresql"
@@ -32,8 +35,8 @@ public:
     // file is not a database.
     void open(const DatabaseConfig &config);
     void close();
-    // Readers stop blocking the writer (SQLite's WAL; the mode is kept in the file). Only for a file
-    // the start-up checks accepted as ours: an empty, foreign or too-new file is never changed.
+    // Readers stop blocking the writer (SQLite's WAL, kept in the file); writers queue (WriterQueue). Only
+    // for a file the start-up checks accepted as ours: an empty, foreign or too-new file is never changed.
     void useWriteAheadLog();
     bool isOpen() const;
     QString kind() const { return m_config.kind; }
@@ -73,6 +76,11 @@ public:
 
     // Server only: the connection is known to be broken (the server restarted, the network went).
     bool connectionLost() const;
+    // SQLite: how many writers of the same file wait for this connection's write transaction.
+    int writersWaiting() const;
+    // How long this connection has waited, in all, for its write transactions to begin (SQLite: for
+    // its turn and the file's lock; the server's locks are waited for inside the statements).
+    qint64 beginWaitMs() const { return m_beginWaitMs; }
 
 private:
     friend class Transaction;
@@ -103,6 +111,8 @@ private:
     bool m_doomed = false;  // an inner guard ended without commit
     QDeadlineTimer m_workLimit{QDeadlineTimer::Forever};
     bool m_aborted = false;  // server: a statement failed and the transaction was rolled back then
+    std::unique_ptr<WriterQueue> m_writers;  // SQLite: the queue of the file's writers
+    qint64 m_beginWaitMs = 0;
 };
 
 // One statement prepared once and run many times, for loops over a document's lines: preparing a

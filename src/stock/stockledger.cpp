@@ -67,9 +67,19 @@ void StockLedger::rebuild()
         m_db.exec(QStringLiteral("lock table bgypkcb in exclusive mode"));
     const QMap<QString, double> stock = recomputed();
     m_db.exec(QStringLiteral("delete from bgypkcb"));
-    for (auto it = stock.begin(); it != stock.end(); ++it)
-        m_db.exec(QStringLiteral("insert into bgypkcb (bgypbh, kcsl, sydwbh) values (:b, :k, '00000000')"),
-                  {{"b", it.key()}, {"k", it.value()}});
+    // Many rows to a statement: a round trip per item would keep every save waiting for seconds
+    // on a server with thousands of items.
+    constexpr int RowsPerStatement = 400;
+    for (auto it = stock.begin(); it != stock.end();) {
+        QStringList rows;
+        QVariantMap binds;
+        for (int i = 0; i < RowsPerStatement && it != stock.end(); ++i, ++it) {
+            rows << QStringLiteral("(:b%1, :k%1, '00000000')").arg(i);
+            binds.insert(QStringLiteral("b%1").arg(i), it.key());
+            binds.insert(QStringLiteral("k%1").arg(i), it.value());
+        }
+        m_db.exec(QStringLiteral("insert into bgypkcb (bgypbh, kcsl, sydwbh) values ") + rows.join(','), binds);
+    }
     tx.commit();
 }
 

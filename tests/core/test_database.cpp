@@ -1,8 +1,12 @@
 #include "testsupport.h"
 #include "waiting.h"
 #include "core/counters.h"
+#include "core/writerqueue.h"
+#include <QProcess>
 #include <QScopeGuard>
 #include <QThread>
+#include <array>
+#include <atomic>
 #include <QtTest>
 
 class TestDatabase : public QObject {
@@ -13,6 +17,8 @@ private slots:
     void fileRunsInWalWithFullSync();
     void readThenWriteWaitsForAnotherWriter();
     void secondCounterTakerWaitsForTheFirst();
+    void writersTakeTheirTurnsInArrivalOrder();
+    void aKilledWriterDoesNotHoldUpTheNext();
     void textOrderIsByteOrder();
     void likeMatchesAlikeOnBothEngines_data();
     void likeMatchesAlikeOnBothEngines();
@@ -192,6 +198,106 @@ void TestDatabase::secondCounterTakerWaitsForTheFirst()
     QCOMPARE(firstNumber, 1);
     QCOMPARE(secondNumber, 2);
     QCOMPARE(db.scalar("select zclsh from lshb").toInt(), 3);
+}
+
+// Writers of one data file go in the order they came, each waiting only for the one ahead of it:
+// SQLite's own lock would let in whichever asks again first.
+void TestDatabase::writersTakeTheirTurnsInArrivalOrder()
+{
+    TestHome home;
+    if (home.server())
+        QSKIP("the server's lock manager queues its waiters itself");
+    Database &db = home.db();
+    std::array<QString, 4> errors;
+    QList<QThread *> writers;
+    const auto join = qScopeGuard([&] {  // after the first transaction ends, also when a check fails
+        for (QThread *t : writers) {
+            t->wait();
+            delete t;
+        }
+    });
+
+    Transaction first(db);
+    for (int i = 1; i <= 3; ++i) {
+        writers << QThread::create([&, i] {
+            try {
+                Database other;
+                other.open(home.config());
+                Transaction tx(other);
+                other.exec("insert into sybmb (sybmbh, sybmmc) values (:code, 'queued')", {{"code", QString("Q%1").arg(i)}});
+                tx.commit();
+            } catch (const DbError &e) {
+                errors[i] = e.message();
+            }
+        });
+        writers.last()->start();
+        QTRY_COMPARE_WITH_TIMEOUT(db.writersWaiting(), i, 20000);  // queued before the next one comes
+    }
+    first.commit();
+    for (QThread *t : writers)
+        QVERIFY(t->wait(20000));
+
+    QCOMPARE(errors, (std::array<QString, 4>{}));
+    QStringList order;
+    QSqlQuery q = db.exec("select sybmbh from sybmb where sybmmc = 'queued' order by rowid");
+    while (q.next())
+        order << q.value(0).toString();
+    QCOMPARE(order, QStringList({"Q1", "Q2", "Q3"}));
+}
+
+// A workstation killed in the middle of its save holds nothing up: the system lets go of its
+// place in the queue (the server of its locks), the next writer goes on and nothing of the killed
+// one's transaction is stored.
+void TestDatabase::aKilledWriterDoesNotHoldUpTheNext()
+{
+    TestHome home;
+    const DatabaseConfig &config = home.config();
+    QProcess holder;
+    holder.start(QCoreApplication::applicationDirPath() + "/holdwriter",
+                 config.isServer() ? QStringList{config.kind, config.host, QString::number(config.port), config.name, config.user}
+                                   : QStringList{config.kind, config.file});
+    const auto killHolder = qScopeGuard([&] {
+        holder.kill();
+        holder.waitForFinished();
+    });
+    QVERIFY(holder.waitForReadyRead(20000));
+    QCOMPARE(holder.readLine().trimmed(), QByteArray("held"));
+
+    // Waiting is seen by the notice a window would show (the queue), or by the server's lock table.
+    std::atomic<bool> noticed = false;
+    WriterQueue::setNotice([&noticed](bool waiting) {
+        if (waiting)
+            noticed = true;
+    });
+    const auto noNotice = qScopeGuard([] { WriterQueue::setNotice({}); });
+    LockWait lock;
+    QString error;
+    QThread *next = QThread::create([&] {
+        try {
+            Database other;
+            other.open(config);
+            lock.watch(other);
+            Transaction tx(other);
+            other.exec("insert into sybmb (sybmbh, sybmmc) values ('NEXT', 'next writer')");
+            tx.commit();
+        } catch (const DbError &e) {
+            error = e.message();
+        }
+    });
+    const auto join = qScopeGuard([&] {
+        next->wait();
+        delete next;
+    });
+    next->start();
+    QTRY_VERIFY_WITH_TIMEOUT(noticed || lock.waited(home.db()), 20000);
+    QVERIFY(!next->isFinished());
+
+    holder.kill();
+    QVERIFY(holder.waitForFinished(20000));
+    QVERIFY(next->wait(20000));
+    QCOMPARE(error, QString());
+    QCOMPARE(home.db().scalar("select count(*) from sybmb where sybmbh in ('HOLD', 'NEXT')").toInt(), 1);
+    QVERIFY(home.db().hasRow("select 1 from sybmb where sybmbh = 'NEXT'"));
 }
 
 namespace {

@@ -1082,7 +1082,7 @@ void TestBackupRestore::commandsReadAStoreThatCannotBeWritten()
         db.open(config);
         db.useWriteAheadLog();
     }
-    QCOMPARE(QDir(home + "/data").entryList(QDir::Files), QStringList({"karv.db"}));
+    QCOMPARE(QDir(home + "/data").entryList(QDir::Files), QStringList({"karv.db", "karv.db-writers"}));
     const QByteArray before = bytesOf(dataFileIn(home));
     if (emptyLog) {
         writeBytes(dataFileIn(home) + "-wal", {});
@@ -1153,7 +1153,7 @@ void TestBackupRestore::restoreRefusesADataFileMadeReadOnly()
     QVERIFY2(r.err.startsWith("数据库连接错误！\n"), qPrintable(r.err));
     QVERIFY2(r.err.contains("数据文件是只读的"), qPrintable(r.err));
     QCOMPARE(bytesOf(home.dataFile()), before);
-    QCOMPARE(QDir(home.path() + "/data").entryList(QDir::Files), QStringList({"karv.db"}));
+    QCOMPARE(QDir(home.path() + "/data").entryList(QDir::Files), QStringList({"karv.db", "karv.db-writers"}));
 }
 
 // A backup is outside input: a record of numbers issued that holds no number (or text) in its place

@@ -221,7 +221,7 @@ void TestLedgerCheck::aStoreInAFolderMadeReadOnlyIsReadAsItLies()
         db.exec("insert into bgypkcb (bgypbh, kcsl) values ('A', 2)");
     }
     const QString folder = home + "/data";
-    QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList({"karv.db"}));
+    QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList({"karv.db", "karv.db-writers"}));  // no log
     const QByteArray before = bytesOf(dataFileIn(home));
     QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
     const auto writable = qScopeGuard([&] {
@@ -231,7 +231,7 @@ void TestLedgerCheck::aStoreInAFolderMadeReadOnlyIsReadAsItLies()
     const Startup::CommandResult result = Startup::checkLedger(home);
     QCOMPARE(result.err, QString());
     QCOMPARE(result.out, QString("A\t2\t0\n库存不一致：1 个物料。\n"));
-    QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList({"karv.db"}));
+    QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList({"karv.db", "karv.db-writers"}));  // no log
     QCOMPARE(bytesOf(dataFileIn(home)), before);
 }
 
