@@ -7,6 +7,8 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QWindow>
 #include <QProgressDialog>
 #include <QPushButton>
 
@@ -39,7 +41,13 @@ void RestoreWindow::restore()
         progress.setMinimumDuration(0);
         progress.setAutoClose(false);
         progress.setAutoReset(false);
+        progress.setMinimumWidth(360);  // the texts change; the box keeps its size
         progress.show();
+        // Painted before the checks begin, which tell nothing while they run.
+        QElapsedTimer shown;
+        shown.start();
+        while (!(progress.windowHandle() && progress.windowHandle()->isExposed()) && shown.elapsed() < 500)
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 20);
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
         outcome = restore.prepare(path);
         if (outcome.kind == RestoreOutcome::Ready) {
@@ -51,8 +59,8 @@ void RestoreWindow::restore()
                 progress.setLabelText(step.table.isEmpty() && step.done == 0
                                           ? QStringLiteral("正在保留现有数据……")
                                           : step.table.isEmpty() ? QStringLiteral("正在完成……")
-                                                                 : QStringLiteral("正在恢复数据：%1（%2/%3）")
-                                                                       .arg(step.table).arg(step.done + 1).arg(step.total));
+                                                                 : QStringLiteral("正在恢复数据（第 %1 个表，共 %2 个）……")
+                                                                       .arg(step.done + 1).arg(step.total));
                 QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
             });
             outcome = restore.finish();
