@@ -67,9 +67,13 @@ void IssuedNumbers::seedFromDocuments(const DocumentTable &t)
         raise(QString(t.letter), it.key(), it.value());
 }
 
-void IssuedNumbers::keepHigher(Database &from, Database &into)
+RowSet IssuedNumbers::recorded(Database &db)
 {
-    const RowSet recorded = from.rows(QStringLiteral("select djlx, rq, zdlsh from djbhb"));
+    return db.rows(QStringLiteral("select djlx, rq, zdlsh from djbhb"));
+}
+
+void IssuedNumbers::keepHigher(const RowSet &recorded, Database &into)
+{
     Transaction tx(into);
     IssuedNumbers numbers(into);
     for (int r = 0; r < recorded.rowCount(); ++r) {

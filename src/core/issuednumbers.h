@@ -2,6 +2,7 @@
 // voucher stays taken whatever happens to its document afterwards: deleting it (or its returns)
 // never frees its number, and neither does a restore.
 #pragma once
+#include "rowset.h"
 #include <QDate>
 #include <QString>
 
@@ -39,11 +40,13 @@ public:
     // higher one is recorded already: for a store that kept no record before.
     void seedFromDocuments(const DocumentTable &kind);
 
-    // Raises every number recorded in `into` to the one `from` records for the same kind and date
-    // where that is higher, and adds what only `from` records: nothing is ever lowered. A restore
-    // brings this to the backup before its rows replace the live ones, so numbers issued since
-    // the backup are not handed out again.
-    static void keepHigher(Database &from, Database &into);
+    // Every number db records, as keepHigher() takes them.
+    static RowSet recorded(Database &db);
+    // Raises every number recorded in `into` to the one `recorded` holds for the same kind and date
+    // where that is higher, and adds what only `recorded` holds: nothing is ever lowered. A restore
+    // reads the live record before the backup's rows replace it and brings it to them afterwards,
+    // so numbers issued since the backup are not handed out again.
+    static void keepHigher(const RowSet &recorded, Database &into);
 
     // The sequence of a stored number (its last three characters), -1 when they are not digits
     // (a number typed in by hand long ago is passed over rather than failing a save).

@@ -1,6 +1,8 @@
 #include "restore.h"
 #include "backup.h"
 #include "backupcheck.h"
+#include "bulkcopy.h"
+#include "ownschema.h"
 #include "tablecopy.h"
 #include "core/appsettings.h"
 #include "core/database.h"
@@ -14,6 +16,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
+#include <optional>
 
 namespace {
 // Thrown inside prepare() with what the operator is told.
@@ -199,9 +202,24 @@ QString Restore::replace(const QDateTime &now)
     if (!m_backup)
         throw DbError(QStringLiteral("备份文件尚未检查。"));
     const QStringList tables = TableCopy::tables(m_live);
+    // What is copied, table and column names alike, is the program's own schema, never the file's.
+    QList<const OwnSchema::Table *> copied;
+    for (const OwnSchema::Table &table : OwnSchema::current().tables)
+        if (!(m_keepLiveReports && ReportCatalogue::tables.contains(table.name)))
+            copied << &table;
+    const auto tell = [&](const QString &table, int done) {
+        if (m_progress)
+            m_progress({table, done, int(copied.size())});
+    };
     const QString kind = m_live.kind();  // the engine stays the one the data lives in
+    // A data file takes the rows straight from the checked copy. SQLite attaches only outside a
+    // transaction, so the copy is attached before the transaction begins and detached after it ends.
+    std::optional<BulkCopy::AttachedCopy> attached;
+    if (!m_live.isServer())
+        attached.emplace(m_live, m_copy.path());
     QString kept;
     Transaction tx(m_live);
+    tell({}, 0);
     if (m_live.isServer()) {
         // Other workstations neither read half-restored data nor write between the kept copy and
         // the restore: they wait for the end. The locks are taken in one order, by name.
@@ -222,15 +240,23 @@ QString Restore::replace(const QDateTime &now)
         reader.open(m_live.config());
         Backup::write(reader, kept, false);
     }
-    // Numbers issued since the backup are never handed out again: the backup's record of them
-    // (a private copy) is raised to the live one before it replaces it.
-    IssuedNumbers::keepHigher(m_live, *m_backup);
-    for (const QString &table : tables) {
-        if (m_keepLiveReports && ReportCatalogue::tables.contains(table))
-            continue;
-        m_live.exec(QStringLiteral("delete from %1").arg(TableCopy::quoted(table)));
-        TableCopy::copyRows(*m_backup, m_live, table, TableCopy::columns(m_live, table));
+    // Numbers issued since the backup are never handed out again: the live record, read under the
+    // lock, raises the backup's once it is in.
+    const RowSet issued = IssuedNumbers::recorded(m_live);
+    for (int i = 0; i < copied.size(); ++i) {
+        const OwnSchema::Table &table = *copied[i];
+        QStringList columns;
+        for (const OwnSchema::Column &c : table.columns)
+            columns << c.name;
+        tell(table.name, i);
+        m_live.exec(QStringLiteral("delete from %1").arg(TableCopy::quoted(table.name)));
+        if (m_live.isServer())
+            BulkCopy::toServer(*m_backup, m_live, table.name, columns, [&](qint64) { tell(table.name, i); });
+        else
+            BulkCopy::fromAttached(m_live, table.name, columns);
     }
+    tell({}, int(copied.size()));
+    IssuedNumbers::keepHigher(issued, m_live);
     // New pictures and report definitions are numbered past the restored ones.
     for (const QString &table : tables)
         TableCopy::continueNumbering(m_live, table);

@@ -8,6 +8,7 @@
 #include <QDateTime>
 #include <QString>
 #include <chrono>
+#include <functional>
 #include <memory>
 
 class Database;
@@ -27,6 +28,15 @@ struct RestoreOutcome {
 
     // The text the operator is shown: the message, the detail on a second line.
     QString text() const { return detail.isEmpty() ? message : message + '\n' + detail; }
+};
+
+// Where a restore's replace() stands, told as it goes: first the current data kept aside (no
+// table, none done), then each table as its rows are copied (told again now and then during a
+// long one), last the completion (no table, all done).
+struct RestoreProgress {
+    QString table;   // the table being copied; empty while the current data is kept aside
+    int done = 0;    // tables copied before it
+    int total = 0;   // tables to copy
 };
 
 class Restore {
@@ -59,6 +69,9 @@ public:
     // then as it was. Returns the path of the kept copy.
     QString replace(const QDateTime &now = QDateTime::currentDateTime());
 
+    // Called as replace() goes on, from inside it: may update a window, must not touch the data.
+    void onProgress(std::function<void(const RestoreProgress &)> report) { m_progress = std::move(report); }
+
     // After prepare(): replace() told as an outcome, Done with the note or Failed with the engine's
     // words.
     RestoreOutcome finish();
@@ -73,4 +86,5 @@ private:
     QString m_note;
     bool m_keepLiveReports = false;  // the backup is older than the designs kept in the store
     std::chrono::milliseconds m_timeLimit{-1};
+    std::function<void(const RestoreProgress &)> m_progress;
 };

@@ -1,5 +1,6 @@
 // Moving the rows of the program's tables from one connection to another, SQLite or server on
-// either side: the one path by which a backup of the server and every restore carry the data.
+// either side, a value at a time: the path by which a backup of the server carries the data (a
+// restore uses each engine's bulk path, BulkCopy).
 #pragma once
 #include <QStringList>
 

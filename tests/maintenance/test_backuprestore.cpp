@@ -297,6 +297,7 @@ private slots:
     void restoreGoodBackup();
     void restoreOlderVersionBackup();
     void restoreFailingHalfwayChangesNothing();
+    void restoreALargeStoreRowByRow();
     void restoreWindowClosesOtherWindows();
     void restoreWindowRefusalCloses_data();
     void restoreWindowRefusalCloses();
@@ -554,6 +555,59 @@ void TestBackupRestore::restoreFailingHalfwayChangesNothing()
     Database other;
     other.open(home.config());  // nor any table left locked
     QCOMPARE(operatorName(other, "0006"), QString("之后"));
+}
+
+// A store of 20,000 stock-out lines, texts with the characters a bulk copy must carry as they
+// are (tabs, line breaks, backslashes), NULLs and numbers that are no short decimals: restored
+// whole, every row as it was; a refusal half-way through the lines leaves the live store as it was.
+void TestBackupRestore::restoreALargeStoreRowByRow()
+{
+    TestHome home;
+    Database &db = home.db();
+    const QString day = db.isServer() ? "date '2024-01-01' + n.i % 366" : "date('2024-01-01', '+' || (n.i % 366) || ' days')";
+    {
+        Transaction tx(db);
+        db.exec("with recursive n(i) as (select 1 union all select i + 1 from n where i < 200) "
+                "insert into bgypb (bgypbh, bgypmc, bgypgg, kcsx, dj) select 'P' || (10000 + i), '物料' || i, "
+                "case i % 3 when 0 then 'A\tB' when 1 then null else '反\\斜\r\n杠' end, i / 3.0, i * 0.25 from n");
+        db.exec("with recursive n(i) as (select 0 union all select i + 1 from n where i < 1999) "
+                "insert into bgypckzb (ckbh, cksj, czybh, bz) select 'C2024' || (1000000 + n.i), " + day + ", '0001', "
+                "case n.i % 4 when 0 then 'tab\there' when 1 then 'line\nbreak\r\\\\N' when 2 then null else '' end from n");
+        db.exec("with recursive n(i) as (select 0 union all select i + 1 from n where i < 19999) "
+                "insert into bgypckmx (ckbh, bgypbh, sl, dj, je, lysl, thsl) select 'C2024' || (1000000 + i / 10), "
+                "'P' || (10001 + i % 200), i % 7 + 0.5, 0.1 * (i % 13), (i % 7 + 0.5) * 0.1 * (i % 13), "
+                "case when i % 5 = 0 then null else i % 7 + 0.5 end, 0 from n");
+        tx.commit();
+    }
+    StockLedger(db).rebuild();
+    QCOMPARE(db.scalar("select count(*) from bgypckmx").toInt(), 20000);
+    const QStringList source = snapshot(db);
+    const QString file = home.path() + "/large.kvb";
+    Backup::write(db, file, false);
+
+    db.exec("delete from bgypckmx where bgypbh = 'P10001'");
+    db.exec("update bgypckzb set bz = 'changed'");
+    db.exec("insert into czyb (czybh, czyxm) values ('0005', '现有')");
+    const QStringList changed = snapshot(db);
+    TestEngine::refuse(db, "fail_restore", "insert", "bgypckmx", "new.ckbh = 'C20241001500'", "disk full");
+    const RestoreOutcome failed = Restore(db).run(file);
+    QCOMPARE(failed.kind, RestoreOutcome::Failed);
+    QVERIFY(failed.text().contains("disk full"));
+    TestEngine::dropRefusal(db, "fail_restore", "bgypckmx");
+    QCOMPARE(snapshot(db), changed);
+
+    Restore restore(db);
+    QStringList told;
+    int last = -1;
+    restore.onProgress([&](const RestoreProgress &step) {
+        if (!step.table.isEmpty() && !told.contains(step.table))
+            told << step.table;
+        last = step.table.isEmpty() ? step.done - step.total : -1;
+    });
+    QCOMPARE(restore.run(file).kind, RestoreOutcome::Done);
+    QCOMPARE(snapshot(db), source);
+    QVERIFY(told.contains("bgypckmx") && told.contains("czyb"));
+    QCOMPARE(last, 0);  // the end is told once every table is in
 }
 
 void TestBackupRestore::restoreWindowClosesOtherWindows()
