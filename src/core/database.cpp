@@ -18,8 +18,8 @@
 
 namespace {
 QAtomicInt connectionCounter;
-// How often a write transaction asks for SQLite's lock, each time waiting up to the busy time-out
-// (5 s), before the save reports the file as locked.
+// How long a write transaction waits for its turn and SQLite's lock, in busy time-outs (5 s each),
+// before the save reports the file as locked.
 constexpr int BusyAttempts = 12;
 constexpr int BusyTimeout = 5000;  // ms
 
@@ -471,23 +471,25 @@ void Database::begin()
     } else {
         // The program's writers take their turns in the queue first; SQLite's lock then waits only
         // for whoever writes without it (another tool), or for a writer ahead that never ends.
+        // One budget for the whole wait: the turn in the queue, then SQLite's lock.
         QElapsedTimer waited;
         waited.start();
+        const qint64 budget = qint64(BusyAttempts) * BusyTimeout;
         const auto countWait = qScopeGuard([&] { m_beginWaitMs += waited.elapsed(); });
         if (m_writers)
-            m_writers->enter(std::chrono::milliseconds(BusyAttempts * BusyTimeout));
+            m_writers->enter(std::chrono::milliseconds(budget));
         auto leaveQueue = qScopeGuard([this] {
             if (m_writers)
                 m_writers->leave();
         });
         // Each try waits out the busy time-out; SQLite's waiting does not queue, so one try may lose
         // every time. Nothing is written before the lock is held, so trying again is safe.
-        for (int attempt = 1;; ++attempt) {
+        for (;;) {
             try {
                 exec(QStringLiteral("begin immediate"));
                 break;
             } catch (const DbError &e) {
-                if (e.nativeCode().toInt() % 256 != 5 /* SQLITE_BUSY */ || attempt == BusyAttempts)
+                if (e.nativeCode().toInt() % 256 != 5 /* SQLITE_BUSY */ || waited.elapsed() >= budget)
                     throw;
             }
         }

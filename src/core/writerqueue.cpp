@@ -1,4 +1,5 @@
 #include "writerqueue.h"
+#include "dberror.h"
 #include <QElapsedTimer>
 #include <QFile>
 #include <QScopeGuard>
@@ -77,6 +78,17 @@ bool WriterQueue::lock(qint64 offset, qint64 length, bool wait)
     }
 }
 
+bool WriterQueue::held(qint64 offset)
+{
+    if (lock(offset, 1, false)) {
+        unlock(offset, 1);  // only looked at: the writer behind this one waits for this one's own byte
+        return false;
+    }
+    // Only "someone holds it" means wait; a file system that does not lock (or any other error)
+    // means no queue.
+    return errno == EAGAIN || errno == EACCES;
+}
+
 void WriterQueue::unlock(qint64 offset, qint64 length)
 {
     struct flock l = {};
@@ -89,6 +101,10 @@ void WriterQueue::unlock(qint64 offset, qint64 length)
 
 void WriterQueue::enter(std::chrono::milliseconds limit)
 {
+    // Whatever runs while the notice is painted must not begin a write of its own on this
+    // connection meanwhile: it would go ahead of the writers queued before it.
+    if (m_entering)
+        throw DbError(QStringLiteral("a write is waiting for its turn on this connection"));
     if (m_holding)
         return;
     // The ticket and the lock on its byte are taken together, under the counter's lock: whoever
@@ -107,6 +123,9 @@ void WriterQueue::enter(std::chrono::milliseconds limit)
         return;
     m_ticket = ticket;
     m_holding = true;
+    // Given back if the wait ends in an exception (from the notice): leave() is not called then.
+    auto giveBack = qScopeGuard([this] { leave(); });
+    m_entering = true;
 
     // The writer ahead holds its byte until its transaction ends (or it dies). Looking often at
     // first keeps a short turn short; a long wait looks less often.
@@ -115,19 +134,20 @@ void WriterQueue::enter(std::chrono::milliseconds limit)
     waited.start();
     bool told = false;
     ++waitingNow;
-    const auto counted = qScopeGuard([] { --waitingNow; });
-    while (!lock(ahead, 1, false)) {
-        if (waited.elapsed() >= limit.count())
-            break;
+    const auto done = qScopeGuard([this, &told] {
+        --waitingNow;
+        m_entering = false;
+        if (told)
+            notice()(false);
+    });
+    while (held(ahead) && waited.elapsed() < limit.count()) {
         if (waited.elapsed() >= NoticeAfter.count() && notice()) {
             told = true;
             notice()(true);
         }
         QThread::usleep(waited.elapsed() < 50 ? 500 : 5000);
     }
-    unlock(ahead, 1);  // only looked at: the writer behind this one waits for this one's own byte
-    if (told)
-        notice()(false);
+    giveBack.dismiss();
 }
 
 void WriterQueue::leave()

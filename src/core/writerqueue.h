@@ -27,7 +27,8 @@ public:
 
     // Takes the next ticket and waits until the writer ahead has finished or is gone, or until
     // limit has passed (a writer ahead that never ends, say in the same thread: then SQLite's lock
-    // decides, as without the queue). Between the ticket and leave() the writers behind wait.
+    // decides, as without the queue). Between the ticket and leave() the writers behind wait; an
+    // enter() that throws (from the notice) has given its ticket back.
     void enter(std::chrono::milliseconds limit);
     void leave();
     // How many writers took a ticket after the one this queue holds: those waiting for it.
@@ -45,8 +46,11 @@ private:
     static std::unique_ptr<WriterQueue> open(const QString &dataFile, int flags);
     bool lock(qint64 offset, qint64 length, bool wait);
     void unlock(qint64 offset, qint64 length);
+    // Whether another writer holds the byte at offset.
+    bool held(qint64 offset);
     qint64 slot(quint64 ticket) const;
     int m_fd = -1;
     quint64 m_ticket = 0;
     bool m_holding = false;
+    bool m_entering = false;  // waiting for the writer ahead
 };

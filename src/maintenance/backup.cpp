@@ -116,7 +116,7 @@ bool isLiveFile(const Database &db, const QString &path)
         return false;
     const QString live = QFileInfo(db.config().file).absoluteFilePath();
     const QString chosen = QFileInfo(path).absoluteFilePath();
-    for (const QString &suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm"), QStringLiteral("-journal")}) {
+    for (const QString &suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm"), QStringLiteral("-journal"), QStringLiteral("-writers")}) {
         const QString part = live + suffix;
         if (chosen == part || (QFileInfo::exists(part) && QFileInfo(part).canonicalFilePath() == QFileInfo(path).canonicalFilePath()))
             return true;

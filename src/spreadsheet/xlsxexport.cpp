@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 namespace XlsxExport {
@@ -190,7 +191,9 @@ Result write(const QString &path, const QList<Column> &columns, const Rows &rows
     const QByteArray partName = QFile::encodeName(part.path());
     // Constant memory: each row goes to a temporary file once the next one starts, so the sheet is
     // never held whole; rows are written in order, as they come.
-    lxw_workbook_options options = {LXW_TRUE, nullptr, LXW_FALSE};
+    // The rows wait in a temporary file in the target's folder (on its disk, never in a /tmp held in memory).
+    QByteArray folder = QFile::encodeName(target.absolutePath());
+    lxw_workbook_options options = {LXW_TRUE, folder.data(), LXW_FALSE};
     lxw_workbook *book = workbook_new_opt(partName.constData(), &options);
     if (!book)
         return failure(failed + QStringLiteral("。"));
@@ -225,7 +228,13 @@ Result write(const QString &path, const QList<Column> &columns, const Rows &rows
     if (!error && !cancelled && progress && !progress(total, total))
         cancelled = true;
     if (cancelled) {
-        // Nothing more is written: the book is let go without putting it together.
+        // Nothing more is written: the book is let go without putting it together. Freeing it
+        // leaves the sheet's temporary file of rows open (only putting the book together closes
+        // it), so it is closed here, and the system removes it.
+        if (sheet->optimize_tmpfile) {
+            std::fclose(sheet->optimize_tmpfile);
+            sheet->optimize_tmpfile = nullptr;
+        }
         lxw_workbook_free(book);
         return {Result::Status::Cancelled, {}};
     }

@@ -69,7 +69,7 @@ void StockLedger::rebuild()
     m_db.exec(QStringLiteral("delete from bgypkcb"));
     // Many rows to a statement: a round trip per item would keep every save waiting for seconds
     // on a server with thousands of items.
-    constexpr int RowsPerStatement = 400;
+    constexpr int RowsPerStatement = 50;  // more makes binding by name slow (it looks each name up)
     for (auto it = stock.begin(); it != stock.end();) {
         QStringList rows;
         QVariantMap binds;

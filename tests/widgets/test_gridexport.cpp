@@ -160,8 +160,8 @@ void TestGridExport::cancelledExportKeepsTheOldFile_data()
     QTest::newRow("half way, no file before") << false << 2;
 }
 
-// Whenever 取消 is answered, the export leaves no file of its own (nor a part of one) and an old
-// file of that name exactly as it was.
+// Whenever 取消 is answered, the export leaves no file of its own (nor a part of one, nor an open
+// temporary file of its rows) and an old file of that name exactly as it was.
 void TestGridExport::cancelledExportKeepsTheOldFile()
 {
     QFETCH(bool, oldFile);
@@ -180,6 +180,8 @@ void TestGridExport::cancelledExportKeepsTheOldFile()
     DataGrid grid;
     grid.setColumns({{"编号", "bh"}, {"数量", "sl"}});
     grid.setRows(rows);
+    const auto openFiles = [] { return QDir("/proc/self/fd").entryList(QDir::Files | QDir::System).size(); };
+    const qsizetype openBefore = openFiles();
     int reports = 0;
     bool lastSeen = false;
     const XlsxExport::Result result = grid.exportTo(path, [&](int done, int total) {
@@ -188,6 +190,7 @@ void TestGridExport::cancelledExportKeepsTheOldFile()
     });
     QCOMPARE(int(result.status), int(XlsxExport::Result::Status::Cancelled));
     QVERIFY(stopAt >= 0 || lastSeen);
+    QCOMPARE(openFiles(), openBefore);
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), oldFile ? QStringList{"list.xlsx"} : QStringList{});
     if (oldFile) {
         QFile file(path);
