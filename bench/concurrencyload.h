@@ -124,14 +124,17 @@ private:
 
 class Worker {
 public:
-    Worker(Database &db, Pool &pool, WorkerLog &log, quint32 seed) : m_db(db), m_pool(pool), m_log(log), m_random(seed) {}
+    Worker(Database &db, Pool &pool, WorkerLog &log, quint32 seed, int index)
+        : m_db(db), m_pool(pool), m_log(log), m_random(seed), m_firstAction(index % ActionCount)
+    {
+    }
 
-    // Every worker starts with each action once, in this order (something saved before anything
-    // is deleted), so each one is exercised however slowly the engine lets the worker go; the rest
-    // is drawn at random.
+    // Every worker starts with each action once, in FirstRound's order from its own place in it, so
+    // each one is exercised however slowly the engine lets the worker go (an action that finds
+    // nothing to work on yet counts as gone); the rest is drawn at random.
     void runOnce()
     {
-        const int action = m_actions < ActionCount ? FirstRound[m_actions] : draw();
+        const int action = m_actions < ActionCount ? FirstRound[(m_firstAction + m_actions) % ActionCount] : draw();
         ++m_actions;
         QElapsedTimer timer;
         timer.start();
@@ -316,6 +319,9 @@ private:
                                                              DeleteLine, DeleteDocument, RebuildLedger};
     Database &m_db;
     Pool &m_pool;
+    // Where the worker starts in FirstRound: the workers begin at different actions, as people at
+    // their desks do, rather than all rebuilding the ledger at the same moment.
+    int m_firstAction;
     WorkerLog &m_log;
     std::mt19937 m_random;
     int m_actions = 0;
@@ -376,7 +382,7 @@ inline Run run(const DatabaseConfig &config, int connections, int milliseconds, 
                 log.errors << QStringLiteral("open: ") + e.message();
                 return;
             }
-            Worker worker(db, pool, log, seed * 1000 + quint32(i));
+            Worker worker(db, pool, log, seed * 1000 + quint32(i), i);
             while (worker.actions() < ActionCount || std::chrono::steady_clock::now() < deadline)
                 worker.runOnce();
         });
