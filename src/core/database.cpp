@@ -489,8 +489,12 @@ void Database::begin()
                 exec(QStringLiteral("begin immediate"));
                 break;
             } catch (const DbError &e) {
-                if (e.nativeCode().toInt() % 256 != 5 /* SQLITE_BUSY */ || waited.elapsed() >= budget)
+                const bool busy = e.nativeCode().toInt() % 256 == 5;  // SQLITE_BUSY
+                if (!busy)
                     throw;
+                if (waited.elapsed() >= budget)
+                    throw DbError(QStringLiteral("数据文件正被其他工作站或程序占用，已等待 %1 秒，请稍后再试").arg(budget / 1000),
+                                  e.nativeCode());
             }
         }
         leaveQueue.dismiss();  // held until the transaction ends

@@ -17,6 +17,8 @@ constexpr qint64 CounterSize = 8;
 // than ever wait at once.
 constexpr qint64 SlotsAt = 1 << 20;
 constexpr quint64 Slots = 1 << 16;
+// How many tickets back a writer looks for writers still ahead of it.
+constexpr quint64 Ahead = 256;
 
 std::atomic<int> waitingNow = 0;
 
@@ -78,15 +80,29 @@ bool WriterQueue::lock(qint64 offset, qint64 length, bool wait)
     }
 }
 
-bool WriterQueue::held(qint64 offset)
+bool WriterQueue::held(qint64 offset, qint64 length)
 {
-    if (lock(offset, 1, false)) {
-        unlock(offset, 1);  // only looked at: the writer behind this one waits for this one's own byte
+    // Only looked at, not taken: the writer behind this one waits for this one's own byte.
+    struct flock l = {};
+    l.l_type = F_WRLCK;
+    l.l_whence = SEEK_SET;
+    l.l_start = offset;
+    l.l_len = length;
+    // A file system that cannot tell (or any other error) means no queue.
+    return ::fcntl(m_fd, F_OFD_GETLK, &l) == 0 && l.l_type != F_UNLCK;
+}
+
+bool WriterQueue::anyAheadHeld(quint64 ticket)
+{
+    // Every writer still ahead, not only the one just ahead: one that gave up waiting (and failed)
+    // has let go of its byte while the one it waited for may still be writing.
+    const quint64 first = ticket >= Ahead ? ticket - Ahead : 0;
+    if (first == ticket)
         return false;
-    }
-    // Only "someone holds it" means wait; a file system that does not lock (or any other error)
-    // means no queue.
-    return errno == EAGAIN || errno == EACCES;
+    const qint64 from = slot(first), to = slot(ticket - 1);
+    if (from <= to)
+        return held(from, to - from + 1);
+    return held(from, SlotsAt + qint64(Slots) - from) || held(SlotsAt, to - SlotsAt + 1);  // round the end
 }
 
 void WriterQueue::unlock(qint64 offset, qint64 length)
@@ -127,9 +143,8 @@ void WriterQueue::enter(std::chrono::milliseconds limit)
     auto giveBack = qScopeGuard([this] { leave(); });
     m_entering = true;
 
-    // The writer ahead holds its byte until its transaction ends (or it dies). Looking often at
-    // first keeps a short turn short; a long wait looks less often.
-    const qint64 ahead = slot(ticket + Slots - 1);
+    // A writer holds its byte until its transaction ends (or it dies). Looking often at first keeps
+    // a short turn short; a long wait looks less often.
     QElapsedTimer waited;
     waited.start();
     bool told = false;
@@ -140,7 +155,7 @@ void WriterQueue::enter(std::chrono::milliseconds limit)
         if (told)
             notice()(false);
     });
-    while (held(ahead) && waited.elapsed() < limit.count()) {
+    while (anyAheadHeld(ticket) && waited.elapsed() < limit.count()) {
         if (waited.elapsed() >= NoticeAfter.count() && notice()) {
             told = true;
             notice()(true);

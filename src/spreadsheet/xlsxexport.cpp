@@ -85,6 +85,8 @@ public:
     SheetWriter(lxw_workbook *book, lxw_worksheet *sheet, const QList<Column> &columns)
         : m_sheet(sheet), m_formats(makeFormats(book, columns)), m_widths(columns.size())
     {
+        for (const Column &c : columns)
+            m_decimals << c.decimals;
     }
 
     lxw_error title(lxw_col_t col, const QString &text)
@@ -144,20 +146,22 @@ private:
         if (col < lxw_col_t(m_widths.size()))
             m_widths[col] = std::max(m_widths[col], width);
     }
-    // The width of a number as shown: without allocating, as it is asked for every number cell.
+    // The width of a number as its format shows it (with all the decimals the format may add, so a
+    // sheet program never shows "####"): without allocating, as it is asked for every number cell.
     double numberWidth(double d, lxw_col_t col) const
     {
-        char text[32];
-        const auto end = std::to_chars(text, text + sizeof text, d, std::chars_format::general, 10).ptr;
-        double width = double(end - text);
-        if (m_formats.numbers[col] && width < 4)
-            width = 4;  // "0.00" at the least
-        return width;
+        char text[352];  // the longest fixed form of a double with a few decimals
+        const int decimals = m_decimals[col];
+        const auto end = decimals >= 0
+            ? std::to_chars(text, text + sizeof text, d, std::chars_format::fixed, std::max(decimals, 2)).ptr
+            : std::to_chars(text, text + sizeof text, d, std::chars_format::general, 10).ptr;
+        return double(end - text);
     }
 
     lxw_worksheet *m_sheet;
     Formats m_formats;
     QVector<double> m_widths;
+    QVector<int> m_decimals;  // per column; -1: the general format
 };
 
 class TableRows : public Rows {

@@ -536,6 +536,7 @@ public:
         int column;  // grid column
         int field;   // row-set column; -1 when the rows lack it
         Kind kind;
+        int decimals;  // a number column's shown decimals; -1: as stored
     };
     ExportRows(const RowSetModel &model, QVector<Cell> cells, QVariantList footer)
         : m_model(model), m_rows(model.rows()), m_cells(std::move(cells)), m_footer(std::move(footer))
@@ -548,12 +549,15 @@ public:
         switch (cell.kind) {
         case Kind::Number: {
             const QVariant &v = m_rows.at(row, cell.field);
-            if (v.isNull() || RowSet::isNumberType(v.typeId()))
+            if (v.isNull())
                 return v;
             // A number the driver gave as text; an empty one (an average over nothing) stays empty.
             bool isNumber = false;
             const double d = v.toDouble(&isNumber);
-            return isNumber ? QVariant(d) : QVariant(m_model.displayText(row, cell.column));
+            if (!isNumber)
+                return QVariant(m_model.displayText(row, cell.column));
+            // The number as the column shows it, without the binary noise of a product (kcsl × dj).
+            return cell.decimals >= 0 ? QVariant(Decimals::round(d, cell.decimals)) : QVariant(d);
         }
         case Kind::Date: {
             const QString text = m_model.displayText(row, cell.column);
@@ -602,7 +606,7 @@ std::unique_ptr<DataGrid::ExportRows> DataGrid::exportRows(QList<XlsxExport::Col
             if (anyDate && allDates)
                 kind = Kind::Date;
         }
-        cells.append({c, field, kind});
+        cells.append({c, field, kind, def.decimals});
         columns.append({def.title, kind == Kind::Number ? def.decimals : -1});
         if (m_footers.isEmpty())
             continue;

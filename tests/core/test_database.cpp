@@ -19,6 +19,7 @@ private slots:
     void secondCounterTakerWaitsForTheFirst();
     void writersTakeTheirTurnsInArrivalOrder();
     void aKilledWriterDoesNotHoldUpTheNext();
+    void aWriterThatGaveUpLeavesTheOthersQueued();
     void textOrderIsByteOrder();
     void likeMatchesAlikeOnBothEngines_data();
     void likeMatchesAlikeOnBothEngines();
@@ -298,6 +299,40 @@ void TestDatabase::aKilledWriterDoesNotHoldUpTheNext()
     QCOMPARE(error, QString());
     QCOMPARE(home.db().scalar("select count(*) from sybmb where sybmbh in ('HOLD', 'NEXT')").toInt(), 1);
     QVERIFY(home.db().hasRow("select 1 from sybmb where sybmbh = 'NEXT'"));
+}
+
+// A writer that stopped waiting (and failed) lets go of its place, but the one behind it still
+// waits for the writer that is still writing, instead of meeting SQLite's lock unannounced.
+void TestDatabase::aWriterThatGaveUpLeavesTheOthersQueued()
+{
+    TestHome home;
+    if (home.server())
+        QSKIP("a data file's queue; the server queues its own waiters");
+    const auto writing = WriterQueue::join(home.dataFile());
+    const auto gaveUp = WriterQueue::join(home.dataFile());
+    const auto next = WriterQueue::join(home.dataFile());
+    QVERIFY(writing && gaveUp && next);
+    writing->enter(std::chrono::milliseconds(0));
+    gaveUp->enter(std::chrono::milliseconds(1));  // the writer ahead is still writing: gives up
+    QCOMPARE(writing->waitingBehind(), 1);
+    gaveUp->leave();
+
+    std::atomic<bool> entered = false;
+    QThread *waiter = QThread::create([&] {
+        next->enter(std::chrono::seconds(60));
+        entered = true;
+        next->leave();
+    });
+    const auto join = qScopeGuard([&] {
+        writing->leave();
+        waiter->wait();
+        delete waiter;
+    });
+    waiter->start();
+    QTRY_COMPARE_WITH_TIMEOUT(WriterQueue::waitingHere(), 1, 20000);
+    QVERIFY(!entered);
+    writing->leave();
+    QTRY_VERIFY_WITH_TIMEOUT(entered, 20000);
 }
 
 namespace {
