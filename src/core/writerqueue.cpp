@@ -22,6 +22,16 @@ constexpr quint64 Ahead = 256;
 
 std::atomic<int> waitingNow = 0;
 
+struct flock rangeOf(short type, qint64 offset, qint64 length)
+{
+    struct flock l = {};
+    l.l_type = type;
+    l.l_whence = SEEK_SET;
+    l.l_start = offset;
+    l.l_len = length;
+    return l;
+}
+
 std::function<void(bool)> &notice()
 {
     static std::function<void(bool)> n;
@@ -67,11 +77,7 @@ bool WriterQueue::lock(qint64 offset, qint64 length, bool wait)
 {
     // Open-file locks belong to this connection's own open file, not to the process: two connections
     // of one program queue behind each other as two programs do.
-    struct flock l = {};
-    l.l_type = F_WRLCK;
-    l.l_whence = SEEK_SET;
-    l.l_start = offset;
-    l.l_len = length;
+    struct flock l = rangeOf(F_WRLCK, offset, length);
     for (;;) {
         if (::fcntl(m_fd, wait ? F_OFD_SETLKW : F_OFD_SETLK, &l) == 0)
             return true;
@@ -83,11 +89,7 @@ bool WriterQueue::lock(qint64 offset, qint64 length, bool wait)
 bool WriterQueue::held(qint64 offset, qint64 length)
 {
     // Only looked at, not taken: the writer behind this one waits for this one's own byte.
-    struct flock l = {};
-    l.l_type = F_WRLCK;
-    l.l_whence = SEEK_SET;
-    l.l_start = offset;
-    l.l_len = length;
+    struct flock l = rangeOf(F_WRLCK, offset, length);
     // A file system that cannot tell (or any other error) means no queue.
     return ::fcntl(m_fd, F_OFD_GETLK, &l) == 0 && l.l_type != F_UNLCK;
 }
@@ -107,11 +109,7 @@ bool WriterQueue::anyAheadHeld(quint64 ticket)
 
 void WriterQueue::unlock(qint64 offset, qint64 length)
 {
-    struct flock l = {};
-    l.l_type = F_UNLCK;
-    l.l_whence = SEEK_SET;
-    l.l_start = offset;
-    l.l_len = length;
+    struct flock l = rangeOf(F_UNLCK, offset, length);
     ::fcntl(m_fd, F_OFD_SETLK, &l);
 }
 
