@@ -137,6 +137,19 @@ void printMedians(const std::vector<Times> &karvel, const std::vector<double> &a
         << Qt::endl;
 }
 
+// A path in the tools' scripts: as an SQL or psql literal ('' for a quote), and as an argument of
+// sqlite3's dot commands (in double quotes, where a backslash escapes).
+QByteArray quotedLiteral(const QString &path)
+{
+    const QByteArray quote(1, '\'');
+    return quote + QString(path).replace('\'', QStringLiteral("''")).toUtf8() + quote;
+}
+
+QByteArray dotArgument(const QString &path)
+{
+    return "\"" + QString(path).replace('\\', QStringLiteral("\\\\")).replace('"', QStringLiteral("\\\"")).toUtf8() + "\"";
+}
+
 void benchDataFile(const QString &work, const QString &store, const QString &backup, int runs)
 {
     const QString live = work + "/data/karv.db", anchorLive = work + "/anchor.db";
@@ -147,7 +160,7 @@ void benchDataFile(const QString &work, const QString &store, const QString &bac
     Database db;
     db.open(config);
 
-    QByteArray script = ".bail on\nattach '" + QFileInfo(backup).absoluteFilePath().toUtf8() + "' as bk;\nbegin immediate;\n";
+    QByteArray script = ".bail on\nattach " + quotedLiteral(QFileInfo(backup).absoluteFilePath()) + " as bk;\nbegin immediate;\n";
     for (const OwnSchema::Table &table : OwnSchema::current().tables) {
         const QByteArray name = TableCopy::quoted(table.name).toUtf8(), columns = columnsOf(table).toUtf8();
         script += "delete from main." + name + ";\ninsert into main." + name + " (" + columns + ") select " + columns
@@ -191,15 +204,15 @@ void benchServer(const QString &work, const QString &address, const QString &bac
     QByteArray dump = ".mode csv\n.headers off\n", load;
     for (const OwnSchema::Table &table : OwnSchema::current().tables) {
         const QByteArray name = TableCopy::quoted(table.name).toUtf8(), columns = columnsOf(table).toUtf8();
-        const QByteArray csv = (work + "/" + table.name + ".csv").toUtf8();
+        const QString csv = work + "/" + table.name + ".csv";
         // Blobs in bytea's hex form, as CSV carries no bytes.
         QStringList read;
         for (const OwnSchema::Column &c : table.columns)
             read << (c.kind == OwnSchema::Column::Blob
                          ? QStringLiteral("case when %1 is null then null else '\\x' || hex(%1) end").arg(TableCopy::quoted(c.name))
                          : TableCopy::quoted(c.name));
-        dump += ".output '" + csv + "'\nselect " + read.join(',').toUtf8() + " from " + name + ";\n";
-        load += "delete from " + name + ";\n\\copy " + name + " (" + columns + ") from '" + csv + "' csv\n";
+        dump += ".output " + dotArgument(csv) + "\nselect " + read.join(',').toUtf8() + " from " + name + ";\n";
+        load += "delete from " + name + ";\n\\copy " + name + " (" + columns + ") from " + quotedLiteral(csv) + " csv\n";
     }
     runTool("sqlite3", {"-readonly", backup}, dump);
 

@@ -2,6 +2,7 @@
 #include "core/commands.h"
 #include "pinyin.h"
 #include "core/session.h"
+#include "widgets/buttons.h"
 #include "widgets/codenamelist.h"
 #include "widgets/commandhost.h"
 #include "widgets/enternavigation.h"
@@ -29,16 +30,6 @@ QLineEdit *edit(const char *name, const QString &hint = {}, const char *style = 
     if (style)
         e->setStyleSheet(style);
     return e;
-}
-
-QWidget *withAddButton(QWidget *list, QPushButton *add)
-{
-    auto *w = new QWidget;
-    auto *row = new QHBoxLayout(w);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->addWidget(list, 1);
-    row->addWidget(add);
-    return w;
 }
 }
 
@@ -99,13 +90,13 @@ MaterialItemEditor::MaterialItemEditor(Database &db, QWidget *parent)
     }
 
     auto *form = new QFormLayout;
-    form->addRow(QStringLiteral("所属类别："), withAddButton(m_categoryList, addCategory));
+    form->addRow(QStringLiteral("所属类别："), Buttons::withAddButton(m_categoryList, addCategory));
     form->addRow(QStringLiteral("编号："), m_codeEdit);
     form->addRow(QStringLiteral("名称："), m_nameEdit);
     form->addRow(QStringLiteral("规格："), m_specEdit);
     form->addRow(QStringLiteral("条形码："), m_barcodeEdit);
     form->addRow(QStringLiteral("助记码："), m_mnemonicEdit);
-    form->addRow(QStringLiteral("计量单位："), withAddButton(m_unitList, addUnit));
+    form->addRow(QStringLiteral("计量单位："), Buttons::withAddButton(m_unitList, addUnit));
     form->addRow(QStringLiteral("库存上限："), m_upperEdit);
     form->addRow(QStringLiteral("库存下限："), m_lowerEdit);
     form->addRow(QStringLiteral("是否有效："), m_statusCombo);

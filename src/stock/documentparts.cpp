@@ -48,16 +48,6 @@ void addPairs(QGridLayout *grid, const QList<std::pair<QString, QWidget *>> &pai
         grid->setColumnStretch(column + 1, 1);
     }
 }
-
-QWidget *withAddButton(QWidget *list, QPushButton *add)
-{
-    auto *field = new QWidget;
-    auto *row = new QHBoxLayout(field);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->addWidget(list, 1);
-    row->addWidget(add);
-    return field;
-}
 }
 
 void SaveFlow::finish(QWidget *window, QPushButton *saveButton, const SaveResult &result,

@@ -24,8 +24,6 @@ QDateEdit *readOnlyDate(const char *name);
 QLineEdit *readOnlyField(const char *name);
 // Label and field pairs, perLine pairs to a line, each label right-aligned before its field.
 void addPairs(QGridLayout *grid, const QList<std::pair<QString, QWidget *>> &pairs, int perLine);
-// A choice list with its 增加 button beside it, as one field of a header.
-QWidget *withAddButton(QWidget *list, QPushButton *add);
 }
 
 // The end of 保存 in a document window: the result's message first, then the focus to where the

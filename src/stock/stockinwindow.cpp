@@ -4,6 +4,7 @@
 #include "stockinsave.h"
 #include "core/commands.h"
 #include "core/session.h"
+#include "widgets/buttons.h"
 #include "widgets/codenamelist.h"
 #include "widgets/datagrid.h"
 #include "widgets/gbklimit.h"
@@ -30,7 +31,7 @@ StockInWindow::StockInWindow(Database &db, QWidget *parent)
     m_remarkEdit->setObjectName("Edit2");
     GbkLimit::apply(m_remarkEdit, 255);
 
-    addHeaderFields({{QStringLiteral("供货商："), DocumentParts::withAddButton(m_supplierList, addSupplier)},
+    addHeaderFields({{QStringLiteral("供货商："), Buttons::withAddButton(m_supplierList, addSupplier)},
                      {QStringLiteral("发票编号："), m_invoiceEdit},
                      {QStringLiteral("备注："), m_remarkEdit}});
     m_headerLayout->setColumnStretch(3, 2);

@@ -3,6 +3,7 @@
 #include "stockoutsave.h"
 #include "core/commands.h"
 #include "core/session.h"
+#include "widgets/buttons.h"
 #include "widgets/codenamelist.h"
 #include "widgets/datagrid.h"
 #include "widgets/gbklimit.h"
@@ -36,7 +37,7 @@ StockOutWindow::StockOutWindow(Database &db, QWidget *parent)
     m_stockEdit = DocumentParts::readOnlyField("Edit8");
     m_stockEdit->setText("0");
 
-    using DocumentParts::withAddButton;
+    using Buttons::withAddButton;
     addHeaderFields({{QStringLiteral("领用部门："), withAddButton(m_departmentList, addDepartment)},
                      {QStringLiteral("领用原因："), m_reasonCombo},
                      {QStringLiteral("领 用 人："), withAddButton(m_personList, addPerson)},

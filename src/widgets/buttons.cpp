@@ -1,4 +1,5 @@
 #include "buttons.h"
+#include <QHBoxLayout>
 #include <QPushButton>
 
 namespace Buttons {
@@ -8,5 +9,15 @@ QPushButton *button(const char *objectName, const QString &text)
     b->setObjectName(objectName);
     b->setAutoDefault(false);
     return b;
+}
+
+QWidget *withAddButton(QWidget *list, QPushButton *add)
+{
+    auto *field = new QWidget;
+    auto *row = new QHBoxLayout(field);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->addWidget(list, 1);
+    row->addWidget(add);
+    return field;
 }
 }

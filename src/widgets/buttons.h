@@ -4,7 +4,10 @@
 #include <QString>
 
 class QPushButton;
+class QWidget;
 
 namespace Buttons {
 QPushButton *button(const char *objectName, const QString &text);
+// A choice list with its 增加 button beside it, as one field of a form.
+QWidget *withAddButton(QWidget *list, QPushButton *add);
 }
