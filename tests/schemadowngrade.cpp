@@ -4,10 +4,17 @@
 namespace SchemaDowngrade {
 // A new step of the chain needs its undoing here, or the older stores made below would be of no
 // version at all.
-static_assert(Schema::currentVersion == 9, "undo the new upgrade step in makeVersion");
+static_assert(Schema::currentVersion == 10, "undo the new upgrade step in makeVersion");
 
 void makeVersion(Database &db, int version)
 {
+    if (version < 10) {
+        // Before 10 there was no stock-take, and nothing read the flag qx31.
+        for (const char *table : {"pdzb", "pdmx", "pdjl", "pdtz"})
+            db.exec(QString("drop table %1").arg(table));
+        db.exec("alter table bgypkcb drop column bdcs");
+        db.exec("update czyb set qx31 = '1'");
+    }
     if (version < 9) {
         // Before 9 the report catalogue was a file of each workstation.
         db.exec("drop table report");

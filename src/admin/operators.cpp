@@ -3,6 +3,7 @@
 #include "core/gbk.h"
 #include "core/passwords.h"
 #include <QSqlQuery>
+#include <iterator>
 
 namespace {
 const QString InUse = QStringLiteral("0");
@@ -26,8 +27,8 @@ QString Operators::rightCaption(int right)
         "设备登记修改", "设备登记删除", "物料出入库删除", "物料库存", "部门信息", "人员信息", "设备大类",
         "设备小类", "设备小类项目", "设备计量单位", "设备状况设置", "物料类别", "物料信息", "物料计量单位",
         "公用信息修改", "操作员设置", "读取财务净值", "物料供货单位", "设备信息修改", "数据备份", "数据恢复",
-        "物料信息修改", "物料综合查询"};
-    return right >= 1 && right <= 30 ? QString::fromUtf8(captions[right - 1]) : QString();
+        "物料信息修改", "物料综合查询", "库存盘点"};
+    return right >= 1 && right <= int(std::size(captions)) ? QString::fromUtf8(captions[right - 1]) : QString();
 }
 
 QList<OperatorEntry> Operators::list()

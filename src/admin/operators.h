@@ -27,7 +27,7 @@ public:
     static constexpr int operatorsRight = 23;  // qx23: may set up operators
     static constexpr int codeBytes = 4, nameBytes = 8;
 
-    // The check box caption of right N (1…36); rights above 30 have none.
+    // The check box caption of right N (1…36); rights above 31 have none yet.
     static QString rightCaption(int right);
 
     explicit Operators(Database &db) : m_db(db) {}

@@ -89,7 +89,7 @@ OperatorsWindow::OperatorsWindow(Database &db, QWidget *parent) : QWidget(parent
     for (int right = 1; right <= Operators::rightCount; ++right) {
         auto *box = new QCheckBox(Operators::rightCaption(right));
         box->setObjectName(QStringLiteral("CheckBox%1").arg(right));
-        grid->addWidget(box, (right - 1) / 3, (right - 1) % 3);
+        grid->addWidget(box, (right - 1) / 3, (right - 1) % 3, Qt::AlignTop);  // a row of captioned and bare boxes lines up
         m_rights << box;
     }
 

@@ -1,5 +1,5 @@
 // The main window's commands: their names (as menus, the navigation panel, shortcuts and
-// operators' rights know them) and the operator flag qx1…qx30 that governs each.
+// operators' rights know them) and the operator flag qxN that governs each.
 #pragma once
 #include <QList>
 #include <QString>
@@ -16,6 +16,7 @@ inline const QString StockOutQuery = QStringLiteral("出库查询");
 inline const QString ReturnQuery = QStringLiteral("退回查询");
 inline const QString StockLedger = QStringLiteral("物料库存");
 inline const QString ComprehensiveQuery = QStringLiteral("综合查询");
+inline const QString StockTake = QStringLiteral("库存盘点");
 inline const QString Units = QStringLiteral("单位信息");
 inline const QString Departments = QStringLiteral("部门信息");
 inline const QString Persons = QStringLiteral("人员信息");

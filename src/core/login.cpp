@@ -31,7 +31,7 @@ std::optional<OperatorRecord> check(Database &db, const QString &typedCode, cons
     op.czybh = typedCode;
     op.czyxm = q.value("czyxm").toString();
     op.bjta = q.value("bjta").toString();
-    for (int i = 1; i <= 30; ++i)
+    for (int i = 1; i <= Permissions::flagCount; ++i)
         op.flags << q.value(QStringLiteral("qx%1").arg(i)).toString();
     return op;
 }

@@ -10,7 +10,7 @@ struct OperatorRecord {
     QString czybh;
     QString czyxm;
     QString bjta;
-    QStringList flags;  // qx1…qx30
+    QStringList flags;  // qx1…qx31
 };
 
 namespace Login {

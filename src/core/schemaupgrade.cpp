@@ -15,6 +15,14 @@ void seedIssuedNumbers(Database &db)
     numbers.seedFromDocuments({'C', QStringLiteral("bgypckzb"), QStringLiteral("ckbh"), QStringLiteral("cksj")});
     numbers.seedFromDocuments({'O', QStringLiteral("ckthzb"), QStringLiteral("thdbh"), QStringLiteral("thsj")});
 }
+
+// Like every step, it may run again over a file that has its result (a file that names an older
+// version than it holds).
+void addMovementCounts(Database &db)
+{
+    if (!db.hasColumn(QStringLiteral("bgypkcb"), QStringLiteral("bdcs")))
+        db.exec(QStringLiteral("alter table bgypkcb add bdcs integer"));
+}
 }
 
 const QList<SchemaUpgrade::Step> &SchemaUpgrade::steps()
@@ -60,6 +68,28 @@ const QList<SchemaUpgrade::Step> &SchemaUpgrade::steps()
          {"create table if not exists report (id integer primary key, bbm varchar(50), bbwj blob, bbsm varchar(50))",
           "create index if not exists report_bbm on report (bbm)",
           "create table if not exists report_offered (name varchar(50) primary key)"}},
+        // 9 → 10: the stock-take. pdzb: one row per stock-take (zt '0' open, '1' posted; mpbz '1'
+        // blind); pdmx: its sheet, each item's book quantity at the snapshot (zmsl) with the item's
+        // movement count then (bdcs) and what was counted (spsl, null until counted); pdjl: every
+        // count entry with who, where and when; pdtz: the adjustments a posting made. bgypkcb.bdcs
+        // counts the changes of each stock row, so a sheet can tell the items moved since its
+        // snapshot. The new right qx31 goes to those who may set up operators.
+        {9,
+         {"create table if not exists pdzb (pdbh varchar(20) primary key, pdrq date, lbfw text, bz varchar(255), "
+          "mpbz char(1), zt char(1), czybh varchar(4), jlsj timestamp, gzrq date, gzczy varchar(4), gzsj timestamp, "
+          "sydwbh varchar(8))",
+          "create table if not exists pdmx (pdbh varchar(20), bgypbh varchar(20), zmsl double precision, bdcs integer, "
+          "kzsj timestamp, spsl double precision, primary key (pdbh, bgypbh))",
+          "create index if not exists pdmx_item on pdmx (bgypbh)",
+          "create table if not exists pdjl (jlid integer primary key, pdbh varchar(20), bgypbh varchar(20), "
+          "sl double precision, fs char(1), czybh varchar(4), gzz varchar(50), jlsj timestamp)",
+          "create index if not exists pdjl_line on pdjl (pdbh, bgypbh)",
+          "create table if not exists pdtz (pdbh varchar(20), bgypbh varchar(20), sl double precision, "
+          "dj double precision, je double precision, primary key (pdbh, bgypbh))",
+          "create index if not exists pdtz_movement on pdtz (bgypbh, pdbh, sl, je)",
+          "update czyb set qx31 = case when qx23 = '1' then '1' else '0' end"},
+         {},
+         addMovementCounts},
     };
     return chain;
 }

@@ -1,4 +1,5 @@
 #include "equipmentregistration.h"
+#include "core/dataclock.h"
 #include <optional>
 #include "core/counters.h"
 #include "core/database.h"
@@ -137,9 +138,7 @@ QString EquipmentRegistration::equipmentCode(const QDate &date, const QString &p
 QDateTime EquipmentRegistration::now()
 {
     // Workstations' clocks differ; on a shared server its clock decides, so codes follow one calendar.
-    if (m_db.isServer())
-        return m_db.scalar(QStringLiteral("select localtimestamp")).toDateTime();
-    return QDateTime::currentDateTime();
+    return DataClock::now(m_db);
 }
 
 std::optional<EquipmentCheck> EquipmentRegistration::check(EquipmentItem &item, const EquipmentLists &lists)

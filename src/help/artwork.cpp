@@ -127,7 +127,7 @@ QPixmap moduleIcon(const QString &caption, int size)
         {"物料信息", "物料"}, {"物料类别", "类别"}, {"物料计量单位", "计量"}, {"物料供货商", "供货"},
         {"设备大类", "大类"}, {"设备小类", "小类"}, {"小类项目", "项目"}, {"设备计量单位", "计量"},
         {"设备状况", "状况"}, {"修改口令", "口令"}, {"操作员设置", "操作"}, {"资产禁止二次修改项目", "禁改"},
-        {"数据备份", "备份"}, {"数据恢复", "恢复"}, {"读入财务净值", "净值"}};
+        {"库存盘点", "盘点"}, {"数据备份", "备份"}, {"数据恢复", "恢复"}, {"读入财务净值", "净值"}};
     const QString name = caption.trimmed();
     const QString sign = signs.value(name, name.left(2));
     const bool query = name.endsWith(QStringLiteral("查询"));

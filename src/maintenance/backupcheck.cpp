@@ -82,6 +82,9 @@ constexpr Relation relations[] = {
     {"bgypckmx", "ckbh", "bgypckzb", "ckbh"}, {"bgypckmx", "bgypbh", "bgypb", "bgypbh"},
     {"ckthmx", "thdbh", "ckthzb", "thdbh"},   {"ckthmx", "bgypbh", "bgypb", "bgypbh"},
     {"ckthzb", "ckbh", "bgypckzb", "ckbh"},
+    {"pdmx", "pdbh", "pdzb", "pdbh"},         {"pdmx", "bgypbh", "bgypb", "bgypbh"},
+    {"pdjl", "pdbh", "pdzb", "pdbh"},         {"pdtz", "pdbh", "pdzb", "pdbh"},
+    {"pdtz", "bgypbh", "bgypb", "bgypbh"},
 };
 
 QString q(const QString &name)
@@ -288,6 +291,17 @@ void BackupCheck::checkRelations()
         const QString value = shown(orphan.value(1));
         orphan.finish();
         refuseValue(table, rowid, column, QStringLiteral("表 %1 中没有“%2”").arg(QLatin1String(r.parent), value));
+    }
+    // An adjustment moves stock only as part of a posting: one of an open stock-take (or of a
+    // posting without its date) would change the stock and no statement would show when.
+    QSqlQuery unposted = m_db.exec(QStringLiteral(
+        "select rowid, pdbh from pdtz t where not exists "
+        "(select 1 from pdzb h where h.pdbh = t.pdbh and h.zt = '1' and h.gzrq is not null) limit 1"));
+    if (unposted.next()) {
+        const qint64 rowid = unposted.value(0).toLongLong();
+        const QString number = shown(unposted.value(1));
+        unposted.finish();
+        refuseValue(QStringLiteral("pdtz"), rowid, QStringLiteral("pdbh"), QStringLiteral("盘点单“%1”没有过账").arg(number));
     }
 }
 

@@ -124,7 +124,8 @@ QString MaterialItems::remove(const QString &code)
     const QList<std::pair<QString, QString>> uses = {
         {"bgyprkmx", QStringLiteral("该项目已在物料入库中使用，不能删除！请先更改后再删除。或更改为无效。")},
         {"bgypckmx", QStringLiteral("该项目已在物料出库中使用，不能删除！请先更改后再删除。或更改为无效。")},
-        {"bgypkcb", QStringLiteral("该项目已在物料库存中使用，不能删除！请先更改后再删除。或更改为无效。")}};
+        {"bgypkcb", QStringLiteral("该项目已在物料库存中使用，不能删除！请先更改后再删除。或更改为无效。")},
+        {"pdmx", QStringLiteral("该项目已在库存盘点中使用，不能删除！请先更改后再删除。或更改为无效。")}};
     // The checks and the delete in one write transaction: no document can take the item between
     // them. On a server the row is locked first: a save that holds it waits to finish, and the
     // checks then see its document.

@@ -252,6 +252,17 @@ QList<Report> all()
                                          quantity("期末数量", "qmsl", 1), money("期末金额", "qmje", 1.1)},
                true));
 
+    const QStringList stockTake = {"盘点单号", "盘点日期", "盘点范围", "盘点方式", "过账日期", "备注"};
+    add("库存盘点表", "库存盘点：盘点表（盲盘时不印账面数量和实盘数量）",
+        layout("库存盘点表", stockTake,
+               itemColumns() + QList<ReportColumn>{quantity("账面数量", "zmsl", 1, false), quantity("实盘数量", "spsl", 1.2, false)}));
+    add("盘点差异表", "库存盘点：盘盈、盘亏的物料及金额",
+        layout("盘点差异表", stockTake,
+               itemColumns() + QList<ReportColumn>{quantity("账面数量", "zmsl", 1, false), quantity("实盘数量", "spsl", 1, false),
+                                                   quantity("差异数量", "cysl", 1), column("盘盈/盘亏", "pdlx", 0.9),
+                                                   price("单价", "dj", 0.9), money("差异金额", "cyje", 1.1)},
+               true));
+
     ReportDefinition record;
     record.title.append({text("[单位名称]设备档案表", "center", 16, true)});
     const QStringList fields = {"系统编号", "名称", "规格型号", "类别", "明细类别", "数量", "计量单位", "原值", "净值",

@@ -9,6 +9,9 @@ const StockDocumentKind &deletable(DocumentKind kind)
     // A return is undone by nothing but the stock-out it belongs to.
     if (kind == DocumentKind::Return)
         throw std::invalid_argument("returns are not deleted on their own");
+    // A posted stock-take stands; a correction is another stock-take.
+    if (kind == DocumentKind::StockTake)
+        throw std::invalid_argument("stock-takes are deleted by their own rules");
     return DocumentKinds::of(kind);
 }
 

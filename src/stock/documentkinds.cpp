@@ -10,6 +10,8 @@ const QList<StockDocumentKind> &DocumentKinds::all()
          QStringLiteral("bgypckmx"), -1},
         {{'O', QStringLiteral("ckthzb"), QStringLiteral("thdbh"), QStringLiteral("thsj")}, DocumentKind::Return,
          QStringLiteral("ckthmx"), 0},
+        {{'P', QStringLiteral("pdzb"), QStringLiteral("pdbh"), QStringLiteral("pdrq")}, DocumentKind::StockTake,
+         QStringLiteral("pdtz"), 1},
     };
     return kinds;
 }

@@ -5,7 +5,7 @@
 #include "core/issuednumbers.h"
 #include <QList>
 
-enum class DocumentKind { StockIn, StockOut, Return };
+enum class DocumentKind { StockIn, StockOut, Return, StockTake };
 
 // One kind of stock document: a header table keyed by the document number (DocumentTable: letter,
 // header, number and date columns) and a line table holding that number and the item (bgypbh) of
@@ -14,7 +14,8 @@ struct StockDocumentKind : DocumentTable {
     DocumentKind kind;
     QString lineTable;
     // What a line's quantity (sl) does to the stock: +1 adds, -1 takes away, 0 nothing of its own
-    // (a return has already lowered the quantities of its stock-out's lines).
+    // (a return has already lowered the quantities of its stock-out's lines). A stock-take's lines
+    // here are the adjustments of its posting (pdtz), signed: a gain adds, a loss takes away.
     int stockEffect;
 };
 

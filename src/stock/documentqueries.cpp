@@ -19,7 +19,8 @@ const KindSql &sqlOf(DocumentKind kind)
     switch (kind) {
     case DocumentKind::StockIn: return stockIn;
     case DocumentKind::StockOut: return stockOut;
-    case DocumentKind::Return: break;
+    case DocumentKind::Return:
+    case DocumentKind::StockTake: break;
     }
     return returns;
 }
@@ -194,7 +195,8 @@ const QueryDescription &DocumentQueries::description(DocumentKind kind)
     switch (kind) {
     case DocumentKind::StockIn: return stockIn;
     case DocumentKind::StockOut: return stockOut;
-    case DocumentKind::Return: break;
+    case DocumentKind::Return:
+    case DocumentKind::StockTake: break;
     }
     return returns;
 }

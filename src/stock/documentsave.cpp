@@ -101,11 +101,11 @@ void addAll(Database &db, QList<std::pair<QString, double>> deltas)
     std::sort(deltas.begin(), deltas.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
     // Most saves move items that have a row; the insert that does nothing costs little and
     // means a new row never races another save's insert into a refused key.
-    PreparedStatement newRow(db, QStringLiteral("insert into bgypkcb (bgypbh, kcsl, sydwbh) values (:b, :k, :u) "
+    PreparedStatement newRow(db, QStringLiteral("insert into bgypkcb (bgypbh, kcsl, sydwbh, bdcs) values (:b, :k, :u, 1) "
                                                 "on conflict (bgypbh) do nothing"));
     const QString lock = db.isServer() ? QStringLiteral(" for update") : QString();
     PreparedStatement current(db, QStringLiteral("select kcsl from bgypkcb where bgypbh = :b") + lock);
-    PreparedStatement update(db, QStringLiteral("update bgypkcb set kcsl = :k where bgypbh = :b"));
+    PreparedStatement update(db, QStringLiteral("update bgypkcb set kcsl = :k, bdcs = coalesce(bdcs, 0) + 1 where bgypbh = :b"));
     for (const auto &[item, delta] : deltas) {
         if (newRow.change({{"b", item}, {"k", Decimals::stored(delta)}, {"u", session().pubsydwbh}}) == 1)
             continue;

@@ -86,7 +86,8 @@ public:
 
 // The stock rows of bgypkcb: the cached balance that each movement changes in its own transaction.
 namespace StockBalance {
-// Adds delta to the item's stock, creating its row (with the session's unit) when it has none.
+// Adds delta to the item's stock, creating its row (with the session's unit) when it has none,
+// and counts the change in the row's bdcs (a stock-take compares it with its snapshot's).
 // The new stock is rounded by the one rule for stored results. On a server the row is locked
 // while it is read, so two saves moving the same item never lose one another's change.
 void add(Database &db, const QString &item, double delta);

@@ -2,6 +2,7 @@
 #include "core/database.h"
 #include "core/decimals.h"
 #include "documentkinds.h"
+#include <QSet>
 
 namespace {
 QMap<QString, double> sums(Database &db, const QString &sql)
@@ -62,32 +63,41 @@ void StockLedger::rebuild()
 {
     Transaction tx(m_db);
     // SQLite's write transaction already keeps every save out until the end; a server must be told,
-    // or a save committed between the sums and the delete would be lost.
+    // or a save committed between the sums and the writes would be lost.
     if (m_db.isServer())
         m_db.exec(QStringLiteral("lock table bgypkcb in exclusive mode"));
     const QMap<QString, double> stock = recomputed();
-    m_db.exec(QStringLiteral("delete from bgypkcb"));
-    // Many rows to a statement: a round trip per item would keep every save waiting for seconds
-    // on a server with thousands of items.
-    constexpr int RowsPerStatement = 50;  // more makes binding by name slow (it looks each name up)
-    for (auto it = stock.begin(); it != stock.end();) {
-        QStringList rows;
-        QVariantMap binds;
-        for (int i = 0; i < RowsPerStatement && it != stock.end(); ++i, ++it) {
-            rows << QStringLiteral("(:b%1, :k%1, '00000000')").arg(i);
-            binds.insert(QStringLiteral("b%1").arg(i), it.key());
-            binds.insert(QStringLiteral("k%1").arg(i), it.value());
-        }
-        m_db.exec(QStringLiteral("insert into bgypkcb (bgypbh, kcsl, sydwbh) values ") + rows.join(','), binds);
+    // Only the rows that differ are written: a ledger that agrees is left as it is (its units and
+    // its movement counts with it), and the save waiting behind the rebuild waits for the sums only.
+    QList<LedgerDifference> differences;
+    QStringList without;  // items with a stock row but no documents
+    QSet<QString> rowed;
+    QSqlQuery q = m_db.exec(QStringLiteral("select bgypbh, kcsl from bgypkcb"));
+    while (q.next()) {
+        const QString item = q.value(0).toString();
+        rowed.insert(item);
+        const auto should = stock.constFind(item);
+        if (should == stock.constEnd())
+            without << item;
+        else if (q.value(1).isNull() || Decimals::stored(q.value(1).toDouble()) != *should)
+            differences.append({item, q.value(1).toDouble(), *should});
     }
+    for (auto it = stock.begin(); it != stock.end(); ++it)
+        if (!rowed.contains(it.key()))
+            differences.append({it.key(), 0, it.value()});
+    correct(differences);
+    PreparedStatement remove(m_db, QStringLiteral("delete from bgypkcb where bgypbh = :b"));
+    for (const QString &item : std::as_const(without))
+        remove.exec({{"b", item}});
     tx.commit();
 }
 
 void StockLedger::correct(const QList<LedgerDifference> &differences)
 {
     Transaction tx(m_db);
-    PreparedStatement update(m_db, QStringLiteral("update bgypkcb set kcsl = :k where bgypbh = :b"));
-    PreparedStatement insert(m_db, QStringLiteral("insert into bgypkcb (bgypbh, kcsl, sydwbh) values (:b, :k, '00000000')"));
+    // A corrected row counts as moved, like any other change of its stock.
+    PreparedStatement update(m_db, QStringLiteral("update bgypkcb set kcsl = :k, bdcs = coalesce(bdcs, 0) + 1 where bgypbh = :b"));
+    PreparedStatement insert(m_db, QStringLiteral("insert into bgypkcb (bgypbh, kcsl, sydwbh, bdcs) values (:b, :k, '00000000', 1)"));
     for (const LedgerDifference &d : differences) {
         const QVariantMap row{{"b", d.item}, {"k", d.recomputed}};
         if (update.change(row) == 0)

@@ -37,7 +37,8 @@ public:
     // line whose header is gone still names the item). A missing side counts as 0; both sides are
     // rounded by the stored-result rule, so binary noise is never a difference. Reads only.
     LedgerComparison compare();
-    // Replaces bgypkcb with recomputed() in one transaction: a failure keeps the old ledger.
+    // Brings bgypkcb to recomputed() in one transaction: rows that differ are corrected, missing
+    // ones added and those of items without documents removed; a failure keeps the old ledger.
     void rebuild();
     // Sets the stored stock of each item of differences to its recomputed value (adding the row of an
     // item that has none), in one transaction; the other rows stay as they are.

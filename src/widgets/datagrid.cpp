@@ -163,6 +163,17 @@ bool RowSetModel::setData(const QModelIndex &index, const QVariant &value, int r
     return true;
 }
 
+void RowSetModel::setValue(int row, const QString &field, const QVariant &value)
+{
+    const int column = m_rows.columnIndex(field);
+    if (row < 0 || row >= m_rows.rowCount() || column < 0)
+        return;
+    m_rows.setValue(row, column, value);
+    if (size_t(row) < m_colourCache.size())
+        m_colourCache[row].reset();
+    emit dataChanged(index(row, 0), index(row, columnCount() - 1));
+}
+
 void RowSetModel::sort(int column, Qt::SortOrder order)
 {
     if (column < 0 || column >= m_columns.size() || m_fieldIndex[column] < 0)

@@ -53,6 +53,9 @@ public:
     int fieldIndex(int column) const { return m_fieldIndex.value(column, -1); }
     void setRowColours(ColourRule colours);
     void setEditable(const QString &field, Validator validator);
+    // Changes one value of a row as the program learnt it (no validation): the row repaints and
+    // the footer is worked out again.
+    void setValue(int row, const QString &field, const QVariant &value);
     QString displayText(int row, int column) const;
 
     int rowCount(const QModelIndex &parent = {}) const override;
@@ -108,6 +111,7 @@ public:
     void setSortMark(const QString &field, bool sortNow);
     void setRowColours(RowSetModel::ColourRule colours);
     void setEditable(const QString &field, RowSetModel::Validator validator);
+    void setValue(int row, const QString &field, const QVariant &value) { m_model->setValue(row, field, value); }
 
     // Footer values are worked out once per change of the rows (not per paint). A Sum is written
     // as its column writes a value (its display, else the number as stored), so "3" and "1" add

@@ -1,4 +1,5 @@
 #include "messages.h"
+#include <QAbstractButton>
 #include <QApplication>
 #include <QFontMetrics>
 #include <QGridLayout>
@@ -61,6 +62,9 @@ std::unique_ptr<QMessageBox> build(QWidget *parent, const Box &box)
     mb->installEventFilter(new StaysInSight(mb.get()));
     if (box.defaultButton != QMessageBox::NoButton)
         mb->setDefaultButton(box.defaultButton);
+    for (const auto &[button, text] : box.buttonTexts)
+        if (QAbstractButton *b = mb->button(button))
+            b->setText(text);
     // QMessageBox sets its own fixed size from its layout's minimum, on every show: a spacer
     // across the layout's width is what makes that minimum wide enough for the title.
     if (auto *grid = qobject_cast<QGridLayout *>(mb->layout()))

@@ -11,6 +11,8 @@ struct Box {
     QString text;
     QMessageBox::StandardButtons buttons = QMessageBox::Ok;
     QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
+    // Buttons that say what they do in words of their own ("替换", "累加") instead of Qt's.
+    QList<std::pair<QMessageBox::StandardButton, QString>> buttonTexts = {};
 };
 // Answers boxes instead of showing them; an empty responder restores the real boxes.
 using Responder = std::function<QMessageBox::StandardButton(const Box &)>;

@@ -29,7 +29,7 @@ namespace {
 OperatorRecord operatorWith(const QList<int> &missingFlags)
 {
     OperatorRecord op{"0001", "管理员", {}, {}};
-    for (int i = 1; i <= 30; ++i)
+    for (int i = 1; i <= Permissions::flagCount; ++i)
         op.flags << (missingFlags.contains(i) ? "0" : "1");
     return op;
 }
@@ -114,13 +114,13 @@ void TestMainWindow::menuTree()
 
 void TestMainWindow::permissionFlagsDisableExactlyTheirCommands()
 {
-    const QList<int> missing = {1, 5, 8, 23, 27, 30};
+    const QList<int> missing = {1, 5, 8, 23, 27, 30, 31};
     m_main->disableCommands(Login::startSession(session(), operatorWith(missing)));
     QStringList disabled;
     for (const MenuEntry &e : MainMenu::entries())
         if (!e.command.isEmpty() && !m_main->isCommandEnabled(e.command))
             disabled << e.command;
-    QCOMPARE(disabled, QStringList({"设备登记", "出库登记", "综合查询", "操作员设置", "禁止修改项目", "报表设置",
+    QCOMPARE(disabled, QStringList({"设备登记", "出库登记", "综合查询", "库存盘点", "操作员设置", "禁止修改项目", "报表设置",
                                     "数据备份", "数据导入"}));
     for (const QString &command : MainMenu::alwaysEnabled())
         QVERIFY2(m_main->isCommandEnabled(command), qPrintable(command));
@@ -195,7 +195,7 @@ void TestMainWindow::navigationPanelRunsOrRefuses()
         captions << b->text();
     for (const QString caption : {"物料入库 ", "入库查询 ", "综合查询 ", "设备查询 ", "资产禁止二次修改项目", "读入财务净值"})
         QVERIFY2(captions.contains(caption), qPrintable(caption));
-    QCOMPARE(captions.size(), 27);
+    QCOMPARE(captions.size(), 28);
 }
 
 void TestMainWindow::firstShowingOpensNavigation()

@@ -45,7 +45,7 @@ void TestLogin::decisions()
     if (accepted) {
         QCOMPARE(op->czybh, code);
         QCOMPARE(op->czyxm, QString("管理员"));
-        QCOMPARE(op->flags.size(), 30);
+        QCOMPARE(op->flags.size(), Permissions::flagCount);
     }
 }
 
@@ -108,17 +108,18 @@ void TestLogin::sessionAndPermissions()
     OperatorRecord op;
     op.czybh = "0007";
     op.czyxm = "王芳";
-    for (int i = 1; i <= 30; ++i)
+    for (int i = 1; i <= Permissions::flagCount; ++i)
         op.flags << "1";
     op.flags[4] = "0";   // qx5
     op.flags[7] = "";    // qx8: null counts as not granted
     op.flags[22] = "2";  // qx23: only "1" grants
     op.flags[26] = "0";  // qx27
     op.flags[28] = "0";  // qx29
+    op.flags[30] = "0";  // qx31
     Session s;
     const QStringList denied = Login::startSession(s, op);
     // qx23 governs every command that sets up the system.
-    QCOMPARE(denied, QStringList({"出库登记", "操作员设置", "禁止修改项目", "报表设置", "数据导入", "数据备份"}));
+    QCOMPARE(denied, QStringList({"出库登记", "操作员设置", "禁止修改项目", "报表设置", "数据导入", "数据备份", "库存盘点"}));
     QCOMPARE(s.pubczybh, QString("0007"));
     QCOMPARE(s.pubczyxm, QString("王芳"));
     QCOMPARE(s.pubsydwbh, QString("00000000"));

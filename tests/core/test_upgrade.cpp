@@ -36,6 +36,7 @@ private slots:
     void picturesGetKeysInTheirOrder();
     void issuedNumbersComeFromTheStoredDocuments();
     void systemRowChecks();
+    void stockTakeRightGoesToThoseWhoSetUpOperators();
     void catalogueFileJoinsTheStoreOnce();
 };
 
@@ -49,6 +50,7 @@ void TestUpgrade::chainFromOlderVersions_data()
     QTest::newRow("6") << 6;
     QTest::newRow("7") << 7;
     QTest::newRow("8") << 8;
+    QTest::newRow("9") << 9;
 }
 
 void TestUpgrade::chainFromOlderVersions()
@@ -72,6 +74,9 @@ void TestUpgrade::chainFromOlderVersions()
     QVERIFY(db.hasTable("djbhb"));
     QVERIFY(hasIndex(db, "bgypckzb_ckbh_lower"));
     QVERIFY(db.hasTable("report") && db.hasTable("report_offered"));
+    for (const char *table : {"pdzb", "pdmx", "pdjl", "pdtz"})
+        QVERIFY2(db.hasTable(table), table);
+    QVERIFY(db.hasColumn("bgypkcb", "bdcs"));
     // The plain password became a hash and still logs in.
     QVERIFY(db.scalar("select kl from czyb").toString().startsWith("$argon2"));
     QVERIFY(Login::check(db, "0001", "8530").has_value());
@@ -155,6 +160,23 @@ void TestUpgrade::issuedNumbersComeFromTheStoredDocuments()
                                     "O 2024-03-16 0"}));
     // The key holds one record per kind and date.
     QVERIFY_THROWS_EXCEPTION(DbError, db.exec("insert into djbhb (djlx, rq, zdlsh) values ('I', :d, 9)", {{"d", day}}));
+}
+
+// The right to take stock arrives with the upgrade: whoever may set up operators gets it, everyone
+// else has it taken away, whatever the unused flag held before.
+void TestUpgrade::stockTakeRightGoesToThoseWhoSetUpOperators()
+{
+    TestHome home;
+    Database &db = home.db();
+    db.exec("insert into czyb (czybh, czyxm, qx23, qx31) values ('0002', 'clerk', '0', '0'), ('0003', 'admin', '1', '0')");
+    makeVersion(db, 9);
+    QCOMPARE(db.scalar("select count(*) from czyb where qx31 = '1'").toInt(), 3);
+    QCOMPARE(SchemaUpgrade(db).run(9), Schema::currentVersion);
+    QStringList rights;
+    QSqlQuery q = db.exec("select czybh, qx31 from czyb order by czybh");
+    while (q.next())
+        rights << q.value(0).toString() + '=' + q.value(1).toString();
+    QCOMPARE(rights, QStringList({"0001=1", "0002=0", "0003=1"}));
 }
 
 void TestUpgrade::systemRowChecks()

@@ -955,6 +955,15 @@ void TestBackupRestore::craftedBackups_data()
     QTest::newRow("return of a stock-out that is gone")
         << QStringList{"delete from bgypckzb", "delete from bgypckmx", "update bgypkcb set kcsl = 10 where bgypbh = 'A'"}
         << damaged + "表 ckthzb（thdbh=O20240303000）列 ckbh：表 bgypckzb 中没有“C20240302000”";
+    const QStringList stockTake{"insert into pdzb (pdbh, pdrq, zt, gzrq) values ('P20240310000', '2024-03-10', '1', '2024-03-11')",
+                                "insert into pdmx (pdbh, bgypbh, zmsl, spsl) values ('P20240310000', 'A', 8, 7)",
+                                "insert into pdtz (pdbh, bgypbh, sl, dj, je) values ('P20240310000', 'A', -1, 1, -1)",
+                                "update bgypkcb set kcsl = 7 where bgypbh = 'A'"};
+    QTest::newRow("a posted stock-take") << stockTake << "";
+    QTest::newRow("stock-take lines of an item that is gone") << stockTake + QStringList{"update pdmx set bgypbh = 'Z'"}
+        << damaged + "表 pdmx（pdbh=P20240310000、bgypbh=Z）列 bgypbh：表 bgypb 中没有“Z”";
+    QTest::newRow("adjustment of a stock-take not posted") << stockTake + QStringList{"update pdzb set zt = '0'"}
+        << damaged + "表 pdtz（pdbh=P20240310000、bgypbh=A）列 pdbh：盘点单“P20240310000”没有过账";
     // Nobody could log in afterwards.
     QTest::newRow("no operator") << QStringList{"delete from czyb"} << damaged + "表 czyb 中没有操作员，恢复后无人能够登录";
     QTest::newRow("every operator stopped") << QStringList{"update czyb set tybz = '1'"}

@@ -249,7 +249,7 @@ void TestDocumentNumbers::everyKindHasItsTables()
     Database &db = home.db();
     QSet<QChar> letters;
     QSet<QString> tables;
-    for (const DocumentKind kind : {DocumentKind::StockIn, DocumentKind::StockOut, DocumentKind::Return}) {
+    for (const DocumentKind kind : {DocumentKind::StockIn, DocumentKind::StockOut, DocumentKind::Return, DocumentKind::StockTake}) {
         const StockDocumentKind &k = DocumentKinds::of(kind);
         QVERIFY(k.kind == kind);
         letters.insert(k.letter);
@@ -259,10 +259,10 @@ void TestDocumentNumbers::everyKindHasItsTables()
         if (k.stockEffect != 0)
             db.exec(QStringLiteral("select m.sl, m.je from %1 m").arg(k.lineTable));
     }
-    QCOMPARE(letters.size(), 3);
-    QCOMPARE(tables.size(), 6);
-    QCOMPARE(DocumentKinds::all().size(), 3);
-    QCOMPARE(DocumentKinds::movingStock().size(), 2);
+    QCOMPARE(letters.size(), 4);
+    QCOMPARE(tables.size(), 8);
+    QCOMPARE(DocumentKinds::all().size(), 4);
+    QCOMPARE(DocumentKinds::movingStock().size(), 3);
 }
 
 QTEST_GUILESS_MAIN(TestDocumentNumbers)

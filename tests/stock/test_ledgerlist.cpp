@@ -190,7 +190,7 @@ void TestLedgerList::rebuildFromTheDocuments()
     QCOMPARE(ledgerMismatch(db), QString());
 }
 
-// The rebuild replaces the ledger in one transaction: when one of its inserts fails, every old
+// The rebuild corrects the ledger in one transaction: when one of its writes fails, every old
 // ledger row stays exactly as it was, a wrong stock and a row without documents included. Once
 // nothing stands in its way the rebuild puts the ledger right.
 void TestLedgerList::failedRebuildKeepsTheOldLedger()
@@ -213,7 +213,7 @@ void TestLedgerList::failedRebuildKeepsTheOldLedger()
     };
     const QStringList before = ledger();
     QCOMPARE(before.size(), 4);
-    TestEngine::refuse(db, "refuse", "insert", "bgypkcb", "new.bgypbh = 'C'", "full");
+    TestEngine::refuse(db, "refuse", "update", "bgypkcb", "new.bgypbh = 'B'", "full");
     QVERIFY_THROWS_EXCEPTION(DbError, StockLedger(db).rebuild());
     QCOMPARE(ledger(), before);
     QCOMPARE(stockOf(db, "B"), 99.0);

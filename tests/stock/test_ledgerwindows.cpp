@@ -342,7 +342,8 @@ void TestLedgerWindows::failedRebuildShowsTheErrorAndKeepsTheLedger()
 {
     db().exec("insert into gysb (gysbh, gysmc) values ('G1', '文具公司')");
     QVERIFY(StockFixture::stockIn(db(), {{"0003", 10, 3}}).saved());
-    TestEngine::refuse(db(), "refuse", "insert", "bgypkcb", {}, "ledger locked");
+    db().exec("update bgypkcb set kcsl = 99 where bgypbh = '0003'");  // the rebuild must put it right
+    TestEngine::refuse(db(), "refuse", "update", "bgypkcb", {}, "ledger locked");
     const RowSet before = LedgerList::stock(db(), LedgerList::AllCategories, LedgerList::Situation::All);
     StockLedgerWindow w(db());
     MessageLog log;
