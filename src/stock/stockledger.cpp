@@ -2,7 +2,11 @@
 #include "core/database.h"
 #include "core/decimals.h"
 #include "documentkinds.h"
-#include <QSet>
+#include "documentsave.h"
+#include <QHash>
+#include <QScopeGuard>
+#include <QSqlError>
+#include <functional>
 
 namespace {
 QMap<QString, double> sums(Database &db, const QString &sql)
@@ -59,34 +63,65 @@ LedgerComparison StockLedger::compare()
     return result;
 }
 
+namespace {
+// Runs read at one moment of the data without holding up any writer: a read-only snapshot on a
+// server, a read transaction on a data file (the write-ahead log keeps its view while others write).
+void readAtOneMoment(Database &db, const std::function<void()> &read)
+{
+    if (db.isServer()) {
+        Transaction tx(db);
+        db.exec(QStringLiteral("set transaction isolation level repeatable read, read only"));
+        read();
+        try {
+            tx.commit();
+        } catch (const CommitUnknown &) {
+            // Everything was read; a read-only transaction has nothing to store.
+        }
+        return;
+    }
+    QSqlDatabase handle = db.handle();
+    if (!handle.transaction())
+        throw DbError(handle.lastError().text());
+    const auto end = qScopeGuard([&] { handle.rollback(); });
+    read();
+}
+}
+
 void StockLedger::rebuild()
 {
-    Transaction tx(m_db);
-    // SQLite's write transaction already keeps every save out until the end; a server must be told,
-    // or a save committed between the sums and the writes would be lost.
-    if (m_db.isServer())
-        m_db.exec(QStringLiteral("lock table bgypkcb in exclusive mode"));
-    const QMap<QString, double> stock = recomputed();
-    // Only the rows that differ are written: a ledger that agrees is left as it is (its units and
-    // its movement counts with it), and the save waiting behind the rebuild waits for the sums only.
-    QList<LedgerDifference> differences;
+    // The sums over every document line take the engine a while on a large store: they and the
+    // ledger are read at one moment without holding up the saves, and only the corrections are
+    // written. Each is applied as a change of the row as it stands then: every save since moved its
+    // row and its documents alike, so the row still ends where its documents add up to.
+    QMap<QString, double> should;
+    QHash<QString, QVariant> had;
+    readAtOneMoment(m_db, [&] {
+        should = recomputed();
+        QSqlQuery q = m_db.exec(QStringLiteral("select bgypbh, kcsl from bgypkcb"));
+        while (q.next())
+            had.insert(q.value(0).toString(), q.value(1));
+    });
+    QList<std::pair<QString, double>> corrections;
     QStringList without;  // items with a stock row but no documents
-    QSet<QString> rowed;
-    QSqlQuery q = m_db.exec(QStringLiteral("select bgypbh, kcsl from bgypkcb"));
-    while (q.next()) {
-        const QString item = q.value(0).toString();
-        rowed.insert(item);
-        const auto should = stock.constFind(item);
-        if (should == stock.constEnd())
-            without << item;
-        else if (q.value(1).isNull() || Decimals::stored(q.value(1).toDouble()) != *should)
-            differences.append({item, q.value(1).toDouble(), *should});
+    for (auto it = had.constBegin(); it != had.constEnd(); ++it) {
+        const double have = Decimals::stored(it.value().toDouble()), target = should.value(it.key());
+        if (!should.contains(it.key()))
+            without << it.key();
+        if (it.value().isNull() || have != target)
+            corrections.append({it.key(), target - have});
     }
-    for (auto it = stock.begin(); it != stock.end(); ++it)
-        if (!rowed.contains(it.key()))
-            differences.append({it.key(), 0, it.value()});
-    correct(differences);
-    PreparedStatement remove(m_db, QStringLiteral("delete from bgypkcb where bgypbh = :b"));
+    for (auto it = should.constBegin(); it != should.constEnd(); ++it)
+        if (!had.contains(it.key()))
+            corrections.append({it.key(), it.value()});
+    if (corrections.isEmpty() && without.isEmpty())
+        return;
+    Transaction tx(m_db);
+    StockBalance::addAll(m_db, corrections);
+    // The row of an item that still has no document goes, once it holds nothing.
+    QStringList lineTables;
+    for (const StockDocumentKind &k : DocumentKinds::movingStock())
+        lineTables << QStringLiteral("not exists (select 1 from %1 m where m.bgypbh = :b)").arg(k.lineTable);
+    PreparedStatement remove(m_db, QStringLiteral("delete from bgypkcb where bgypbh = :b and kcsl = 0 and ") + lineTables.join(QStringLiteral(" and ")));
     for (const QString &item : std::as_const(without))
         remove.exec({{"b", item}});
     tx.commit();

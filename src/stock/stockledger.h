@@ -37,8 +37,9 @@ public:
     // line whose header is gone still names the item). A missing side counts as 0; both sides are
     // rounded by the stored-result rule, so binary noise is never a difference. Reads only.
     LedgerComparison compare();
-    // Brings bgypkcb to recomputed() in one transaction: rows that differ are corrected, missing
-    // ones added and those of items without documents removed; a failure keeps the old ledger.
+    // Brings bgypkcb to recomputed(): rows that differ are corrected, missing ones added and those
+    // of items without documents removed, in one transaction that holds no writer up for the sums;
+    // a failure keeps the old ledger. A corrected row counts as moved (bdcs).
     void rebuild();
     // Sets the stored stock of each item of differences to its recomputed value (adding the row of an
     // item that has none), in one transaction; the other rows stay as they are.
