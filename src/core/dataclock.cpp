@@ -10,6 +10,11 @@ QDateTime now(Database &db)
     return QDateTime::currentDateTime();
 }
 
+QString stamp(const QDateTime &time)
+{
+    return time.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
 QString workstation()
 {
     return QSysInfo::machineHostName();

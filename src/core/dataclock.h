@@ -7,6 +7,9 @@ class Database;
 
 namespace DataClock {
 QDateTime now(Database &db);
+// A time as every stored time stamp is written (2024-03-15 14:05:09): what SQLite's own date
+// functions read and what the backup checks hold every stamp to.
+QString stamp(const QDateTime &time);
 // This workstation's name, as entries that say where they were made record it.
 QString workstation();
 }

@@ -17,11 +17,14 @@ void seedIssuedNumbers(Database &db)
 }
 
 // Like every step, it may run again over a file that has its result (a file that names an older
-// version than it holds).
-void addMovementCounts(Database &db)
+// version than it holds): the rights are given out once, with the column, and never again over
+// what 操作员设置 has changed since.
+void addMovementCountsAndRight(Database &db)
 {
-    if (!db.hasColumn(QStringLiteral("bgypkcb"), QStringLiteral("bdcs")))
-        db.exec(QStringLiteral("alter table bgypkcb add bdcs integer"));
+    if (db.hasColumn(QStringLiteral("bgypkcb"), QStringLiteral("bdcs")))
+        return;
+    db.exec(QStringLiteral("alter table bgypkcb add bdcs integer"));
+    db.exec(QStringLiteral("update czyb set qx31 = case when qx23 = '1' then '1' else '0' end"));
 }
 }
 
@@ -86,10 +89,9 @@ const QList<SchemaUpgrade::Step> &SchemaUpgrade::steps()
           "create index if not exists pdjl_line on pdjl (pdbh, bgypbh)",
           "create table if not exists pdtz (pdbh varchar(20), bgypbh varchar(20), sl double precision, "
           "dj double precision, je double precision, primary key (pdbh, bgypbh))",
-          "create index if not exists pdtz_movement on pdtz (bgypbh, pdbh, sl, je)",
-          "update czyb set qx31 = case when qx23 = '1' then '1' else '0' end"},
+          "create index if not exists pdtz_movement on pdtz (bgypbh, pdbh, sl, je)"},
          {},
-         addMovementCounts},
+         addMovementCountsAndRight},
     };
     return chain;
 }

@@ -40,7 +40,6 @@ QString numberText(const QVariant &v)
     return v.isNull() ? QString() : QString::number(v.toDouble(), 'g', 15);
 }
 
-const QString StampFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss");
 }
 
 RowSet EquipmentRegistration::categories()
@@ -266,7 +265,7 @@ EquipmentRegistration::Result EquipmentRegistration::saveNew(const EquipmentItem
                    {"jz", item.currentValue.trimmed().toDouble()},
                    {"cwbh", text(item.financeNumber.trimmed())},
                    {"zczkbh", text(item.conditionCode)},
-                   {"xtsj", stamp.toString(StampFormat)},
+                   {"xtsj", DataClock::stamp(stamp)},
                    {"cfwz", text(item.location.trimmed())},
                    {"gzdw", text(item.purchasedFrom.trimmed())},
                    {"wxdw", text(item.maintainedBy.trimmed())}});
@@ -337,7 +336,7 @@ EquipmentRegistration::Result EquipmentRegistration::saveChanges(const QString &
             binds.insert("cfwz", text(item.location.trimmed()));
             binds.insert("gzdw", text(item.purchasedFrom.trimmed()));
             binds.insert("wxdw", text(item.maintainedBy.trimmed()));
-            binds.insert("xgsj", now().toString(StampFormat));
+            binds.insert("xgsj", DataClock::stamp(now()));
             m_db.changeRow(QStringLiteral("update zcb set %1 where zcbh = :code").arg(sets.join(", ")), binds);
         }
         if (enabledInputs.contains(QStringLiteral("Memo2"))) {

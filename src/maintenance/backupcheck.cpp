@@ -87,6 +87,24 @@ constexpr Relation relations[] = {
     {"pdtz", "bgypbh", "bgypb", "bgypbh"},
 };
 
+// Values the stock-take's rules keep within bounds, which the column's type alone does not: what a
+// posting would otherwise turn into stock no count could have given.
+struct Rule {
+    const char *table, *column, *bad, *problem;
+};
+constexpr Rule rules[] = {
+    {"pdmx", "spsl", "spsl is not null and (spsl < 0 or spsl >= 1e12 or abs(spsl * 100 - round(spsl * 100)) > 1e-6)",
+     "实盘数量应为不小于 0、最多两位小数的数量"},
+    {"pdmx", "zmsl", "zmsl is null or abs(zmsl) >= 1e12", "账面数量超出范围"},
+    {"pdzb", "zt", "zt is null or zt not in ('0', '1')", "状态应为 0 或 1"},
+    {"pdzb", "mpbz", "mpbz is not null and mpbz not in ('0', '1')", "应为 0 或 1"},
+    {"pdtz", "bgypbh", "not exists (select 1 from pdmx m where m.pdbh = pdtz.pdbh and m.bgypbh = pdtz.bgypbh)",
+     "盘点表中没有这个物料"},
+    // A movement count is raised by one at every movement; near the top of its type it would stop them.
+    {"bgypkcb", "bdcs", "bdcs < 0 or bdcs > 1000000000", "变动次数超出范围"},
+    {"pdmx", "bdcs", "bdcs < 0 or bdcs > 1000000000", "变动次数超出范围"},
+};
+
 QString q(const QString &name)
 {
     return TableCopy::quoted(name);
@@ -291,6 +309,16 @@ void BackupCheck::checkRelations()
         const QString value = shown(orphan.value(1));
         orphan.finish();
         refuseValue(table, rowid, column, QStringLiteral("表 %1 中没有“%2”").arg(QLatin1String(r.parent), value));
+    }
+    for (const Rule &r : rules) {
+        const QString table = QLatin1String(r.table), column = QLatin1String(r.column);
+        QSqlQuery bad = m_db.exec(QStringLiteral("select rowid, %2 from %1 where %3 limit 1").arg(q(table), q(column), QLatin1String(r.bad)));
+        if (!bad.next())
+            continue;
+        const qint64 rowid = bad.value(0).toLongLong();
+        const QString value = shown(bad.value(1));
+        bad.finish();
+        refuseValue(table, rowid, column, QStringLiteral("%1，现为“%2”").arg(QString::fromUtf8(r.problem), value));
     }
     // An adjustment moves stock only as part of a posting: one of an open stock-take (or of a
     // posting without its date) would change the stock and no statement would show when.

@@ -11,13 +11,13 @@
 
 namespace {
 // How an entry of pdjl came about.
-constexpr QChar Typed = 'R', Added = 'A', Imported = 'I', ImportedAdded = 'J', Resnapshot = 'S';
+constexpr QChar Typed = 'R', Added = 'A', Imported = 'I', ImportedAdded = 'J', Resnapshot = 'S', CountedAsZero = 'Z';
 
 QString entryWords(const QString &how)
 {
     static const QHash<QString, QString> words = {{"R", QStringLiteral("录入")}, {"A", QStringLiteral("累加")},
                                                   {"I", QStringLiteral("导入")}, {"J", QStringLiteral("导入累加")},
-                                                  {"S", QStringLiteral("重新快照")}};
+                                                  {"S", QStringLiteral("重新快照")}, {"Z", QStringLiteral("未盘按0处理")}};
     return words.value(how, how);
 }
 
@@ -79,10 +79,10 @@ SaveResult StockTake::create(const NewStockTake &take)
         m_db.exec(QStringLiteral("insert into pdzb (pdbh, pdrq, lbfw, bz, mpbz, zt, czybh, jlsj, sydwbh) "
                                  "values (:n, :d, :l, :b, :m, '0', :o, :t, :u)"),
                   {{"n", number}, {"d", take.date}, {"l", take.categories.join(',')}, {"b", remark},
-                   {"m", take.blind ? "1" : "0"}, {"o", session().pubczybh}, {"t", now}, {"u", session().pubsydwbh}});
+                   {"m", take.blind ? "1" : "0"}, {"o", session().pubczybh}, {"t", DataClock::stamp(now)}, {"u", session().pubsydwbh}});
     };
     const auto rest = [&](const QString &number) {
-        QVariantMap binds{{"p", number}, {"t", now}};
+        QVariantMap binds{{"p", number}, {"t", DataClock::stamp(now)}};
         QString where = QStringLiteral("((b.zt <> '9' or b.zt is null) or coalesce(k.kcsl, 0) <> 0)");
         if (!take.categories.isEmpty()) {
             DocumentSave::checkStillThere(m_db, QStringLiteral("bgyplbb"), QStringLiteral("bgyplbbh"), take.categories);
@@ -96,7 +96,10 @@ SaveResult StockTake::create(const NewStockTake &take)
         // One statement: the engine reads every stock row at one moment. On a server the items
         // stay held until the end, so none is deleted under the new sheet.
         const QString hold = m_db.isServer() ? QStringLiteral(" for share of b") : QString();
-        m_db.exec(QStringLiteral("insert into pdmx (pdbh, bgypbh, zmsl, bdcs, kzsj) ") + snapshotSelect(where) + hold, binds);
+        // In item order, so a save holding some of them and the snapshot never wait for each other in a circle.
+        m_db.exec(QStringLiteral("insert into pdmx (pdbh, bgypbh, zmsl, bdcs, kzsj) ") + snapshotSelect(where)
+                      + QStringLiteral(" order by b.bgypbh") + hold,
+                  binds);
     };
     return DocumentSave::run(m_db, DocumentKind::StockTake, take.date, header, rest);
 }
@@ -165,7 +168,7 @@ QString StockTake::entrySql()
 QVariantMap StockTake::entryValues(const QString &number, const QString &item, double quantity, QChar how, const QDateTime &when)
 {
     return {{"p", number}, {"b", item}, {"q", quantity}, {"f", QString(how)}, {"o", session().pubczybh},
-            {"w", DataClock::workstation().left(50)}, {"t", when}};
+            {"w", DataClock::workstation().left(50)}, {"t", DataClock::stamp(when)}};
 }
 
 StockTake::Outcome StockTake::count(const QString &number, const QString &item, double quantity, Mode mode)
@@ -206,7 +209,7 @@ StockTake::Outcome StockTake::addItem(const QString &number, const QString &item
         return {Outcome::Refused, RecordGone::text()};
     m_db.exec(QStringLiteral("insert into pdmx (pdbh, bgypbh, zmsl, bdcs, kzsj) ")
                   + snapshotSelect(QStringLiteral("b.bgypbh = :b")) + QStringLiteral(" on conflict (pdbh, bgypbh) do nothing"),
-              {{"p", number}, {"b", item}, {"t", now}});
+              {{"p", number}, {"b", item}, {"t", DataClock::stamp(now)}});
     tx.commit();
     return {Outcome::Stored};
 }
@@ -226,7 +229,7 @@ StockTake::Outcome StockTake::resnapshot(const QString &number, const QStringLis
     QStringList sorted = items;
     std::sort(sorted.begin(), sorted.end());
     for (const QString &item : std::as_const(sorted)) {
-        again.changeRow({{"p", number}, {"b", item}, {"t", now}});
+        again.changeRow({{"p", number}, {"b", item}, {"t", DataClock::stamp(now)}});
         entry.exec(entryValues(number, item, book.scalar({{"p", number}, {"b", item}}).toDouble(), Resnapshot, now));
     }
     tx.commit();
@@ -235,34 +238,51 @@ StockTake::Outcome StockTake::resnapshot(const QString &number, const QStringLis
 
 RowSet StockTake::linesWithMovement(const QString &number, bool counted)
 {
-    // yd: the stock row changed since the line's snapshot (its movement count differs); ydsl: by how much.
+    // yd: the stock row changed since the line's snapshot (its movement count differs, or it holds
+    // another quantity); ydsl: by how much. A posted sheet shows what its posting wrote: the price
+    // and amount of each adjustment (tdj, tje), and no movement (its own posting moved the rows).
+    const bool posted = m_db.hasRow(QStringLiteral("select 1 from pdzb where pdbh = :p and zt = '1'"), {{"p", number}});
+    const QString moved = posted ? QStringLiteral("''")
+                                 : QStringLiteral("case when coalesce(k.bdcs, 0) <> coalesce(m.bdcs, 0) or coalesce(k.kcsl, 0) <> m.zmsl "
+                                                  "then '1' else '' end");
     return m_db.rows(QStringLiteral(
-                         "select %1, b.dj,"
-                         " case when coalesce(k.bdcs, 0) <> coalesce(m.bdcs, 0) then '1' else '' end as yd,"
+                         "select %1, coalesce(t.dj, b.dj) as dj, t.je as tje, %4 as yd,"
                          " coalesce(k.kcsl, 0) - m.zmsl as ydsl "
                          "%2 left join bgypkcb k on k.bgypbh = m.bgypbh "
+                         "left join pdtz t on t.pdbh = m.pdbh and t.bgypbh = m.bgypbh "
                          "where m.pdbh = :p and m.spsl is %3 null order by m.bgypbh")
-                         .arg(SheetColumns, SheetJoins, counted ? QStringLiteral("not") : QString()),
+                         .arg(SheetColumns, SheetJoins, counted ? QStringLiteral("not") : QString(), moved),
                      {{"p", number}});
+}
+
+namespace {
+// The quantity moved since the snapshot, for a moved line only.
+void keepMovedQuantity(RowSet &lines)
+{
+    const int moved = lines.columnIndex("yd"), since = lines.columnIndex("ydsl");
+    for (int r = 0; r < lines.rowCount(); ++r)
+        lines.setValue(r, since, lines.at(r, moved).toString().isEmpty() ? QVariant() : QVariant(Decimals::stored(lines.at(r, since).toDouble())));
+}
 }
 
 RowSet StockTake::differences(const QString &number)
 {
-    const RowSet lines = linesWithMovement(number, true);
+    RowSet lines = linesWithMovement(number, true);
+    keepMovedQuantity(lines);
     RowSet result(lines.columns() + QStringList{"cysl", "pdlx", "cyje"});
     const int book = lines.columnIndex("zmsl"), counted = lines.columnIndex("spsl"), price = lines.columnIndex("dj"),
-              moved = lines.columnIndex("yd"), since = lines.columnIndex("ydsl");
+              posted = lines.columnIndex("tje"), moved = lines.columnIndex("yd");
     for (int r = 0; r < lines.rowCount(); ++r) {
         const double difference = Decimals::stored(lines.at(r, counted).toDouble() - lines.at(r, book).toDouble());
-        if (difference == 0)
+        // A moved item stays listed even when its count agrees with the book of the snapshot: the
+        // count may have been taken after the movement.
+        if (difference == 0 && lines.at(r, moved).toString().isEmpty())
             continue;
         QVariantList row = lines.row(r);
-        if (lines.at(r, moved).toString().isEmpty())
-            row[since] = QVariant();
-        else
-            row[since] = Decimals::stored(lines.at(r, since).toDouble());
-        row << difference << (difference > 0 ? QStringLiteral("盘盈") : QStringLiteral("盘亏"))
-            << StockArithmetic::amount(difference, lines.at(r, price).toDouble());
+        const QString kind = difference > 0 ? QStringLiteral("盘盈") : difference < 0 ? QStringLiteral("盘亏") : QString();
+        const QVariant amount = lines.at(r, posted).isNull() ? QVariant(StockArithmetic::amount(difference, lines.at(r, price).toDouble()))
+                                                             : lines.at(r, posted);
+        row << difference << kind << amount;
         result.append(row);
     }
     return result;
@@ -271,10 +291,24 @@ RowSet StockTake::differences(const QString &number)
 RowSet StockTake::uncounted(const QString &number)
 {
     RowSet lines = linesWithMovement(number, false);
-    const int moved = lines.columnIndex("yd"), since = lines.columnIndex("ydsl");
-    for (int r = 0; r < lines.rowCount(); ++r)
-        lines.setValue(r, since, lines.at(r, moved).toString().isEmpty() ? QVariant() : QVariant(Decimals::stored(lines.at(r, since).toDouble())));
+    keepMovedQuantity(lines);
     return lines;
+}
+
+namespace {
+bool quantityOfTwoDecimals(double q)
+{
+    return StockArithmetic::quantity(q) == Decimals::stored(q);
+}
+
+QString listed(const QString &heading, const QStringList &lines)
+{
+    constexpr int Named = 20;
+    QString list = lines.mid(0, Named).join('\n');
+    if (lines.size() > Named)
+        list += QStringLiteral("\n……共 %1 个物料").arg(lines.size());
+    return heading + list;
+}
 }
 
 StockTake::Outcome StockTake::post(const QString &number, bool uncountedAsZero)
@@ -288,49 +322,58 @@ StockTake::Outcome StockTake::post(const QString &number, bool uncountedAsZero)
         Transaction tx(m_db);
         // Taken first: a count or re-snapshot in progress finishes before, and none comes after.
         if (m_db.change(QStringLiteral("update pdzb set zt = '1', gzrq = :d, gzczy = :o, gzsj = :t where pdbh = :p and zt = '0'"),
-                        {{"d", now.date()}, {"o", session().pubczybh}, {"t", now}, {"p", number}}) != 1) {
+                        {{"d", now.date()}, {"o", session().pubczybh}, {"t", DataClock::stamp(now)}, {"p", number}}) != 1) {
             const bool exists = m_db.hasRow(QStringLiteral("select pdbh from pdzb where pdbh = :p"), {{"p", number}});
             return {Outcome::Refused, exists ? postedMessage() : RecordGone::text()};
         }
-        if (uncountedAsZero)
+        if (uncountedAsZero) {
+            // Entered like any count: who took the uncounted items as not there, where and when.
+            m_db.exec(QStringLiteral("insert into pdjl (pdbh, bgypbh, sl, fs, czybh, gzz, jlsj) "
+                                     "select pdbh, bgypbh, 0, :f, :o, :w, :t from pdmx where pdbh = :p and spsl is null order by bgypbh"),
+                      {{"f", QString(CountedAsZero)}, {"o", session().pubczybh}, {"w", DataClock::workstation().left(50)},
+                       {"t", DataClock::stamp(now)}, {"p", number}});
             m_db.exec(QStringLiteral("update pdmx set spsl = 0 where pdbh = :p and spsl is null"), {{"p", number}});
+        }
         QList<Adjustment> adjustments;
+        QStringList unusable;
         QSqlQuery q = m_db.exec(QStringLiteral("select m.bgypbh, m.zmsl, m.spsl, b.dj from pdmx m left join bgypb b on b.bgypbh = m.bgypbh "
                                                "where m.pdbh = :p and m.spsl is not null order by m.bgypbh"),
                                 {{"p", number}});
         while (q.next()) {
-            const double difference = Decimals::stored(q.value(2).toDouble() - q.value(1).toDouble());
+            const double book = q.value(1).toDouble(), counted = q.value(2).toDouble();
+            // What a count or import could not have stored (a sheet that came in another way).
+            if (!validQuantity(counted) || !quantityOfTwoDecimals(counted) || !std::isfinite(book) || std::fabs(book) >= LargestQuantity) {
+                unusable << q.value(0).toString();
+                continue;
+            }
+            const double difference = Decimals::stored(counted - book);
             if (difference != 0)
                 adjustments.append({q.value(0).toString(), difference, q.value(3).toDouble()});
         }
-        // The stock each adjustment moves, read under the lock the movement takes anyway.
-        const QString hold = m_db.isServer() ? QStringLiteral(" for update") : QString();
-        PreparedStatement stock(m_db, QStringLiteral("select kcsl from bgypkcb where bgypbh = :b") + hold);
+        if (!unusable.isEmpty())
+            return {Outcome::Refused, listed(QStringLiteral("以下物料的实盘数量或账面数量不正确，不能过账：\n"), unusable)};
+        // Moved in item order, as every save moves stock, so a posting and a save never wait for
+        // each other in a circle; the stock reached is then read under those locks.
+        QList<std::pair<QString, double>> movements;
+        for (const Adjustment &a : std::as_const(adjustments))
+            movements.append({a.item, a.quantity});
+        StockBalance::addAll(m_db, movements);
+        PreparedStatement stock(m_db, QStringLiteral("select kcsl from bgypkcb where bgypbh = :b"));
         PreparedStatement name(m_db, QStringLiteral("select bgypmc from bgypb where bgypbh = :b"));
         QStringList negative;
         for (const Adjustment &a : std::as_const(adjustments)) {
-            const double have = stock.scalar({{"b", a.item}}).toDouble();
-            if (Decimals::stored(have + a.quantity) < 0)
+            const double reached = stock.scalar({{"b", a.item}}).toDouble();
+            if (Decimals::stored(reached) < 0)
                 negative << QStringLiteral("%1 %2（库存 %3，调整 %4）")
-                                .arg(a.item, name.scalar({{"b", a.item}}).toString(), Decimals::general(have),
+                                .arg(a.item, name.scalar({{"b", a.item}}).toString(), Decimals::general(Decimals::stored(reached - a.quantity)),
                                      Decimals::general(a.quantity));
         }
-        if (!negative.isEmpty()) {
-            constexpr int Named = 20;
-            QString list = negative.mid(0, Named).join('\n');
-            if (negative.size() > Named)
-                list += QStringLiteral("\n……共 %1 个物料").arg(negative.size());
-            return {Outcome::Refused,
-                    QStringLiteral("以下物料过账后库存将小于0，请重新盘点或重新快照后再过账：\n") + list};
-        }
+        if (!negative.isEmpty())
+            return {Outcome::Refused, listed(QStringLiteral("以下物料过账后库存将小于0，请重新盘点或重新快照后再过账：\n"), negative)};
         PreparedStatement insert(m_db, QStringLiteral("insert into pdtz (pdbh, bgypbh, sl, dj, je) values (:p, :b, :q, :d, :j)"));
-        QList<std::pair<QString, double>> movements;
-        for (const Adjustment &a : std::as_const(adjustments)) {
+        for (const Adjustment &a : std::as_const(adjustments))
             insert.exec({{"p", number}, {"b", a.item}, {"q", a.quantity}, {"d", a.price},
                          {"j", StockArithmetic::amount(a.quantity, a.price)}});
-            movements.append({a.item, a.quantity});
-        }
-        StockBalance::addAll(m_db, movements);
         tx.commit();
     } catch (const CommitUnknown &) {
         return {Outcome::Refused, CommitUnknown::text()};
@@ -460,10 +503,15 @@ StockTake::Outcome StockTake::importCounts(const QString &number, const QList<Co
     for (const CountLine &c : std::as_const(sorted)) {
         if (!validQuantity(c.quantity))
             return {Outcome::Refused, quantityMessage()};
-        add.exec({{"p", number}, {"b", c.item}, {"t", now}});
+        add.exec({{"p", number}, {"b", c.item}, {"t", DataClock::stamp(now)}});
         const QVariant before = current.scalar({{"p", number}, {"b", c.item}});
+        // Counted at another workstation since the file was read: the user says how to go on.
+        if (mode == Mode::First && !before.isNull())
+            return {Outcome::AlreadyCounted};
         const bool adding = mode == Mode::Add && !before.isNull();
         const double counted = adding ? storedQuantity(before.toDouble() + c.quantity) : storedQuantity(c.quantity);
+        if (!validQuantity(counted))
+            return {Outcome::Refused, quantityMessage()};
         update.changeRow({{"q", counted}, {"p", number}, {"b", c.item}});
         entry.exec(entryValues(number, c.item, c.quantity, adding ? ImportedAdded : Imported, now));
     }

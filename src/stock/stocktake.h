@@ -84,8 +84,9 @@ public:
     Outcome resnapshot(const QString &number, const QStringList &items);
 
     // Counted items whose count differs from the book at the snapshot: the sheet's columns, then
-    // cysl (count - book), pdlx (盘盈/盘亏), dj (bgypb.dj), cyje, yd ('1' when the item's stock moved
-    // since its snapshot) and ydsl (the quantity it moved since, book now - book at the snapshot).
+    // cysl (count - book), pdlx (盘盈/盘亏), dj (bgypb.dj; on a posted sheet the price posted), cyje,
+    // yd ('1' when the item's stock moved since its snapshot; such an item is listed even when its
+    // count agrees) and ydsl (the quantity it moved since, book now - book at the snapshot).
     RowSet differences(const QString &number);
     // Items not counted: the sheet's columns with yd and ydsl.
     RowSet uncounted(const QString &number);
@@ -108,8 +109,9 @@ public:
     // writes them), else the first two columns from the first row on. Rows without a count are
     // passed over; unknown codes and bad quantities are problems.
     CountReading readCounts(const QString &number, const Worksheet &sheet);
-    // Stores counts read from a file in one transaction (Replace or Add for items counted already),
-    // adding items not on the sheet.
+    // Stores counts read from a file in one transaction (Replace or Add for items counted already;
+    // First: AlreadyCounted, with nothing stored, when any of them holds a count), adding items
+    // not on the sheet.
     Outcome importCounts(const QString &number, const QList<CountLine> &counts, Mode mode);
 
     // The row of sheet (as sheet() gives it) that a typed or scanned text names: the code, else the

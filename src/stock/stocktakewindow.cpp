@@ -194,8 +194,10 @@ QWidget *StockTakeWindow::buildDifferencesPage()
     m_uncounted->setFooter("bgypmc", DataGrid::Footer::Count);
     m_uncounted->setFooterBackground(QColor(255, 255, 200));
     m_uncounted->setRowColours(movedRows);
+    m_uncounted->setSeveralRowsSelectable(true);
 
     m_resnapshotButton = button("cxkz", QStringLiteral("重新快照"));
+    m_resnapshotUncountedButton = button("cxkz2", QStringLiteral("未盘物料重新快照"));
     m_printDifferencesButton = button("dycy", QStringLiteral("打印盘点差异表"));
     m_uncountedAsZero = new QCheckBox(QStringLiteral("未盘物料按0处理"));
     m_uncountedAsZero->setObjectName("wpl");
@@ -208,6 +210,7 @@ QWidget *StockTakeWindow::buildDifferencesPage()
     auto *postRow = new QHBoxLayout;
     postRow->addWidget(new QLabel(QStringLiteral("未盘物料：")));
     postRow->addStretch();
+    postRow->addWidget(m_resnapshotUncountedButton);
     postRow->addWidget(m_uncountedAsZero);
     postRow->addWidget(m_postButton);
 
@@ -217,7 +220,8 @@ QWidget *StockTakeWindow::buildDifferencesPage()
     layout->addLayout(postRow);
     layout->addWidget(m_uncounted, 2);
 
-    connectGuarded(m_resnapshotButton, &QPushButton::clicked, this, [this] { resnapshot(); });
+    connectGuarded(m_resnapshotButton, &QPushButton::clicked, this, [this] { resnapshot(m_differences); });
+    connectGuarded(m_resnapshotUncountedButton, &QPushButton::clicked, this, [this] { resnapshot(m_uncounted); });
     connectGuarded(m_printDifferencesButton, &QPushButton::clicked, this, [this] { printDifferences(); });
     connectGuarded(m_postButton, &QPushButton::clicked, this, [this] { post(); });
     return page;
@@ -336,8 +340,8 @@ void StockTakeWindow::reloadDifferences()
 void StockTakeWindow::updateState()
 {
     const bool open = m_header && !m_header->posted;
-    for (QWidget *w : std::initializer_list<QWidget *>{m_codeEdit, m_countEdit, m_importButton, m_resnapshotButton, m_postButton,
-                                                       m_uncountedAsZero, m_deleteButton})
+    for (QWidget *w : std::initializer_list<QWidget *>{m_codeEdit, m_countEdit, m_importButton, m_resnapshotButton,
+                                                       m_resnapshotUncountedButton, m_postButton, m_uncountedAsZero, m_deleteButton})
         w->setEnabled(open);
     for (QWidget *w : {m_exportButton, m_printSheetButton, m_printDifferencesButton})
         w->setEnabled(m_header.has_value());
@@ -560,19 +564,30 @@ void StockTakeWindow::importCounts()
         Messages::info(this, QStringLiteral("文件中没有实盘数量。"));
         return;
     }
-    StockTake::Mode mode = StockTake::Mode::Replace;
-    if (reading.alreadyCounted > 0) {
-        Messages::Box box{QMessageBox::Question, Messages::Title,
-                          QStringLiteral("文件中有 %1 个物料已经盘点过。\n替换：改为文件中的数量；累加：加上文件中的数量。").arg(reading.alreadyCounted),
+    // Asked when the file holds items counted already, or when another workstation counted some of
+    // them while the file was read.
+    const auto ask = [this](const QString &text) -> std::optional<StockTake::Mode> {
+        Messages::Box box{QMessageBox::Question, Messages::Title, text + QStringLiteral("\n替换：改为文件中的数量；累加：加上文件中的数量。"),
                           QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes,
                           {{QMessageBox::Yes, QStringLiteral("替换")}, {QMessageBox::No, QStringLiteral("累加")},
                            {QMessageBox::Cancel, QStringLiteral("取消")}}};
         const QMessageBox::StandardButton answer = Messages::show(this, box);
         if (answer == QMessageBox::Cancel)
+            return std::nullopt;
+        return answer == QMessageBox::Yes ? StockTake::Mode::Replace : StockTake::Mode::Add;
+    };
+    std::optional<StockTake::Mode> mode = StockTake::Mode::First;
+    if (reading.alreadyCounted > 0)
+        mode = ask(QStringLiteral("文件中有 %1 个物料已经盘点过。").arg(reading.alreadyCounted));
+    if (!mode)
+        return;
+    StockTake::Outcome o = take.importCounts(m_header->number, reading.counts, *mode);
+    if (o.kind == StockTake::Outcome::AlreadyCounted) {
+        mode = ask(QStringLiteral("文件中的物料有的刚在其他工作站盘点过。"));
+        if (!mode)
             return;
-        mode = answer == QMessageBox::Yes ? StockTake::Mode::Replace : StockTake::Mode::Add;
+        o = take.importCounts(m_header->number, reading.counts, *mode);
     }
-    const StockTake::Outcome o = take.importCounts(m_header->number, reading.counts, mode);
     if (!o.stored()) {
         Messages::info(this, o.message);
         showCurrent();
@@ -611,13 +626,13 @@ void StockTakeWindow::printDifferences()
         p->print(this, QStringLiteral("盘点差异表"), m_differences->rows(), reportVariables());
 }
 
-void StockTakeWindow::resnapshot()
+void StockTakeWindow::resnapshot(DataGrid *grid)
 {
-    if (!m_header || m_differences->rows().isEmpty())
+    if (!m_header || grid->rows().isEmpty())
         return;
     QStringList items;
-    for (const int r : m_differences->selectedSourceRows())
-        items << m_differences->rows().text(r, "bgypbh");
+    for (const int r : grid->selectedSourceRows())
+        items << grid->rows().text(r, "bgypbh");
     if (!Messages::askOkCancel(this, QStringLiteral("将按当前库存重新快照选中的 %1 个物料，并清除它们的实盘数量，需要重新盘点。您确定吗？").arg(items.size())))
         return;
     const StockTake::Outcome o = StockTake(m_db).resnapshot(m_header->number, items);

@@ -43,7 +43,8 @@ private:
     void exportSheet();
     void importCounts();
     void printSheet();
-    void resnapshot();
+    // Takes the items chosen in grid again (the differences or the items not counted).
+    void resnapshot(DataGrid *grid);
     void post();
     void printDifferences();
     void queryAdjustments();
@@ -67,7 +68,7 @@ private:
     QPushButton *m_exportButton, *m_importButton, *m_printSheetButton;
     // The differences
     DataGrid *m_differences, *m_uncounted;
-    QPushButton *m_resnapshotButton, *m_postButton, *m_printDifferencesButton;
+    QPushButton *m_resnapshotButton, *m_resnapshotUncountedButton, *m_postButton, *m_printDifferencesButton;
     QCheckBox *m_uncountedAsZero;
     // The adjustments
     DateEdit *m_from, *m_to;

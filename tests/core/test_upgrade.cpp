@@ -177,6 +177,12 @@ void TestUpgrade::stockTakeRightGoesToThoseWhoSetUpOperators()
     while (q.next())
         rights << q.value(0).toString() + '=' + q.value(1).toString();
     QCOMPARE(rights, QStringList({"0001=1", "0002=0", "0003=1"}));
+    // Run again over its own result (a file naming an older version than it holds), the step
+    // leaves the rights as 操作员设置 set them since.
+    db.exec("update czyb set qx31 = '1' where czybh = '0002'");
+    db.exec("update sysset set dbver = 9");
+    QCOMPARE(SchemaUpgrade(db).run(9), Schema::currentVersion);
+    QCOMPARE(db.scalar("select qx31 from czyb where czybh = '0002'").toString(), QString("1"));
 }
 
 void TestUpgrade::systemRowChecks()

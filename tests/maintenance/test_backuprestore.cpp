@@ -962,6 +962,14 @@ void TestBackupRestore::craftedBackups_data()
     QTest::newRow("a posted stock-take") << stockTake << "";
     QTest::newRow("stock-take lines of an item that is gone") << stockTake + QStringList{"update pdmx set bgypbh = 'Z'"}
         << damaged + "表 pdmx（pdbh=P20240310000、bgypbh=Z）列 bgypbh：表 bgypb 中没有“Z”";
+    QTest::newRow("stock-take count of three decimals") << stockTake + QStringList{"update pdmx set spsl = 7.125"}
+        << damaged + "表 pdmx（pdbh=P20240310000、bgypbh=A）列 spsl：实盘数量应为不小于 0、最多两位小数的数量，现为“7.125”";
+    QTest::newRow("stock-take of no state") << stockTake + QStringList{"update pdzb set zt = '2'"}
+        << damaged + "表 pdzb（pdbh=P20240310000）列 zt：状态应为 0 或 1，现为“2”";
+    QTest::newRow("adjustment without its line") << stockTake + QStringList{"delete from pdmx"}
+        << damaged + "表 pdtz（pdbh=P20240310000、bgypbh=A）列 bgypbh：盘点表中没有这个物料，现为“A”";
+    QTest::newRow("movement count at the top") << QStringList{"update bgypkcb set bdcs = 2147483000 where bgypbh = 'A'"}
+        << damaged + "表 bgypkcb（bgypbh=A）列 bdcs：变动次数超出范围，现为“2147483000”";
     QTest::newRow("adjustment of a stock-take not posted") << stockTake + QStringList{"update pdzb set zt = '0'"}
         << damaged + "表 pdtz（pdbh=P20240310000、bgypbh=A）列 pdbh：盘点单“P20240310000”没有过账";
     // Nobody could log in afterwards.

@@ -6,6 +6,8 @@
 #include "stock/movementstatement.h"
 #include "stock/stocktake.h"
 #include "spreadsheet/spreadsheetreader.h"
+#include "maintenance/backup.h"
+#include "maintenance/restore.h"
 #include <QThread>
 #include <QtTest>
 #include <atomic>
@@ -54,6 +56,7 @@ private slots:
     void twoWorkstationsCountAndOneSavesMeanwhile();
     void countsReadFromAFile();
     void failedPostingWritesNothing();
+    void backupOfStockTakesRestores();
 };
 
 void TestStockTake::init()
@@ -160,6 +163,13 @@ void TestStockTake::movedItemsAreMarkedUntilSnapshotAgain()
     QCOMPARE(byItem(diff, "ydsl").value("B").toDouble(), 0.0);
     QVERIFY(byItem(diff, "ydsl").value("C").isNull());
 
+    // Counted after a movement, a count that agrees with the snapshot's book still shows.
+    QVERIFY(t.count(take, "C", 10, Mode::Replace).stored());
+    QVERIFY(stockIn(db, {{"C", 5, 1}}).saved());
+    QCOMPARE(byItem(t.differences(take), "cysl").value("C").toDouble(), 0.0);
+    QCOMPARE(byItem(t.differences(take), "yd").value("C").toString(), QString("1"));
+    QVERIFY(t.resnapshot(take, {"C"}).stored());
+    QVERIFY(t.count(take, "C", 11, Mode::First).stored());
     // A taken again: its book is the stock now and its count is gone; the entries stay.
     QVERIFY(t.resnapshot(take, {"A"}).stored());
     QCOMPARE(book(db, take, "A"), 7.0);
@@ -403,6 +413,35 @@ void TestStockTake::failedPostingWritesNothing()
     QVERIFY(StockTake(db).sheet(take).value(2, "spsl").isNull());  // C still uncounted
     TestEngine::dropRefusal(db, "refuse", "bgypkcb");
     QVERIFY(StockTake(db).post(take, false).stored());
+    QCOMPARE(ledgerMismatch(db), QString());
+}
+
+// Everything a stock-take writes (times included) passes a backup's checks: a store that counted
+// and posted is restored whole.
+void TestStockTake::backupOfStockTakesRestores()
+{
+    TestHome home;
+    Database &db = home.db();
+    addReferenceRows(db);
+    QVERIFY(stockIn(db, {{"A", 10, 1}, {"B", 5, 1}}).saved());
+    const QString posted = newTake(db), open = newTake(db, true);
+    QVERIFY(StockTake(db).count(posted, "A", 9, Mode::First).stored());
+    QVERIFY(StockTake(db).post(posted, true).stored());
+    QVERIFY(StockTake(db).count(open, "B", 4.5, Mode::First).stored());
+    QVERIFY(StockTake(db).resnapshot(open, {"A"}).stored());
+    const QStringList before = contents(db);
+    const QString file = home.path() + "/take.kvb";
+    Backup::write(db, file, false);
+    QVERIFY(StockTake(db).remove(open).stored());
+
+    Restore restore(db);
+    RestoreOutcome result = restore.prepare(file);
+    QVERIFY2(result.kind == RestoreOutcome::Ready, qPrintable(result.text()));
+    result = restore.finish();
+    QVERIFY2(result.kind == RestoreOutcome::Done, qPrintable(result.text()));
+    QCOMPARE(contents(db), before);
+    QCOMPARE(StockTake(db).sheet(open).rowCount(), 3);
+    QCOMPARE(StockTake(db).entries(posted, "B").text(0, "fs"), QString("未盘按0处理"));
     QCOMPARE(ledgerMismatch(db), QString());
 }
 
