@@ -119,7 +119,7 @@ public:
     static int findOnSheet(const RowSet &sheet, const QString &text);
 
     static QString postedMessage() { return QStringLiteral("该盘点单已过账，不能再修改。"); }
-    static QString quantityMessage() { return QStringLiteral("实盘数量输入错误！"); }
+    static QString quantityMessage() { return QStringLiteral("实盘数量输入错误！请输入不小于 0、最多两位小数的数量。"); }
     // The largest count a sheet takes.
     static constexpr double LargestQuantity = 1e12;
     static bool validQuantity(double quantity);

@@ -21,7 +21,9 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QAction>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -42,8 +44,31 @@ GridColumnDef number(const QString &title, const QString &field)
 
 QList<GridColumnDef> itemColumns()
 {
-    return {{QStringLiteral("编号"), "bgypbh"}, {QStringLiteral("名称"), "bgypmc"}, {QStringLiteral("规格"), "bgypgg"},
-            {QStringLiteral("单位"), "jldwmc"}};
+    // Names and specifications get a width of their own: one long name would push the columns that
+    // explain a row off the window.
+    GridColumnDef name{QStringLiteral("名称"), "bgypmc"}, spec{QStringLiteral("规格"), "bgypgg"};
+    name.width = 170;
+    spec.width = 100;
+    return {{QStringLiteral("编号"), "bgypbh"}, name, spec, {QStringLiteral("单位"), "jldwmc"}};
+}
+
+// A count as typed: digits with at most two decimals (no sign, no exponent).
+bool typedQuantity(const QString &text, double &quantity)
+{
+    static const QRegularExpression form(QStringLiteral("^\\d{1,12}(\\.\\d{0,2})?$"));
+    if (!form.match(text).hasMatch())
+        return false;
+    quantity = text.toDouble();
+    return StockTake::validQuantity(quantity);
+}
+
+QString itemList(const QStringList &items)
+{
+    constexpr int Named = 10;
+    QString list = items.mid(0, Named).join(QStringLiteral("、"));
+    if (items.size() > Named)
+        list += QStringLiteral(" 等");
+    return list;
 }
 
 const QColor MovedColour(255, 236, 179);  // rows whose stock moved since their snapshot
@@ -94,6 +119,8 @@ StockTakeWindow::StockTakeWindow(Database &db, QWidget *parent) : QWidget(parent
     connectGuarded(m_tabs, &QTabWidget::currentChanged, this, [this] {
         if (m_tabs->currentIndex() == 1)
             reloadDifferences();
+        else if (m_tabs->currentIndex() == 2)
+            queryAdjustments();
     });
     connect(quit, &QPushButton::clicked, this, &QWidget::close);
     connectGuarded(help, &QPushButton::clicked, this, [this] {
@@ -102,7 +129,10 @@ StockTakeWindow::StockTakeWindow(Database &db, QWidget *parent) : QWidget(parent
     });
     EnterNavigation::install(this);
     guarded(this, [this] { reloadList(); });
-    resize(960, 620);
+    setMinimumSize(900, 560);
+    resize(1100, 640);
+    if (m_codeEdit->isEnabled())
+        m_codeEdit->setFocus();
 }
 
 QWidget *StockTakeWindow::buildSheetPage()
@@ -139,7 +169,9 @@ QWidget *StockTakeWindow::buildSheetPage()
     m_exportButton = button("dcpdb", QStringLiteral("导出盘点表"));
     m_importButton = button("drsp", QStringLiteral("导入实盘"));
     m_printSheetButton = button("dypdb", QStringLiteral("打印盘点表"));
+    m_entriesButton = button("lrjl", QStringLiteral("录入记录"));
     auto *buttons = new QHBoxLayout;
+    buttons->addWidget(m_entriesButton);
     buttons->addStretch();
     for (QPushButton *b : {m_exportButton, m_importButton, m_printSheetButton})
         buttons->addWidget(b);
@@ -160,7 +192,21 @@ QWidget *StockTakeWindow::buildSheetPage()
         m_codeEdit->setText(m_sheet->currentValue("bgypbh").toString());
         findItem();
     });
+    connectGuarded(m_entriesButton, &QPushButton::clicked, this, [this] { showEntries(); });
     connectGuarded(m_exportButton, &QPushButton::clicked, this, [this] { exportSheet(); });
+    // Esc in the count goes back to the item, as a scanner user starts over.
+    auto *back = new QAction(m_countEdit);
+    back->setShortcut(Qt::Key_Escape);
+    back->setShortcutContext(Qt::WidgetShortcut);
+    m_countEdit->addAction(back);
+    connect(back, &QAction::triggered, this, [this] {
+        m_item.clear();
+        m_itemLabel->clear();
+        m_countEdit->clear();
+        m_codeEdit->setFocus();
+        m_codeEdit->selectAll();
+    });
+    m_codeEdit->setMinimumWidth(180);
     connectGuarded(m_importButton, &QPushButton::clicked, this, [this] { importCounts(); });
     connectGuarded(m_printSheetButton, &QPushButton::clicked, this, [this] { printSheet(); });
     return page;
@@ -188,8 +234,6 @@ QWidget *StockTakeWindow::buildDifferencesPage()
 
     m_uncounted = new DataGrid;
     m_uncounted->setObjectName("wpwp");
-    m_uncounted->setColumns(itemColumns() + QList<GridColumnDef>{number(QStringLiteral("账面数量"), "zmsl"),
-                                                                 number(QStringLiteral("快照后变动"), "ydsl")});
     m_uncounted->setFooter("bgypbh", DataGrid::Footer::Text, QStringLiteral("合计："));
     m_uncounted->setFooter("bgypmc", DataGrid::Footer::Count);
     m_uncounted->setFooterBackground(QColor(255, 255, 200));
@@ -202,10 +246,11 @@ QWidget *StockTakeWindow::buildDifferencesPage()
     m_uncountedAsZero = new QCheckBox(QStringLiteral("未盘物料按0处理"));
     m_uncountedAsZero->setObjectName("wpl");
     m_postButton = button("gz", QStringLiteral("过账"));
-    auto *legend = new QLabel(QStringLiteral("黄色：快照后库存有变动的物料（可选中后“重新快照”，再重新盘点）"));
+    m_legend = new QLabel(QStringLiteral("黄色：快照后库存有变动的物料（可选中后“重新快照”，再重新盘点）"));
+    QPushButton *refresh = button("sx", QStringLiteral("刷新"));
     auto *buttons = new QHBoxLayout;
-    buttons->addWidget(legend, 1);
-    for (QPushButton *b : {m_resnapshotButton, m_printDifferencesButton})
+    buttons->addWidget(m_legend, 1);
+    for (QPushButton *b : {refresh, m_resnapshotButton, m_printDifferencesButton})
         buttons->addWidget(b);
     auto *postRow = new QHBoxLayout;
     postRow->addWidget(new QLabel(QStringLiteral("未盘物料：")));
@@ -220,6 +265,7 @@ QWidget *StockTakeWindow::buildDifferencesPage()
     layout->addLayout(postRow);
     layout->addWidget(m_uncounted, 2);
 
+    connectGuarded(refresh, &QPushButton::clicked, this, [this] { reloadDifferences(); });
     connectGuarded(m_resnapshotButton, &QPushButton::clicked, this, [this] { resnapshot(m_differences); });
     connectGuarded(m_resnapshotUncountedButton, &QPushButton::clicked, this, [this] { resnapshot(m_uncounted); });
     connectGuarded(m_printDifferencesButton, &QPushButton::clicked, this, [this] { printDifferences(); });
@@ -319,8 +365,14 @@ void StockTakeWindow::showCurrent()
     reloadSheet();
     if (m_tabs->currentIndex() == 1)
         reloadDifferences();
-    if (m_header)
-        m_numberFilter->setText(m_header->number);
+    // An option that zeroes stock is chosen afresh for every stock-take.
+    m_uncountedAsZero->setChecked(false);
+    // While a blind sheet is counted, the items still to count do not show their book either.
+    QList<GridColumnDef> uncounted = itemColumns();
+    if (!m_header || !m_header->blind || m_header->posted)
+        uncounted << number(QStringLiteral("账面数量"), "zmsl");
+    uncounted << number(QStringLiteral("快照后变动"), "ydsl");
+    m_uncounted->setColumns(uncounted);
     updateState();
 }
 
@@ -343,8 +395,9 @@ void StockTakeWindow::updateState()
     for (QWidget *w : std::initializer_list<QWidget *>{m_codeEdit, m_countEdit, m_importButton, m_resnapshotButton,
                                                        m_resnapshotUncountedButton, m_postButton, m_uncountedAsZero, m_deleteButton})
         w->setEnabled(open);
-    for (QWidget *w : {m_exportButton, m_printSheetButton, m_printDifferencesButton})
+    for (QWidget *w : {m_exportButton, m_printSheetButton, m_printDifferencesButton, m_entriesButton})
         w->setEnabled(m_header.has_value());
+    m_legend->setVisible(open);
     if (!m_header) {
         m_info->setText(QStringLiteral("还没有盘点单，请点“新建盘点”。"));
         return;
@@ -420,6 +473,7 @@ void StockTakeWindow::findItem()
         const std::optional<FoundItem> found = ItemLookup(m_db).find(text);
         if (!found) {
             Messages::info(this, QStringLiteral("未找到该物料，请重新输入！"));
+            m_countEdit->clear();
             m_codeEdit->setFocus();
             m_codeEdit->selectAll();
             return;
@@ -455,9 +509,8 @@ void StockTakeWindow::storeCount()
         m_codeEdit->setFocus();
         return;
     }
-    bool ok = false;
-    const double quantity = m_countEdit->text().trimmed().toDouble(&ok);
-    if (!ok || !StockTake::validQuantity(quantity) || Decimals::round(quantity, 2) != Decimals::stored(quantity)) {
+    double quantity = 0;
+    if (!typedQuantity(m_countEdit->text().trimmed(), quantity)) {
         Messages::info(this, StockTake::quantityMessage());
         m_countEdit->setFocus();
         m_countEdit->selectAll();
@@ -470,9 +523,10 @@ void StockTakeWindow::storeCount()
         Messages::Box box{QMessageBox::Question, Messages::Title,
                           QStringLiteral("物料 %1 已盘数量为 %2。\n替换：实盘数量改为 %3；累加：实盘数量加上 %3。")
                               .arg(m_item, Decimals::general(o.counted), Decimals::general(quantity)),
-                          QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes,
+                          QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Cancel,
                           {{QMessageBox::Yes, QStringLiteral("替换")}, {QMessageBox::No, QStringLiteral("累加")},
                            {QMessageBox::Cancel, QStringLiteral("取消")}}};
+        // Enter alone (a scanner's) neither replaces nor adds: the user chooses.
         const QMessageBox::StandardButton answer = Messages::show(this, box);
         if (answer == QMessageBox::Cancel) {
             m_countEdit->setFocus();
@@ -488,7 +542,7 @@ void StockTakeWindow::storeCount()
     }
     if (!o.stored()) {
         Messages::info(this, o.message);
-        showCurrent();
+        reloadList();  // posted or deleted at another workstation meanwhile
         return;
     }
     const int row = sheetRow(m_item);
@@ -547,7 +601,7 @@ void StockTakeWindow::importCounts()
     if (path.isEmpty())
         return;
     const std::optional<Worksheet> sheet =
-        SpreadsheetPreview::open(this, {path, {QStringLiteral("编号"), QStringLiteral("实盘数量")}, QStringLiteral("导入")});
+        SpreadsheetPreview::open(this, {path, {"A", "B", "C", "D", "E", "F"}, QStringLiteral("导入")});
     if (!sheet)
         return;
     StockTake take(m_db);
@@ -590,7 +644,7 @@ void StockTakeWindow::importCounts()
     }
     if (!o.stored()) {
         Messages::info(this, o.message);
-        showCurrent();
+        reloadList();
         return;
     }
     reloadSheet();
@@ -633,7 +687,9 @@ void StockTakeWindow::resnapshot(DataGrid *grid)
     QStringList items;
     for (const int r : grid->selectedSourceRows())
         items << grid->rows().text(r, "bgypbh");
-    if (!Messages::askOkCancel(this, QStringLiteral("将按当前库存重新快照选中的 %1 个物料，并清除它们的实盘数量，需要重新盘点。您确定吗？").arg(items.size())))
+    const QString what = grid == m_uncounted ? QStringLiteral("将按当前库存重新快照以下 %1 个未盘物料：%2。您确定吗？")
+                                             : QStringLiteral("将按当前库存重新快照以下 %1 个物料：%2，并清除它们的实盘数量，需要重新盘点。您确定吗？");
+    if (!Messages::askOkCancel(this, what.arg(items.size()).arg(itemList(items))))
         return;
     const StockTake::Outcome o = StockTake(m_db).resnapshot(m_header->number, items);
     if (!o.stored())
@@ -657,6 +713,22 @@ void StockTakeWindow::post()
     Messages::info(this, o.stored() ? QStringLiteral("过账成功。") : o.message);
     reloadList();
     reloadDifferences();
+}
+
+void StockTakeWindow::showEntries()
+{
+    const QString item = m_sheet->currentValue("bgypbh").toString();
+    if (!m_header || item.isEmpty())
+        return;
+    const RowSet entries = StockTake(m_db).entries(m_header->number, item);
+    QStringList lines{QStringLiteral("物料 %1 的录入记录：").arg(item)};
+    for (int r = 0; r < entries.rowCount(); ++r)
+        lines << QStringLiteral("%1  %2  %3  操作员 %4  %5")
+                     .arg(entries.value(r, "jlsj").toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), entries.text(r, "fs"),
+                          quantityText(entries.value(r, "sl")), entries.text(r, "czybh"), entries.text(r, "gzz"));
+    if (entries.isEmpty())
+        lines << QStringLiteral("（还没有录入）");
+    Messages::info(this, lines.join('\n'));
 }
 
 void StockTakeWindow::queryAdjustments()

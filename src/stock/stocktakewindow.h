@@ -48,6 +48,8 @@ private:
     void post();
     void printDifferences();
     void queryAdjustments();
+    // The entries of the current row's item: every count, with who, where and when.
+    void showEntries();
     // The sheet's row of item in the grid, -1 when it is not on the sheet.
     int sheetRow(const QString &item) const;
     // The sheet's rows as printed and exported: no book quantities, and no counts, on a blind sheet.
@@ -65,11 +67,12 @@ private:
     QLabel *m_itemLabel;
     DataGrid *m_sheet;
     QString m_item;  // the item found, whose count is typed
-    QPushButton *m_exportButton, *m_importButton, *m_printSheetButton;
+    QPushButton *m_exportButton, *m_importButton, *m_printSheetButton, *m_entriesButton;
     // The differences
     DataGrid *m_differences, *m_uncounted;
     QPushButton *m_resnapshotButton, *m_resnapshotUncountedButton, *m_postButton, *m_printDifferencesButton;
     QCheckBox *m_uncountedAsZero;
+    QLabel *m_legend;
     // The adjustments
     DateEdit *m_from, *m_to;
     QLineEdit *m_itemFilter, *m_numberFilter;

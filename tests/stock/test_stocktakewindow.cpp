@@ -101,7 +101,7 @@ void TestStockTakeWindow::scannerFlow()
     auto *count = child<QLineEdit>(&window, "spsl");
     auto *sheet = child<DataGrid>(&window, "pdb");
     QCOMPARE(titles(sheet), QStringList({"编号", "名称", "规格", "单位", "账面数量", "实盘数量"}));
-    code->setFocus();
+    QVERIFY(code->hasFocus());  // ready for the first scan
 
     // Code + Enter: the count field takes the focus, its text selected; count + Enter stores it.
     type(code, "a");
@@ -131,11 +131,16 @@ void TestStockTakeWindow::scannerFlow()
     QCOMPARE(countOf(db, m_take, "A"), QString("4"));
 
     // Wrong input loses nothing and keeps the focus where the fix goes.
-    log.expect(StockTake::quantityMessage());
+    log.expect(StockTake::quantityMessage()).expect(StockTake::quantityMessage());
     type(code, "C");
     type(count, "-1");
     QVERIFY(count->hasFocus());
+    type(count, "1e2");  // no exponents: a scanned code typed into the count looks like one
     QCOMPARE(countOf(db, m_take, "C"), QString("-"));
+    // Esc starts over at the item.
+    QTest::keyClick(count, Qt::Key_Escape);
+    QVERIFY(code->hasFocus());
+    QVERIFY(count->text().isEmpty());
     log.expect("未找到该物料，请重新输入！");
     code->setFocus();
     type(code, "ZZ");
@@ -151,6 +156,10 @@ void TestStockTakeWindow::scannerFlow()
     type(count, "1.5");
     QCOMPARE(countOf(db, m_take, "N"), QString("1.5"));
     QCOMPARE(sheet->rows().rowCount(), 4);
+    // Every entry of an item is kept, with who and where.
+    sheet->setCurrentRow(0);
+    log.expect(QRegularExpression("^物料 A 的录入记录：\n.*录入  9  操作员 0001.*\n.*累加  2 .*\n.*录入  4 "));
+    child<QPushButton>(&window, "lrjl")->click();
     QVERIFY(child<QLabel>(&window, "pdxx")->text().contains("已盘 3 / 共 4 个物料"));
     QCOMPARE(log.pending(), QStringList());
 }
