@@ -1,4 +1,5 @@
 #include "decimals.h"
+#include <charconv>
 #include <cmath>
 
 namespace Decimals {
@@ -7,7 +8,18 @@ double round(double value, int places)
     if (!std::isfinite(value))
         return value;
     const double scale = std::pow(10.0, places);
-    const double scaled = QString::number(value * scale, 'g', 15).toDouble();
+    // The binary noise of value × scale is dropped by writing it with 15 significant digits and
+    // reading it back. Below 10^14 the text is made without a QString (an export rounds every
+    // number cell): the digits are the same, as a tie at the 15th digit can then no longer decide
+    // the whole number. Above, a tie is settled away from zero, as QString settles it.
+    double scaled = value * scale;
+    if (std::fabs(scaled) < 1e14) {
+        char text[32];
+        const auto written = std::to_chars(text, text + sizeof text, scaled, std::chars_format::general, 15);
+        std::from_chars(text, written.ptr, scaled);
+    } else {
+        scaled = QString::number(scaled, 'g', 15).toDouble();
+    }
     const double r = std::round(scaled) / scale;
     return r == 0 ? 0.0 : r;
 }
