@@ -218,7 +218,7 @@ private:
             if (next >= sheet.rowCount())
                 fail(QStringLiteral("too few items for the counts"));
             const int r = order[size_t(next++)];
-            return Item{sheet.text(r, "bgypbh"), sheet.value(r, "zmsl").toDouble()};
+            return Item{sheet.text(r, "bgypbh"), std::max(0.0, sheet.value(r, "zmsl").toDouble())};
         };
         for (int i = 0; i < m_counts / 2; ++i) {
             const Item it = uncountedItem();
