@@ -1,6 +1,6 @@
 // Several workstations at once: worker threads, each with its own connection to one store, save
-// stock-ins, stock-outs, returns and new equipment, delete documents and lines and now and then
-// rebuild the ledger, through the program's own logic. Afterwards the store is checked: every
+// stock-ins, stock-outs, returns and new equipment, delete documents and lines, now and then
+// rebuild the ledger or take, count and post a small stock-take, through the program's own logic. Afterwards the store is checked: every
 // number and code handed out is there once unless deleted, every document is whole and the stored
 // stock equals its recomputation. Shared by the concurrency test and concurrency_bench.
 #pragma once
@@ -12,6 +12,7 @@
 #include "stock/stockinsave.h"
 #include "stock/stockledger.h"
 #include "stock/stockoutsave.h"
+#include "stock/stocktake.h"
 #include <QElapsedTimer>
 #include <QMutex>
 #include <QScopeGuard>
@@ -24,21 +25,24 @@
 
 namespace ConcurrencyLoad {
 
-enum Action { SaveStockIn, SaveStockOut, SaveReturn, SaveEquipment, DeleteDocument, DeleteLine, RebuildLedger, ActionCount };
+enum Action { SaveStockIn, SaveStockOut, SaveReturn, SaveEquipment, DeleteDocument, DeleteLine, RebuildLedger, PostStockTake,
+              ActionCount };
 
 inline const char *actionName(int action)
 {
     static const char *const names[ActionCount] = {"stock-in", "stock-out", "return", "equipment",
-                                                   "delete document", "delete line", "rebuild ledger"};
+                                                   "delete document", "delete line", "rebuild ledger", "stock-take"};
     return names[action];
 }
 
 // How often each action is drawn, out of the sum.
-inline constexpr std::array<int, ActionCount> Weights{26, 26, 12, 14, 8, 10, 4};
+inline constexpr std::array<int, ActionCount> Weights{26, 26, 12, 14, 8, 10, 4, 4};
 
 // Reference rows of the load: a unit, a supplier, a department with a person, and items, with codes
 // of their own so a store made by `karvel --init` (or one that has data already) can take them.
 inline const QString Supplier = QStringLiteral("CCG1"), Department = QStringLiteral("CCD1"), Person = QStringLiteral("CCP1");
+// The items' category: a stock-take of it counts only the load's items, however large the store.
+inline const QString Category = QStringLiteral("CC");
 inline constexpr int ItemCount = 12;
 inline QString itemCode(int i) { return QStringLiteral("CC%1").arg(i, 2, 10, QLatin1Char('0')); }
 // Documents are spread over these days so no day runs out of its thousand numbers.
@@ -67,6 +71,7 @@ inline void addReferenceRows(Database &db)
 {
     Transaction tx(db);
     db.exec(QStringLiteral("insert into bgjldwb (jldwbh, jldwmc) values ('CC', '包') on conflict do nothing"));
+    db.exec(QStringLiteral("insert into bgyplbb (bgyplbbh, bgyplbmc) values (:c, '并发类别') on conflict do nothing"), {{"c", Category}});
     db.exec(QStringLiteral("insert into gysb (gysbh, gysmc) values (:g, '并发供应商') on conflict do nothing"), {{"g", Supplier}});
     db.exec(QStringLiteral("insert into sybmb (sybmbh, sybmmc) values (:d, '并发部门') on conflict do nothing"), {{"d", Department}});
     db.exec(QStringLiteral("insert into syrb (syrbh, syrmc, sybmbh) values (:p, '并发人员', :d) on conflict do nothing"),
@@ -77,8 +82,9 @@ inline void addReferenceRows(Database &db)
     db.exec(QStringLiteral("insert into jldwb (jldwbh, jldwmc) values ('01', '台') on conflict do nothing"));
     db.exec(QStringLiteral("insert into zczkb (zczkbh, zczkmc) values ('01', '在用') on conflict do nothing"));
     for (int i = 0; i < ItemCount; ++i)
-        db.exec(QStringLiteral("insert into bgypb (bgypbh, bgypmc, bgypgg, jldwbh, dj) values (:b, :n, '', 'CC', 1) on conflict do nothing"),
-                {{"b", itemCode(i)}, {"n", QStringLiteral("并发用品%1").arg(i)}});
+        db.exec(QStringLiteral("insert into bgypb (bgypbh, bgypmc, bgypgg, jldwbh, dj, bgyplbbh) values (:b, :n, '', 'CC', 1, :c) "
+                               "on conflict do nothing"),
+                {{"b", itemCode(i)}, {"n", QStringLiteral("并发用品%1").arg(i)}, {"c", Category}});
     tx.commit();
 }
 
@@ -92,6 +98,7 @@ struct WorkerLog {
     QStringList errors;
     QStringList stockIns, stockOuts, equipment;
     QList<std::pair<QString, QString>> returns;  // return number, its stock-out
+    QStringList stockTakes, removedStockTakes;   // handed out; deleted after their posting was refused
     QStringList deletedStockIns, deletedStockOuts;
     QSet<QString> lineDeletedStockIns, lineDeletedStockOuts;
 };
@@ -239,7 +246,59 @@ private:
             StockLedger(m_db).rebuild();
             ++m_log.done[action];
             break;
+        case PostStockTake: stockTake(); break;
         }
+    }
+
+    // A stock-take of the load's category (its twelve items: small, whatever the store holds):
+    // a few items counted near their book quantity, now and then one of them counted again on a
+    // second shelf, then posted. Meanwhile the other workers move the stock, so the posting may
+    // find an item that would fall below 0; it is refused, and the sheet deleted.
+    void stockTake()
+    {
+        StockTake take(m_db);
+        const SaveResult created = take.create({day(), {Category}, QStringLiteral("并发盘点"), false});
+        if (!created.saved()) {
+            if (created.kind == SaveResult::Failed)
+                m_log.errors << QStringLiteral("%1: %2 %3").arg(actionName(PostStockTake), created.message, created.detail);
+            else
+                ++m_log.refused[PostStockTake];
+            return;
+        }
+        m_log.stockTakes << created.number;
+        const RowSet sheet = take.sheet(created.number);
+        QList<int> rows;
+        for (int r = 0; r < sheet.rowCount(); ++r)
+            rows << r;
+        std::shuffle(rows.begin(), rows.end(), m_random);
+        for (int r : rows.mid(0, between(1, 4))) {
+            const QString item = sheet.text(r, QStringLiteral("bgypbh"));
+            const double book = sheet.value(r, QStringLiteral("zmsl")).toDouble();
+            const double quantity = std::max(0.0, book + between(-300, 300) / 100.0);
+            StockTake::Outcome o = take.count(created.number, item, quantity, StockTake::Mode::First);
+            if (o.stored() && between(0, 3) == 0)
+                o = take.count(created.number, item, between(1, 100) / 100.0, StockTake::Mode::Add);
+            if (!o.stored()) {
+                m_log.errors << QStringLiteral("%1: count of %2 in %3: %4").arg(actionName(PostStockTake), item, created.number, o.message);
+                return;
+            }
+        }
+        const StockTake::Outcome posted = take.post(created.number, false);
+        if (posted.stored()) {
+            ++m_log.done[PostStockTake];
+            return;
+        }
+        if (posted.message == CommitUnknown::text()) {
+            m_log.errors << QStringLiteral("%1: %2 %3").arg(actionName(PostStockTake), created.number, posted.message);
+            return;
+        }
+        ++m_log.refused[PostStockTake];  // stock would fall below 0: recounted another day
+        const StockTake::Outcome removed = take.remove(created.number);
+        if (!removed.stored()) {
+            m_log.errors << QStringLiteral("%1: delete %2: %3").arg(actionName(PostStockTake), created.number, removed.message);
+            return;
+        }
+        m_log.removedStockTakes << created.number;
     }
 
     // Returns part of one or two lines of a stock-out as the return window would: loaded first,
@@ -316,7 +375,7 @@ private:
     }
 
     static constexpr std::array<int, ActionCount> FirstRound{SaveStockIn, SaveStockOut, SaveReturn, SaveEquipment,
-                                                             DeleteLine, DeleteDocument, RebuildLedger};
+                                                             DeleteLine, DeleteDocument, RebuildLedger, PostStockTake};
     Database &m_db;
     Pool &m_pool;
     // Where the worker starts in FirstRound: the workers begin at different actions, as people at
@@ -332,14 +391,14 @@ public:
 
 // The numbers and codes in the store before the run: they must all still be there afterwards.
 struct Baseline {
-    QStringList stockIns, stockOuts, returns, equipment;
+    QStringList stockIns, stockOuts, returns, equipment, stockTakes;
 };
 
 inline Baseline baselineOf(Database &db)
 {
     const auto all = [&](const char *sql) { return texts(db, QString::fromLatin1(sql)); };
     return {all("select rkbh from bgyprkzb"), all("select ckbh from bgypckzb"), all("select thdbh from ckthzb"),
-            all("select zcbh from zcb")};
+            all("select zcbh from zcb"), all("select pdbh from pdzb")};
 }
 
 struct Run {
@@ -425,9 +484,10 @@ inline QStringList check(Database &db, const Baseline &before, const Run &run)
 {
     using Detail::count;
     QStringList problems;
-    QHash<QString, int> stockIns, stockOuts;
+    QHash<QString, int> stockIns, stockOuts, stockTakes;
     count(stockIns, before.stockIns, 1);
     count(stockOuts, before.stockOuts, 1);
+    count(stockTakes, before.stockTakes, 1);
     QSet<QString> lineDeletedIn, lineDeletedOut, deletedStockOuts;  // stock-outs whose returns went with them
     QHash<QString, QSet<QString>> returnsHandedOut;                  // return number → its stock-outs
     QHash<QString, int> handedOut;                                   // every document number → how often
@@ -437,8 +497,11 @@ inline QStringList check(Database &db, const Baseline &before, const Run &run)
         count(stockIns, l.deletedStockIns, -1);
         count(stockOuts, l.stockOuts, 1);
         count(stockOuts, l.deletedStockOuts, -1);
+        count(stockTakes, l.stockTakes, 1);
+        count(stockTakes, l.removedStockTakes, -1);
         count(handedOut, l.stockIns, 1);
         count(handedOut, l.stockOuts, 1);
+        count(handedOut, l.stockTakes, 1);
         lineDeletedIn |= l.lineDeletedStockIns;
         lineDeletedOut |= l.lineDeletedStockOuts;
         deletedStockOuts |= QSet<QString>(l.deletedStockOuts.begin(), l.deletedStockOuts.end());
@@ -455,6 +518,7 @@ inline QStringList check(Database &db, const Baseline &before, const Run &run)
     const auto all = [&](const char *sql) { return texts(db, QString::fromLatin1(sql)); };
     problems << Detail::compareNumbers(QStringLiteral("stock-in"), stockIns, all("select rkbh from bgyprkzb"));
     problems << Detail::compareNumbers(QStringLiteral("stock-out"), stockOuts, all("select ckbh from bgypckzb"));
+    problems << Detail::compareNumbers(QStringLiteral("stock-take"), stockTakes, all("select pdbh from pdzb"));
 
     // Returns go with their stock-out (deleting one of its lines keeps them), so one handed out
     // may be missing only when its stock-out was deleted.
@@ -489,7 +553,12 @@ inline QStringList check(Database &db, const Baseline &before, const Run &run)
                             "select ckbh from bgypckmx m where not exists (select 1 from bgypckzb h where h.ckbh = m.ckbh)",
                             "select thdbh from ckthmx m where not exists (select 1 from ckthzb h where h.thdbh = m.thdbh)",
                             "select thdbh from ckthzb h where not exists (select 1 from bgypckzb c where c.ckbh = h.ckbh)",
-                            "select thdbh from ckthzb h where not exists (select 1 from ckthmx m where m.thdbh = h.thdbh)"})
+                            "select thdbh from ckthzb h where not exists (select 1 from ckthmx m where m.thdbh = h.thdbh)",
+                            "select pdbh from pdmx m where not exists (select 1 from pdzb h where h.pdbh = m.pdbh)",
+                            "select pdbh from pdtz t where not exists (select 1 from pdzb h where h.pdbh = t.pdbh and h.zt = '1')",
+                            // a posted count that differs from its book quantity without its adjustment
+                            "select m.pdbh from pdmx m join pdzb h on h.pdbh = m.pdbh where h.zt = '1' and m.spsl is not null"
+                            " and abs(m.spsl - m.zmsl) >= 0.005 and not exists (select 1 from pdtz t where t.pdbh = m.pdbh and t.bgypbh = m.bgypbh)"})
         for (const QString &n : all(sql))
             problems << QStringLiteral("%1 is not whole (%2)").arg(n, QString::fromLatin1(sql));
     for (const QString &n : all("select rkbh from bgyprkzb h where not exists (select 1 from bgyprkmx m where m.rkbh = h.rkbh)"))

@@ -94,9 +94,10 @@ SaveResult StockTake::create(const NewStockTake &take)
             where += QStringLiteral(" and b.bgyplbbh in (%1)").arg(names.join(','));
         }
         // One statement: the engine reads every stock row at one moment. On a server the items
-        // stay held until the end, so none is deleted under the new sheet.
+        // stay held until the end, so none is deleted under the new sheet; they are taken in code
+        // order, as a save takes its items, so a stock-in that sets the prices of two of them never
+        // waits for this in a circle.
         const QString hold = m_db.isServer() ? QStringLiteral(" for share of b") : QString();
-        // In item order, so a save holding some of them and the snapshot never wait for each other in a circle.
         m_db.exec(QStringLiteral("insert into pdmx (pdbh, bgypbh, zmsl, bdcs, kzsj) ") + snapshotSelect(where)
                       + QStringLiteral(" order by b.bgypbh") + hold,
                   binds);

@@ -1,7 +1,8 @@
 // Eight workstations on one store at once: stock-ins, stock-outs, returns, new equipment, deleted
-// documents and lines and ledger rebuilds in parallel, each on its own connection. No engine error
-// may reach anyone, and afterwards every number and code handed out is there once (unless
-// deleted), every document is whole and the stored stock is what the documents add up to.
+// documents and lines, ledger rebuilds and posted stock-takes in parallel, each on its own
+// connection. No engine error may reach anyone, and afterwards every number and code handed out
+// is there once (unless deleted), every document is whole and the stored stock is what the
+// documents add up to.
 #include "testsupport.h"
 #include "app/startup.h"
 #include "concurrencyload.h"
@@ -66,6 +67,9 @@ void TestConcurrency::parallelWorkKeepsTheStoreWhole()
     }
     for (int action = ConcurrencyLoad::SaveStockIn; action <= ConcurrencyLoad::SaveEquipment; ++action)
         QVERIFY2(run.total(action) > 0, ConcurrencyLoad::actionName(action));
+    // Stock-takes were posted while the others saved (each item starts with far more than a
+    // posting near its book quantity could take).
+    QVERIFY(run.total(ConcurrencyLoad::PostStockTake) > 0);
 
     const QStringList problems = ConcurrencyLoad::check(home.db(), before, run);
     QVERIFY2(problems.isEmpty(), qPrintable(problems.mid(0, 20).join('\n')));
@@ -93,6 +97,12 @@ void TestConcurrency::checkFindsWhatIsWrong_data()
         << "insert into bgypckzb (ckbh, sybmbh) values ('C20240201999', 'CCD1')" << "" << "C20240201999 has no lines";
     QTest::newRow("return of no stock-out")
         << "insert into ckthzb (thdbh, ckbh) values ('O20240201999', 'C20240201999')" << "" << "never handed out";
+    QTest::newRow("stock-take never handed out")
+        << "insert into pdzb (pdbh, zt) values ('P20240201999', '0')" << "" << "stock-take P20240201999: expected 0, stored 1";
+    QTest::newRow("stock-take line without header")
+        << "insert into pdmx (pdbh, bgypbh, zmsl, spsl) values ('P20240201999', 'CC00', 0, 1)" << "" << "P20240201999 is not whole";
+    QTest::newRow("adjustment of no posted stock-take")
+        << "insert into pdtz (pdbh, bgypbh, sl, dj, je) values ('P20240201999', 'CC00', 1, 1, 1)" << "" << "P20240201999 is not whole";
     QTest::newRow("stock differs") << "update bgypkcb set kcsl = kcsl + 1 where bgypbh = 'CC03'" << "" << "stock of CC03";
     QTest::newRow("equipment gone") << "delete from zcb where zcbh = :equipment" << "" << "expected 1, stored 0";
     QTest::newRow("equipment without remark") << "delete from zksmb where zcbh = :equipment" << "" << "without its remark";
