@@ -359,22 +359,40 @@ StockTake::Outcome StockTake::post(const QString &number, bool uncountedAsZero)
         for (const Adjustment &a : std::as_const(adjustments))
             movements.append({a.item, a.quantity});
         StockBalance::addAll(m_db, movements);
-        PreparedStatement stock(m_db, QStringLiteral("select kcsl from bgypkcb where bgypbh = :b"));
-        PreparedStatement name(m_db, QStringLiteral("select bgypmc from bgypb where bgypbh = :b"));
+        // The stock reached, read in one statement for the whole sheet (a round trip per item would
+        // keep a server posting of thousands of items waiting for seconds).
+        QHash<QString, double> adjusted;
+        for (const Adjustment &a : std::as_const(adjustments))
+            adjusted.insert(a.item, a.quantity);
         QStringList negative;
-        for (const Adjustment &a : std::as_const(adjustments)) {
-            const double reached = stock.scalar({{"b", a.item}}).toDouble();
-            if (Decimals::stored(reached) < 0)
+        QSqlQuery below = m_db.exec(QStringLiteral("select k.bgypbh, k.kcsl, b.bgypmc from pdmx m join bgypkcb k on k.bgypbh = m.bgypbh "
+                                                   "left join bgypb b on b.bgypbh = m.bgypbh "
+                                                   "where m.pdbh = :p and k.kcsl < 0 order by k.bgypbh"),
+                                    {{"p", number}});
+        while (below.next()) {
+            const auto a = adjusted.constFind(below.value(0).toString());
+            const double reached = Decimals::stored(below.value(1).toDouble());
+            if (a != adjusted.constEnd() && reached < 0)
                 negative << QStringLiteral("%1 %2（库存 %3，调整 %4）")
-                                .arg(a.item, name.scalar({{"b", a.item}}).toString(), Decimals::general(Decimals::stored(reached - a.quantity)),
-                                     Decimals::general(a.quantity));
+                                .arg(a.key(), below.value(2).toString(), Decimals::general(Decimals::stored(reached - *a)),
+                                     Decimals::general(*a));
         }
         if (!negative.isEmpty())
             return {Outcome::Refused, listed(QStringLiteral("以下物料过账后库存将小于0，请重新盘点或重新快照后再过账：\n"), negative)};
-        PreparedStatement insert(m_db, QStringLiteral("insert into pdtz (pdbh, bgypbh, sl, dj, je) values (:p, :b, :q, :d, :j)"));
-        for (const Adjustment &a : std::as_const(adjustments))
-            insert.exec({{"p", number}, {"b", a.item}, {"q", a.quantity}, {"d", a.price},
-                         {"j", StockArithmetic::amount(a.quantity, a.price)}});
+        constexpr int RowsPerStatement = 50;
+        for (qsizetype first = 0; first < adjustments.size(); first += RowsPerStatement) {
+            QStringList rows;
+            QVariantMap binds{{"p", number}};
+            for (qsizetype i = first; i < std::min(adjustments.size(), first + RowsPerStatement); ++i) {
+                const Adjustment &a = adjustments[i];
+                rows << QStringLiteral("(:p, :b%1, :q%1, :d%1, :j%1)").arg(i - first);
+                binds.insert(QStringLiteral("b%1").arg(i - first), a.item);
+                binds.insert(QStringLiteral("q%1").arg(i - first), a.quantity);
+                binds.insert(QStringLiteral("d%1").arg(i - first), a.price);
+                binds.insert(QStringLiteral("j%1").arg(i - first), StockArithmetic::amount(a.quantity, a.price));
+            }
+            m_db.exec(QStringLiteral("insert into pdtz (pdbh, bgypbh, sl, dj, je) values ") + rows.join(','), binds);
+        }
         tx.commit();
     } catch (const CommitUnknown &) {
         return {Outcome::Refused, CommitUnknown::text()};
