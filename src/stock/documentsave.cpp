@@ -107,10 +107,17 @@ void addAll(Database &db, QList<std::pair<QString, double>> deltas)
     PreparedStatement current(db, QStringLiteral("select kcsl from bgypkcb where bgypbh = :b") + lock);
     PreparedStatement update(db, QStringLiteral("update bgypkcb set kcsl = :k, bdcs = coalesce(bdcs, 0) + 1 where bgypbh = :b"));
     for (const auto &[item, delta] : deltas) {
-        if (newRow.change({{"b", item}, {"k", Decimals::stored(delta)}, {"u", session().pubsydwbh}}) == 1)
-            continue;
-        const double stock = current.scalar({{"b", item}}).toDouble();
-        update.changeRow({{"b", item}, {"k", Decimals::stored(stock + delta)}});
+        // Twice at most: 更新库存 may remove the row of an item without documents between the insert
+        // that found it and the read, and the row is then made anew.
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            if (newRow.change({{"b", item}, {"k", Decimals::stored(delta)}, {"u", session().pubsydwbh}}) == 1)
+                break;
+            const QVariant stock = current.scalar({{"b", item}});
+            if (!stock.isValid() && attempt == 0)
+                continue;
+            update.changeRow({{"b", item}, {"k", Decimals::stored(stock.toDouble() + delta)}});
+            break;
+        }
     }
 }
 }

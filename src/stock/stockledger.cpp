@@ -4,6 +4,8 @@
 #include "documentkinds.h"
 #include "documentsave.h"
 #include <QHash>
+#include <QSet>
+#include <algorithm>
 #include <QScopeGuard>
 #include <QSqlError>
 #include <functional>
@@ -89,41 +91,80 @@ void readAtOneMoment(Database &db, const std::function<void()> &read)
 
 void StockLedger::rebuild()
 {
-    // The sums over every document line take the engine a while on a large store: they and the
-    // ledger are read at one moment without holding up the saves, and only the corrections are
-    // written. Each is applied as a change of the row as it stands then: every save since moved its
-    // row and its documents alike, so the row still ends where its documents add up to.
+    // The sums over every document line take the engine a while on a large store. They and the
+    // ledger are read at one moment without holding up the saves, only to find the items whose row
+    // may be wrong; each of those is then settled in the write transaction from its own lines.
     QMap<QString, double> should;
-    QHash<QString, QVariant> had;
+    QStringList candidates;
     readAtOneMoment(m_db, [&] {
         should = recomputed();
+        QSet<QString> rowed;
         QSqlQuery q = m_db.exec(QStringLiteral("select bgypbh, kcsl from bgypkcb"));
-        while (q.next())
-            had.insert(q.value(0).toString(), q.value(1));
+        while (q.next()) {
+            const QString item = q.value(0).toString();
+            rowed.insert(item);
+            const auto target = should.constFind(item);
+            if (target == should.constEnd() || q.value(1).isNull() || Decimals::stored(q.value(1).toDouble()) != *target)
+                candidates << item;
+        }
+        for (auto it = should.constBegin(); it != should.constEnd(); ++it)
+            if (!rowed.contains(it.key()))
+                candidates << it.key();
     });
-    QList<std::pair<QString, double>> corrections;
-    QStringList without;  // items with a stock row but no documents
-    for (auto it = had.constBegin(); it != had.constEnd(); ++it) {
-        const double have = Decimals::stored(it.value().toDouble()), target = should.value(it.key());
-        if (!should.contains(it.key()))
-            without << it.key();
-        if (it.value().isNull() || have != target)
-            corrections.append({it.key(), target - have});
-    }
-    for (auto it = should.constBegin(); it != should.constEnd(); ++it)
-        if (!had.contains(it.key()))
-            corrections.append({it.key(), it.value()});
-    if (corrections.isEmpty() && without.isEmpty())
+    if (candidates.isEmpty())
         return;
+    std::sort(candidates.begin(), candidates.end());
+    settle(candidates);
+}
+
+void StockLedger::settle(const QStringList &items)
+{
     Transaction tx(m_db);
-    StockBalance::addAll(m_db, corrections);
-    // The row of an item that still has no document goes, once it holds nothing.
-    QStringList lineTables;
+    // Each row is taken (held on a server) before its lines are summed, in item order as the saves
+    // take them: a save that moved the item before is in the sum and in the row alike, one that
+    // moves it after adds its change to the value written here. Another workstation's 更新库存 or a
+    // restore meanwhile leaves nothing for this one to add twice: the value written is absolute.
+    const QString hold = m_db.isServer() ? QStringLiteral(" for update") : QString();
+    PreparedStatement row(m_db, QStringLiteral("select kcsl from bgypkcb where bgypbh = :b") + hold);
+    QStringList sums;
     for (const StockDocumentKind &k : DocumentKinds::movingStock())
-        lineTables << QStringLiteral("not exists (select 1 from %1 m where m.bgypbh = :b)").arg(k.lineTable);
-    PreparedStatement remove(m_db, QStringLiteral("delete from bgypkcb where bgypbh = :b and kcsl = 0 and ") + lineTables.join(QStringLiteral(" and ")));
-    for (const QString &item : std::as_const(without))
-        remove.exec({{"b", item}});
+        sums << QStringLiteral("(select count(*) from %1 m join %2 h on h.%3 = m.%3 where m.bgypbh = :b) as n%4, "
+                               "(select coalesce(sum(m.sl), 0) from %1 m join %2 h on h.%3 = m.%3 where m.bgypbh = :b) as s%4")
+                    .arg(k.lineTable, k.table, k.numberColumn)
+                    .arg(sums.size());
+    PreparedStatement lines(m_db, QStringLiteral("select ") + sums.join(QStringLiteral(", ")));
+    PreparedStatement insert(m_db, QStringLiteral("insert into bgypkcb (bgypbh, kcsl, sydwbh, bdcs) values (:b, :k, '00000000', 1) "
+                                                  "on conflict (bgypbh) do nothing"));
+    PreparedStatement update(m_db, QStringLiteral("update bgypkcb set kcsl = :k, bdcs = coalesce(bdcs, 0) + 1 where bgypbh = :b"));
+    PreparedStatement remove(m_db, QStringLiteral("delete from bgypkcb where bgypbh = :b"));
+    const QList<StockDocumentKind> kinds = DocumentKinds::movingStock();
+    for (const QString &item : items) {
+        // Twice at most: a save may create the row between the look and the insert.
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            const QVariant stored = row.scalar({{"b", item}});
+            QSqlQuery &q = lines.exec({{"b", item}});
+            q.next();
+            qint64 count = 0;
+            double target = 0;
+            for (int k = 0; k < kinds.size(); ++k) {
+                count += q.value(2 * k).toLongLong();
+                target += kinds[k].stockEffect * q.value(2 * k + 1).toDouble();
+            }
+            target = Decimals::stored(target);
+            if (count == 0) {  // no documents: the row goes
+                if (stored.isValid())
+                    remove.exec({{"b", item}});
+                break;
+            }
+            if (stored.isValid()) {
+                if (stored.isNull() || Decimals::stored(stored.toDouble()) != target)
+                    update.changeRow({{"b", item}, {"k", target}});
+                break;
+            }
+            if (insert.change({{"b", item}, {"k", target}}) == 1)
+                break;
+        }
+    }
     tx.commit();
 }
 

@@ -38,13 +38,15 @@ public:
     // rounded by the stored-result rule, so binary noise is never a difference. Reads only.
     LedgerComparison compare();
     // Brings bgypkcb to recomputed(): rows that differ are corrected, missing ones added and those
-    // of items without documents removed, in one transaction that holds no writer up for the sums;
-    // a failure keeps the old ledger. A corrected row counts as moved (bdcs).
+    // of items without documents removed, in one transaction that holds no writer up for the sums
+    // over all lines; a failure keeps the old ledger. A corrected row counts as moved (bdcs).
     void rebuild();
     // Sets the stored stock of each item of differences to its recomputed value (adding the row of an
     // item that has none), in one transaction; the other rows stay as they are.
     void correct(const QList<LedgerDifference> &differences);
 
 private:
+    // Puts the rows of items right from their own lines, in one transaction, in item order.
+    void settle(const QStringList &items);
     Database &m_db;
 };

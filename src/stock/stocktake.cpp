@@ -215,7 +215,7 @@ StockTake::Outcome StockTake::addItem(const QString &number, const QString &item
     return {Outcome::Stored};
 }
 
-StockTake::Outcome StockTake::resnapshot(const QString &number, const QStringList &items)
+StockTake::Outcome StockTake::resnapshot(const QString &number, const QStringList &items, bool uncountedOnly)
 {
     const QDateTime now = DataClock::now(m_db);
     Transaction tx(m_db);
@@ -224,16 +224,26 @@ StockTake::Outcome StockTake::resnapshot(const QString &number, const QStringLis
     PreparedStatement again(m_db, QStringLiteral(
         "update pdmx set zmsl = coalesce((select k.kcsl from bgypkcb k where k.bgypbh = pdmx.bgypbh), 0),"
         " bdcs = coalesce((select k.bdcs from bgypkcb k where k.bgypbh = pdmx.bgypbh), 0), kzsj = :t, spsl = null "
-        "where pdbh = :p and bgypbh = :b"));
+        "where pdbh = :p and bgypbh = :b") + (uncountedOnly ? QStringLiteral(" and spsl is null") : QString()));
     PreparedStatement book(m_db, QStringLiteral("select zmsl from pdmx where pdbh = :p and bgypbh = :b"));
     PreparedStatement entry(m_db, entrySql());
     QStringList sorted = items;
     std::sort(sorted.begin(), sorted.end());
+    QStringList countedMeanwhile;
     for (const QString &item : std::as_const(sorted)) {
-        again.changeRow({{"p", number}, {"b", item}, {"t", DataClock::stamp(now)}});
+        if (uncountedOnly) {
+            if (again.change({{"p", number}, {"b", item}, {"t", DataClock::stamp(now)}}) != 1) {
+                countedMeanwhile << item;
+                continue;
+            }
+        } else {
+            again.changeRow({{"p", number}, {"b", item}, {"t", DataClock::stamp(now)}});
+        }
         entry.exec(entryValues(number, item, book.scalar({{"p", number}, {"b", item}}).toDouble(), Resnapshot, now));
     }
     tx.commit();
+    if (!countedMeanwhile.isEmpty())
+        return {Outcome::Stored, QStringLiteral("以下物料刚在其他工作站盘点过，保留其实盘数量，没有重新快照：") + countedMeanwhile.join(QStringLiteral("、"))};
     return {Outcome::Stored};
 }
 

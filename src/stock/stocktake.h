@@ -81,7 +81,9 @@ public:
     // Puts an item that is not on the sheet onto it with its book quantity now.
     Outcome addItem(const QString &number, const QString &item);
     // Takes the book quantity of each item again and clears its count (the entries stay).
-    Outcome resnapshot(const QString &number, const QStringList &items);
+    // uncountedOnly: items counted meanwhile (at another workstation) keep their count and are
+    // named in the outcome's message instead.
+    Outcome resnapshot(const QString &number, const QStringList &items, bool uncountedOnly = false);
 
     // Counted items whose count differs from the book at the snapshot: the sheet's columns, then
     // cysl (count - book), pdlx (盘盈/盘亏), dj (bgypb.dj; on a posted sheet the price posted), cyje,

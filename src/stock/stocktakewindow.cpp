@@ -691,8 +691,8 @@ void StockTakeWindow::resnapshot(DataGrid *grid)
                                              : QStringLiteral("将按当前库存重新快照以下 %1 个物料：%2，并清除它们的实盘数量，需要重新盘点。您确定吗？");
     if (!Messages::askOkCancel(this, what.arg(items.size()).arg(itemList(items))))
         return;
-    const StockTake::Outcome o = StockTake(m_db).resnapshot(m_header->number, items);
-    if (!o.stored())
+    const StockTake::Outcome o = StockTake(m_db).resnapshot(m_header->number, items, grid == m_uncounted);
+    if (!o.message.isEmpty())
         Messages::info(this, o.message);
     showCurrent();
 }

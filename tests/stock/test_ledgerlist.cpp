@@ -29,6 +29,7 @@ private slots:
     void rebuildFromTheDocuments();
     void failedRebuildKeepsTheOldLedger();
     void rebuildWhileAnotherWorkstationSaves();
+    void twoWorkstationsRebuildAtOnce();
 };
 
 void TestLedgerList::list_data()
@@ -223,6 +224,45 @@ void TestLedgerList::failedRebuildKeepsTheOldLedger()
     QCOMPARE(ledgerMismatch(db), QString());
     const QMap<QString, double> expected{{"A", 5.0}, {"B", 5.0}, {"C", -2.0}};  // A: 10 - (8 - 3); Z gone
     QCOMPARE(StockLedger(db).stored(), expected);
+}
+
+// Two workstations press 更新库存 at the same moment on a ledger gone wrong: each finds the same
+// correction, and it is made once, not twice.
+void TestLedgerList::twoWorkstationsRebuildAtOnce()
+{
+    using namespace StockFixture;
+    TestHome home;
+    Database &db = home.db();
+    addReferenceRows(db);
+    QVERIFY(stockIn(db, {{"A", 10, 1}, {"B", 5, 1}}).saved());
+    for (int round = 0; round < 12; ++round) {
+        db.exec("update bgypkcb set kcsl = 99 where bgypbh = 'A'");
+        db.exec("delete from bgypkcb where bgypbh = 'B'");
+        std::atomic<int> ready = 0;
+        QStringList errors[2];
+        QList<QThread *> threads;
+        for (int w = 0; w < 2; ++w)
+            threads << QThread::create([&, w] {
+                Database mine;
+                mine.open(home.config());
+                ++ready;
+                while (ready < 2)
+                    QThread::yieldCurrentThread();
+                try {
+                    StockLedger(mine).rebuild();
+                } catch (const DbError &e) {
+                    errors[w] << e.message();
+                }
+            });
+        for (QThread *t : threads)
+            t->start();
+        for (QThread *t : threads) {
+            QVERIFY(t->wait(60000));
+            delete t;
+        }
+        QCOMPARE(errors[0].join("; ") + errors[1].join("; "), QString());
+        QCOMPARE(StockLedger(db).stored(), (QMap<QString, double>{{"A", 10.0}, {"B", 5.0}}));
+    }
 }
 
 // Rebuilds run while another workstation keeps saving stock-ins, stock-outs and returns: no save

@@ -176,6 +176,15 @@ void TestStockTake::movedItemsAreMarkedUntilSnapshotAgain()
     QCOMPARE(byItem(t.uncounted(take), "yd"), (QMap<QString, QVariant>{{"A", ""}}));
     QCOMPARE(t.entries(take, "A").rowCount(), 2);
     QCOMPARE(t.entries(take, "A").text(1, "fs"), QString("重新快照"));
+    // Taken again from the items not counted: one counted meanwhile at another workstation keeps its count.
+    Database other;
+    other.open(home.config());
+    QVERIFY(StockTake(other).count(take, "A", 6, Mode::First).stored());
+    const StockTake::Outcome kept = t.resnapshot(take, {"A"}, true);
+    QVERIFY(kept.stored());
+    QCOMPARE(kept.message, QString("以下物料刚在其他工作站盘点过，保留其实盘数量，没有重新快照：A"));
+    QCOMPARE(byItem(t.sheet(take), "spsl").value("A").toDouble(), 6.0);
+    QVERIFY(t.resnapshot(take, {"A"}).stored());
     // A rebuild that changes nothing moves nothing; one that corrects a row marks it.
     StockLedger(db).rebuild();
     QCOMPARE(byItem(t.differences(take), "yd").value("C").toString(), QString());
