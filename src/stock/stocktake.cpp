@@ -31,6 +31,12 @@ double storedQuantity(double q)
 {
     return Decimals::stored(StockArithmetic::quantity(q));
 }
+
+// A quantity of at most two decimals, as a count is typed.
+bool quantityOfTwoDecimals(double q)
+{
+    return StockArithmetic::quantity(q) == Decimals::stored(q);
+}
 }
 
 int StockTake::findOnSheet(const RowSet &sheet, const QString &text)
@@ -307,11 +313,6 @@ RowSet StockTake::uncounted(const QString &number)
 }
 
 namespace {
-bool quantityOfTwoDecimals(double q)
-{
-    return StockArithmetic::quantity(q) == Decimals::stored(q);
-}
-
 QString listed(const QString &heading, const QStringList &lines)
 {
     constexpr int Named = 20;
@@ -489,7 +490,7 @@ CountReading StockTake::readCounts(const QString &number, const Worksheet &sheet
         }
         bool ok = false;
         const double quantity = sheet.number(row, countColumn, &ok);
-        if (!ok || !validQuantity(quantity) || StockArithmetic::quantity(quantity) != Decimals::stored(quantity)) {
+        if (!ok || !validQuantity(quantity) || !quantityOfTwoDecimals(quantity)) {
             reading.problems << QStringLiteral("第 %1 行：实盘数量“%2”不是有效的数量（不小于 0，最多两位小数）").arg(row).arg(countText);
             continue;
         }

@@ -44,7 +44,7 @@ GridColumnDef number(const QString &title, const QString &field)
 
 QList<GridColumnDef> itemColumns()
 {
-    // Names and specifications get a width of their own: one long name would push the columns that
+    // 名称 and 规格 get a width of their own: one long name would push the columns that
     // explain a row off the window.
     GridColumnDef name{QStringLiteral("名称"), "bgypmc"}, spec{QStringLiteral("规格"), "bgypgg"};
     name.width = 170;
