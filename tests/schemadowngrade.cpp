@@ -4,10 +4,16 @@
 namespace SchemaDowngrade {
 // A new step of the chain needs its undoing here, or the older stores made below would be of no
 // version at all.
-static_assert(Schema::currentVersion == 10, "undo the new upgrade step in makeVersion");
+static_assert(Schema::currentVersion == 11, "undo the new upgrade step in makeVersion");
 
 void makeVersion(Database &db, int version)
 {
+    if (version < 11) {
+        // Before 11 there was no operation log, and nothing read the flag qx32.
+        for (const char *table : {"czrz", "czrzt", "czrzgd"})
+            db.exec(QString("drop table %1").arg(table));
+        db.exec("update czyb set qx32 = '1'");
+    }
     if (version < 10) {
         // Before 10 there was no stock-take, and nothing read the flag qx31.
         for (const char *table : {"pdzb", "pdmx", "pdjl", "pdtz"})

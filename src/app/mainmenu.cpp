@@ -67,6 +67,8 @@ const QList<MenuEntry> &entries()
         add("系统设置", "", Commands::ChangePassword);
         addForSetUp("系统设置", Commands::ReportSettings);
         add("系统设置", "", QString());
+        add("系统设置", "", Commands::OperationLog);
+        add("系统设置", "", QString());
         add("系统设置", "", Commands::Navigation);
 
         add("数据管理", "", Commands::Backup);

@@ -9,7 +9,7 @@ const QList<Command> &all()
         {Units, 0}, {Departments, 12}, {Persons, 13}, {EquipmentCategories, 14}, {EquipmentSubcategories, 15},
         {DetailItems, 16}, {EquipmentMeasureUnits, 17}, {EquipmentConditions, 18}, {MaterialCategories, 19},
         {MaterialItems, 20}, {MaterialMeasureUnits, 21}, {Suppliers, 25}, {Operators, 23}, {LockedFields, 23},
-        {ChangePassword, 0}, {ReportSettings, 23}, {Navigation, 0}, {Backup, 27}, {Restore, 28}, {NetValues, 24},
+        {ChangePassword, 0}, {OperationLog, 32}, {ReportSettings, 23}, {Navigation, 0}, {Backup, 27}, {Restore, 28}, {NetValues, 24},
         {DataImport, 23}, {HelpTopics, 0}, {About, 0}, {Exit, 0}};
     // 禁止修改项目, 报表设置 and 数据导入 change what other operators may do, or replace data
     // wholesale: they go with the right to set up operators.

@@ -32,6 +32,7 @@ inline const QString Suppliers = QStringLiteral("供货单位信息");
 inline const QString Operators = QStringLiteral("操作员设置");
 inline const QString LockedFields = QStringLiteral("禁止修改项目");
 inline const QString ChangePassword = QStringLiteral("修改口令");
+inline const QString OperationLog = QStringLiteral("操作日志");
 inline const QString ReportSettings = QStringLiteral("报表设置");
 inline const QString Navigation = QStringLiteral("系统导航");
 inline const QString Backup = QStringLiteral("数据备份");

@@ -579,3 +579,23 @@ void Transaction::commit()
     }
     m_db.endTransaction(true);
 }
+
+void readAtOneMoment(Database &db, const std::function<void()> &read)
+{
+    if (db.isServer()) {
+        Transaction tx(db);
+        db.exec(QStringLiteral("set transaction isolation level repeatable read, read only"));
+        read();
+        try {
+            tx.commit();
+        } catch (const CommitUnknown &) {
+            // Everything was read; a read-only transaction has nothing to store.
+        }
+        return;
+    }
+    QSqlDatabase handle = db.handle();
+    if (!handle.transaction())
+        throw DbError(handle.lastError().text());
+    const auto end = qScopeGuard([&] { handle.rollback(); });
+    read();
+}

@@ -6,6 +6,7 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QVariantMap>
+#include <functional>
 #include <memory>
 
 class WriterQueue;
@@ -134,6 +135,10 @@ private:
     QStringList m_names;
     QString m_direct;  // a statement run unprepared
 };
+
+// Runs read at one moment of the data without holding up any writer: a read-only snapshot on a
+// server, a read transaction on a data file (the write-ahead log keeps its view while others write).
+void readAtOneMoment(Database &db, const std::function<void()> &read);
 
 // Rolls back unless committed. Nested guards join the outer transaction: only the outermost
 // one talks to the engine, so a counter can be taken inside the caller's save. An inner guard

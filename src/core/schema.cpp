@@ -48,7 +48,7 @@ void create(Database &db, const QString &initialPassword)
              {"ssdw", "00000000"}, {"tybz", "0"}});
     db.exec(QStringLiteral("update sysset set db = :db"), {{"db", db.kind()}});
     // The scripts make the version their first rows name; the chain takes it from there.
-    SchemaUpgrade(db).run(db.scalar(QStringLiteral("select dbver from sysset")).toInt());
+    SchemaUpgrade(db).run(db.scalar(QStringLiteral("select dbver from sysset")).toInt(), {}, SchemaUpgrade::NewStore);
     tx.commit();
 }
 

@@ -1,6 +1,7 @@
 #include "schemaupgrade.h"
 #include "database.h"
 #include "issuednumbers.h"
+#include "operationlog.h"
 #include "passwords.h"
 #include "schema.h"
 #include <QSqlQuery>
@@ -25,6 +26,15 @@ void addMovementCountsAndRight(Database &db)
         return;
     db.exec(QStringLiteral("alter table bgypkcb add bdcs integer"));
     db.exec(QStringLiteral("update czyb set qx31 = case when qx23 = '1' then '1' else '0' end"));
+}
+
+// Given once, with the log's table: a step that runs again over its own result finds the table
+// holding at least the entry of the upgrade that made it.
+void addLogRight(Database &db)
+{
+    if (db.hasRow(QStringLiteral("select 1 from czrz")))
+        return;
+    db.exec(QStringLiteral("update czyb set qx32 = case when qx23 = '1' then '1' else '0' end"));
 }
 }
 
@@ -92,13 +102,31 @@ const QList<SchemaUpgrade::Step> &SchemaUpgrade::steps()
           "create index if not exists pdtz_movement on pdtz (bgypbh, pdbh, sl, je)"},
          {},
          addMovementCountsAndRight},
+        // 10 → 11: the operation log. czrz: one row per change, numbered from 1, each with the hash of
+        // its fields and of the entry before it; czrzt: the log's one head row, the last number and
+        // hash, held by every append so that appends line up; czrzgd: the logs of restored backups,
+        // kept beside the live one, each under the name of the restore that brought it (gdbh). The
+        // new right qx32 goes to those who may set up operators.
+        {10,
+         {"create table if not exists czrz (xh integer primary key, sj timestamp, czybh varchar(4), gzz varchar(64), "
+          "ml varchar(50), dz varchar(20), gjz varchar(100), zy text, qhash varchar(64), hash varchar(64))",
+          "create index if not exists czrz_time on czrz (sj)",
+          "create table if not exists czrzt (xh integer, hash varchar(64))",
+          "insert into czrzt (xh, hash) select 0, '0000000000000000000000000000000000000000000000000000000000000000' "
+          "where not exists (select 1 from czrzt)",
+          "create table if not exists czrzgd (gdbh varchar(40), xh integer, sj timestamp, czybh varchar(4), "
+          "gzz varchar(64), ml varchar(50), dz varchar(20), gjz varchar(100), zy text, qhash varchar(64), "
+          "hash varchar(64), primary key (gdbh, xh))"},
+         {},
+         addLogRight},
     };
     return chain;
 }
 
-int SchemaUpgrade::run(int version, const std::function<void(int)> &afterStep)
+int SchemaUpgrade::run(int version, const std::function<void(int)> &afterStep, Purpose purpose)
 {
     Transaction tx(m_db);
+    const int from = version;
     for (const Step &step : steps()) {
         if (step.from != version)
             continue;
@@ -116,6 +144,12 @@ int SchemaUpgrade::run(int version, const std::function<void(int)> &afterStep)
             afterStep(version);
     }
     m_db.exec(QStringLiteral("update sysset set dbver = :dbver"), {{"dbver", version}});
+    if (purpose == NewStore)
+        OperationLog::append(m_db, {QStringLiteral("建立数据库"), QStringLiteral("新建"), {},
+                                    QStringLiteral("建立数据库，版本 %1").arg(version)});
+    else if (version != from && m_db.hasTable(QStringLiteral("czrz")))
+        OperationLog::append(m_db, {QStringLiteral("数据库升级"), QStringLiteral("升级"), {},
+                                    QStringLiteral("数据库版本 %1 → %2").arg(from).arg(version)});
     tx.commit();
     return version;
 }

@@ -13,8 +13,10 @@ public:
     // failing statement throws DbError and leaves the file exactly as it was, so the next start
     // can run the chain again. afterStep is called once per completed step with the version it
     // reached, inside the transaction: what it writes is kept or dropped with the step. Returns the
-    // new version.
-    int run(int version, const std::function<void(int reached)> &afterStep = {});
+    // new version. The operation log gets an entry for the upgrade (or, for NewStore, for the
+    // store's creation) in the same transaction.
+    enum Purpose { Upgrade, NewStore };
+    int run(int version, const std::function<void(int reached)> &afterStep = {}, Purpose purpose = Upgrade);
 
     struct Step {
         int from;

@@ -65,30 +65,6 @@ LedgerComparison StockLedger::compare()
     return result;
 }
 
-namespace {
-// Runs read at one moment of the data without holding up any writer: a read-only snapshot on a
-// server, a read transaction on a data file (the write-ahead log keeps its view while others write).
-void readAtOneMoment(Database &db, const std::function<void()> &read)
-{
-    if (db.isServer()) {
-        Transaction tx(db);
-        db.exec(QStringLiteral("set transaction isolation level repeatable read, read only"));
-        read();
-        try {
-            tx.commit();
-        } catch (const CommitUnknown &) {
-            // Everything was read; a read-only transaction has nothing to store.
-        }
-        return;
-    }
-    QSqlDatabase handle = db.handle();
-    if (!handle.transaction())
-        throw DbError(handle.lastError().text());
-    const auto end = qScopeGuard([&] { handle.rollback(); });
-    read();
-}
-}
-
 void StockLedger::rebuild()
 {
     // The sums over every document line take the engine a while on a large store. They and the

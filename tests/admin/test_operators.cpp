@@ -267,7 +267,8 @@ void TestOperators::listAndLoad()
     QVERIFY(!operators.load("0003"));
     QCOMPARE(Operators::rightCaption(23), QString("操作员设置"));
     QCOMPARE(Operators::rightCaption(10), QString("物料出入库删除"));
-    QVERIFY(Operators::rightCaption(32).isEmpty());
+    QCOMPARE(Operators::rightCaption(32), QString("操作日志"));
+    QVERIFY(Operators::rightCaption(33).isEmpty());
 }
 
 // The rule a new password must follow (the login trims what is typed and takes at most 8 bytes),

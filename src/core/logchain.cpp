@@ -1,0 +1,154 @@
+#include "logchain.h"
+#include "database.h"
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+
+namespace LogChain {
+
+QString Result::message() const
+{
+    if (stopped)
+        return QStringLiteral("校验已中止，只查过前 %1 条，未见改动。").arg(count);
+    if (whole())
+        return QStringLiteral("日志完整：共 %1 条，末条 %2 %3。").arg(count).arg(last.seq).arg(last.hash.left(16));
+    return QStringLiteral("日志在第 %1 条处被改动。%2").arg(brokenAt).arg(problem);
+}
+
+namespace {
+QString timeText(const QVariant &value)
+{
+    // The server hands a time stamp over as a date and time, a data file as the text it keeps.
+    if (value.typeId() == QMetaType::QDateTime)
+        return value.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    return value.toString();
+}
+}
+
+Result check(Database &db, const QString &archive, const Progress &progress)
+{
+    const bool live = archive.isEmpty();
+    const QString table = live ? QStringLiteral("czrz") : QStringLiteral("czrzgd");
+    const QString where = live ? QString() : QStringLiteral(" where gdbh = :gd");
+    const QVariantMap binds = live ? QVariantMap() : QVariantMap{{"gd", archive}};
+    Result r;
+    // One moment of the data for the count, the entries and the head, holding up no writer: entries
+    // appended meanwhile at another workstation are neither half in the check nor taken for a cut end.
+    readAtOneMoment(db, [&] {
+        const qint64 total = db.scalar(QStringLiteral("select count(*) from %1%2").arg(table, where), binds).toLongLong();
+        QSqlQuery q = db.exec(QStringLiteral("select xh, sj, czybh, gzz, ml, dz, gjz, zy, qhash, hash from %1%2 order by xh").arg(table, where), binds);
+        OperationLog::Stored e;
+        OperationLog::Head previous;
+        const auto breakAt = [&](qint64 seq, const QString &problem) {
+            r.brokenAt = seq;
+            r.problem = problem;
+        };
+        while (q.next()) {
+            e.seq = q.value(0).toLongLong();
+            e.time = timeText(q.value(1));
+            e.operatorCode = q.value(2).toString();
+            e.workstation = q.value(3).toString();
+            e.command = q.value(4).toString();
+            e.action = q.value(5).toString();
+            e.key = q.value(6).toString();
+            e.summary = q.value(7).toString();
+            e.previous = q.value(8).toString();
+            const QString stored = q.value(9).toString();
+            const qint64 expected = previous.seq + 1;
+            if (e.seq != expected) {
+                breakAt(expected, e.seq > expected ? QStringLiteral("第 %1 条缺失（第 %2 条之后是第 %3 条）。").arg(expected).arg(previous.seq).arg(e.seq)
+                                                  : QStringLiteral("条目的顺序被改动（第 %1 条之后是第 %2 条）。").arg(previous.seq).arg(e.seq));
+                break;
+            }
+            if (e.previous != previous.hash) {
+                breakAt(e.seq, e.seq == 1 ? QStringLiteral("第 1 条所记的上一条校验值不是起始值。")
+                                          : QStringLiteral("该条所记的上一条校验值与第 %1 条的校验值不符（第 %1 条被改写，或其后有条目被删去）。").arg(previous.seq));
+                break;
+            }
+            if (OperationLog::hashOf(e) != stored) {
+                breakAt(e.seq, QStringLiteral("该条的内容与它的校验值不符。"));
+                break;
+            }
+            previous = {e.seq, stored};
+            ++r.count;
+            if (progress && r.count % 20000 == 0 && !progress(r.count, total)) {
+                r.stopped = true;
+                break;
+            }
+        }
+        q.finish();
+        r.last = previous;
+        if (r.whole() && !r.stopped && live) {
+            const OperationLog::Head head = OperationLog::head(db);
+            if (head.seq != previous.seq || head.hash != previous.hash)
+                breakAt(previous.seq + 1, head.seq > previous.seq
+                                              ? QStringLiteral("日志记录头所记的末条是第 %1 条，日志只到第 %2 条：末尾的条目被删去。").arg(head.seq).arg(previous.seq)
+                                              : QStringLiteral("日志记录头所记的末条（第 %1 条）与日志的末条不符。").arg(head.seq));
+        }
+        if (progress && r.whole() && !r.stopped)
+            progress(r.count, total);
+    });
+    return r;
+}
+
+QStringList archives(Database &db)
+{
+    QStringList names;
+    QSqlQuery q = db.exec(QStringLiteral("select gdbh, min(sj) from czrzgd group by gdbh order by min(sj), gdbh"));
+    while (q.next())
+        names << q.value(0).toString();
+    return names;
+}
+
+std::optional<Anchor> anchorOf(const QString &backupFile)
+{
+    try {
+        Database backup;
+        DatabaseConfig config;
+        config.file = backupFile;
+        config.readOnly = true;
+        config.foreign = true;
+        backup.open(config);
+        if (!backup.hasTable(QStringLiteral("czrzt")) || !backup.hasTable(QStringLiteral("czrz")))
+            return std::nullopt;
+        Anchor a;
+        a.source = backupFile;
+        a.head = OperationLog::head(backup);
+        a.firstHash = backup.scalar(QStringLiteral("select hash from czrz where xh = 1")).toString();
+        if (a.head.seq <= 0)
+            return std::nullopt;
+        return a;
+    } catch (const DbError &) {
+        return std::nullopt;
+    }
+}
+
+QStringList backupsIn(const QString &home)
+{
+    QStringList found;
+    QDirIterator it(home, {QStringLiteral("*.kvb")}, QDir::Files, QDirIterator::Subdirectories);
+    const int depth = QDir::cleanPath(home).count(QLatin1Char('/'));
+    while (it.hasNext()) {
+        const QString path = it.next();
+        // The home and the folders in it, not whatever lies further down.
+        if (QDir::cleanPath(path).count(QLatin1Char('/')) - depth <= 2)
+            found << path;
+    }
+    found.sort();
+    return found;
+}
+
+Comparison compare(Database &db, const Anchor &anchor)
+{
+    const QString name = QDir::toNativeSeparators(anchor.source);
+    const QString first = db.scalar(QStringLiteral("select hash from czrz where xh = 1")).toString();
+    if (first != anchor.firstHash)
+        return {Comparison::OtherStore, QStringLiteral("未比对 %1：它的日志与本日志的第 1 条不同（另一份数据的备份，或日志自第 1 条起被改写）。").arg(name)};
+    const QVariant hash = db.scalar(QStringLiteral("select hash from czrz where xh = :xh"), {{"xh", anchor.head.seq}});
+    if (!hash.isValid())
+        return {Comparison::Differs, QStringLiteral("备份 %1 所记的第 %2 条不在日志中：日志的末尾被截去。").arg(name).arg(anchor.head.seq)};
+    if (hash.toString() != anchor.head.hash)
+        return {Comparison::Differs, QStringLiteral("日志的第 %1 条与备份 %2 所记的不同：日志被改写。").arg(anchor.head.seq).arg(name)};
+    return {Comparison::Matches, QStringLiteral("与备份 %1 一致（第 %2 条）。").arg(name).arg(anchor.head.seq)};
+}
+}

@@ -1,0 +1,54 @@
+// Checking the operation log's chain: every entry numbered one after another, each holding the hash
+// of the one before and a hash of its own that its fields give, and the head row naming the last.
+// The chain shows an entry altered, removed or moved; a whole log rewritten with new hashes, or cut
+// short with its head, shows only against an anchor kept outside the store (a backup's head).
+#pragma once
+#include "operationlog.h"
+#include <QStringList>
+#include <functional>
+#include <optional>
+
+class Database;
+
+namespace LogChain {
+
+struct Result {
+    qint64 count = 0;
+    OperationLog::Head last;  // the last entry read
+    qint64 brokenAt = 0;      // the number of the first entry where the chain breaks; 0: whole
+    QString problem;          // what is wrong there
+    bool stopped = false;     // the progress callback stopped the check before the end
+    bool whole() const { return brokenAt == 0; }
+    // "日志完整：共 N 条，末条 <seq> <hash 前 16 位>。" or "日志在第 N 条处被改动。" with the problem.
+    QString message() const;
+};
+
+// Told how many entries are checked of how many; returning false stops the check (the result then
+// says how far it got).
+using Progress = std::function<bool(qint64 done, qint64 total)>;
+
+// The live log when archive is empty, else the kept log of a restored backup of that name. Either
+// starts at 1; the live log's head row must name its last entry.
+Result check(Database &db, const QString &archive = {}, const Progress &progress = {});
+// The names of the kept logs of restored backups, oldest first.
+QStringList archives(Database &db);
+
+// A point of the log known from outside the store: a backup's head row.
+struct Anchor {
+    QString source;  // the backup file
+    OperationLog::Head head;
+    QString firstHash;  // the hash of the backup's entry 1 (empty when its log was empty)
+};
+// The anchor a backup file carries, read without changing the file; nothing when the file is no
+// backup of this program's or holds no log.
+std::optional<Anchor> anchorOf(const QString &backupFile);
+// The backups (*.kvb) in the home and its folders backup/ and data/.
+QStringList backupsIn(const QString &home);
+
+// How the live log stands against an anchor.
+struct Comparison {
+    enum Kind { Matches, Differs, OtherStore } kind = Matches;
+    QString text;  // one line naming the backup
+};
+Comparison compare(Database &db, const Anchor &anchor);
+}
