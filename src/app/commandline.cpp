@@ -2,7 +2,7 @@
 
 QString CommandLine::usage()
 {
-    return QStringLiteral("usage: karvel [--home DIR] [--init] [--version] [--check-ledger] [--backup FILE] [--restore FILE]");
+    return QStringLiteral("usage: karvel [--home DIR] [--init] [--version] [--check-ledger] [--check-log] [--backup FILE] [--restore FILE]");
 }
 
 CommandLine CommandLine::parse(const QStringList &arguments, const QString &environmentHome)
@@ -34,6 +34,8 @@ CommandLine CommandLine::parse(const QStringList &arguments, const QString &envi
             c.version = true;
         else if (a == QLatin1String("--check-ledger"))
             c.checkLedger = true;
+        else if (a == QLatin1String("--check-log"))
+            c.checkLog = true;
         else if (a == QLatin1String("-platform") || a == QLatin1String("--platform"))
             ++i;  // Qt's, with its value
         else if (a.startsWith('-'))

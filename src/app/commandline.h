@@ -8,6 +8,7 @@ struct CommandLine {
     bool init = false;
     bool version = false;
     bool checkLedger = false;
+    bool checkLog = false;
     QString backupFile, restoreFile;
     // Why the command line cannot be used (an unknown option, a value left out or empty, two
     // actions that exclude each other); empty when it can. The program then exits with status 2.

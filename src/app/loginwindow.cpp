@@ -1,6 +1,8 @@
 #include "loginwindow.h"
 #include "startup.h"
 #include "core/appsettings.h"
+#include "core/dberror.h"
+#include "core/login.h"
 #include "core/gbk.h"
 #include "core/passwords.h"
 #include "core/session.h"
@@ -98,6 +100,14 @@ LoginWindow::LoginWindow(Database &db, const QString &initialPassword, QWidget *
 void LoginWindow::tryLogin()
 {
     m_operator = Login::check(m_db, m_codeEdit->text(), m_passwordEdit->text());
+    try {
+        Login::record(m_db, m_codeEdit->text(), m_operator.has_value());
+    } catch (const DbError &e) {
+        // Nobody works unrecorded: without its log entry the login does not happen.
+        m_operator.reset();
+        Messages::info(this, QStringLiteral("无法记录登录：") + e.message());
+        return;
+    }
     if (m_operator) {
         accept();
         return;

@@ -23,7 +23,7 @@ int main(int argc, char **argv)
         return 2;
     }
     const bool maintenance = options.maintenance();
-    if (options.version || options.init || options.checkLedger || maintenance) {
+    if (options.version || options.init || options.checkLedger || options.checkLog || maintenance) {
         QCoreApplication core(argc, argv);
         if (options.version) {
             QTextStream(stdout) << "Karvel " << ProgramVersion::text() << Qt::endl;
@@ -32,8 +32,8 @@ int main(int argc, char **argv)
         const QString home = AppSettings::resolveHome(options.home, QCoreApplication::applicationDirPath());
         if (const QString warning = AppSettings(home).exposedPasswordWarning(); !warning.isEmpty())
             QTextStream(stderr) << warning << Qt::endl;
-        if (options.checkLedger) {
-            const Startup::CommandResult result = Startup::checkLedger(home);
+        if (options.checkLedger || options.checkLog) {
+            const Startup::CommandResult result = options.checkLedger ? Startup::checkLedger(home) : Startup::checkLog(home);
             QTextStream(stdout) << result.out;
             QTextStream(stderr) << result.err;
             return result.status;

@@ -4,6 +4,7 @@
 #include "upgradewindow.h"
 #include "core/appsettings.h"
 #include "core/database.h"
+#include "core/logchain.h"
 #include "core/schema.h"
 #include "core/session.h"
 #include "core/startupchecks.h"
@@ -238,9 +239,10 @@ int initHome(const QString &home)
 }
 
 namespace {
-// The reason the data file's documents cannot be compared now, or empty; opens db when they can.
-// Only reads: the file is opened as it is and never created, switched to WAL or upgraded.
-QString openForLedgerCheck(Database &db, const DatabaseConfig &config)
+// The reason the data cannot be checked now, or empty; opens db when it can. Only reads: the file
+// is opened as it is and never created, switched to WAL or upgraded. check names the check in
+// the advice to upgrade first.
+QString openForCheck(Database &db, const DatabaseConfig &config, const QString &check)
 {
     if (QString problem = AppSettings::current().settingsProblem(); !problem.isEmpty())
         return problem;
@@ -258,8 +260,8 @@ QString openForLedgerCheck(Database &db, const DatabaseConfig &config)
         // The documents of an older schema may not be laid out as this program reads them, and
         // upgrading is the login's work, not a check's.
         if (row.dbver < Schema::currentVersion)
-            return QStringLiteral("数据文件的数据库版本是 %1，本软件的是 %2；请先启动本软件升级数据文件，再核对库存")
-                .arg(row.dbver).arg(Schema::currentVersion);
+            return QStringLiteral("数据文件的数据库版本是 %1，本软件的是 %2；请先启动本软件升级数据文件，再%3")
+                .arg(row.dbver).arg(Schema::currentVersion).arg(check);
         return {};
     } catch (const DbError &e) {
         return readableReason(e);
@@ -273,7 +275,7 @@ CommandResult checkLedger(const QString &home)
     const DatabaseConfig config = AppSettings::current().databaseConfig();
     Database db;
     CommandResult result;
-    if (const QString problem = openForLedgerCheck(db, config); !problem.isEmpty()) {
+    if (const QString problem = openForCheck(db, config, QStringLiteral("核对库存")); !problem.isEmpty()) {
         result.status = LedgerUnreadable;
         result.err = connectionError(AppSettings::describe(config), problem) + '\n';
         return result;
@@ -294,6 +296,60 @@ CommandResult checkLedger(const QString &home)
     } else {
         result.out += QStringLiteral("库存不一致：%1 个物料。\n").arg(comparison.differences.size());
         result.status = LedgerDiffers;
+    }
+    return result;
+}
+
+CommandResult checkLog(const QString &home)
+{
+    AppSettings::setCurrent(home);
+    const DatabaseConfig config = AppSettings::current().databaseConfig();
+    Database db;
+    CommandResult result;
+    const auto unreadable = [&](const QString &problem) {
+        result.status = LogUnreadable;
+        result.out.clear();
+        result.err = connectionError(AppSettings::describe(config), problem) + '\n';
+        return result;
+    };
+    if (const QString problem = openForCheck(db, config, QStringLiteral("校验日志")); !problem.isEmpty())
+        return unreadable(problem);
+    try {
+        const LogChain::Result chain = LogChain::check(db);
+        QStringList notes;
+        QString differs;
+        qint64 differsAt = 0;
+        int compared = 0;
+        for (const QString &file : LogChain::backupsIn(home, config.isServer() ? QString() : QFileInfo(config.file).absolutePath())) {
+            const std::optional<LogChain::Anchor> anchor = LogChain::anchorOf(file);
+            if (!anchor)
+                continue;
+            const LogChain::Comparison c = LogChain::compare(db, *anchor);
+            if (c.kind == LogChain::Comparison::Differs && differs.isEmpty()) {
+                differs = c.text;
+                differsAt = anchor->head.seq;
+            }
+            compared += c.kind != LogChain::Comparison::OtherStore;
+            notes << c.text;
+        }
+        if (!chain.whole()) {
+            result.out += chain.message() + '\n';
+            result.status = LogAltered;
+        } else if (!differs.isEmpty()) {
+            result.out += QStringLiteral("日志在第 %1 条处被改动。%2\n").arg(std::min(differsAt, chain.last.seq + 1)).arg(differs);
+            result.status = LogAltered;
+        } else {
+            result.out += chain.message() + '\n';
+            result.status = LogWhole;
+        }
+        for (const QString &note : std::as_const(notes))
+            result.out += note + '\n';
+        if (compared == 0)
+            result.out += QStringLiteral("没有找到可以比对的本数据备份（在 %1 及其下一层文件夹中）。\n").arg(QDir::toNativeSeparators(home));
+        for (const QString &archive : LogChain::archives(db))
+            result.out += QStringLiteral("归档日志 %1：%2\n").arg(archive, LogChain::check(db, archive).message());
+    } catch (const DbError &e) {
+        return unreadable(readableReason(e));
     }
     return result;
 }

@@ -55,4 +55,10 @@ enum LedgerCheckStatus { LedgerAgrees = 0, LedgerDiffers = 1, LedgerUnreadable =
 // reads: a missing home or file, a file that is not ours or of another version is reported with
 // LedgerUnreadable and left exactly as it was (never created, never upgraded).
 CommandResult checkLedger(const QString &home);
+// Exit statuses of --check-log.
+enum LogCheckStatus { LogWhole = 0, LogAltered = 1, LogUnreadable = 3 };
+// --check-log: checks the operation log's chain in the store of home, compares it with the anchors
+// of the backups found in home (and beside the data file), and checks the kept logs of restored
+// backups (reported, not counted in the status). Only reads, as checkLedger.
+CommandResult checkLog(const QString &home);
 }

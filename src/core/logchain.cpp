@@ -123,17 +123,22 @@ std::optional<Anchor> anchorOf(const QString &backupFile)
     }
 }
 
-QStringList backupsIn(const QString &home)
+QStringList backupsIn(const QString &home, const QString &dataFolder)
 {
+    const QStringList patterns{QStringLiteral("*.kvb"), QStringLiteral("karv_old*.db")};
     QStringList found;
-    QDirIterator it(home, {QStringLiteral("*.kvb")}, QDir::Files, QDirIterator::Subdirectories);
+    QDirIterator it(home, patterns, QDir::Files, QDirIterator::Subdirectories);
     const int depth = QDir::cleanPath(home).count(QLatin1Char('/'));
     while (it.hasNext()) {
-        const QString path = it.next();
+        const QString path = QDir::cleanPath(it.next());
         // The home and the folders in it, not whatever lies further down.
-        if (QDir::cleanPath(path).count(QLatin1Char('/')) - depth <= 2)
+        if (path.count(QLatin1Char('/')) - depth <= 2)
             found << path;
     }
+    if (!dataFolder.isEmpty())
+        for (const QFileInfo &file : QDir(dataFolder).entryInfoList({QStringLiteral("karv_old*.db")}, QDir::Files))
+            found << QDir::cleanPath(file.absoluteFilePath());
+    found.removeDuplicates();
     found.sort();
     return found;
 }

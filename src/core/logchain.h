@@ -42,8 +42,9 @@ struct Anchor {
 // The anchor a backup file carries, read without changing the file; nothing when the file is no
 // backup of this program's or holds no log.
 std::optional<Anchor> anchorOf(const QString &backupFile);
-// The backups (*.kvb) in the home and its folders backup/ and data/.
-QStringList backupsIn(const QString &home);
+// The backups (*.kvb) in the home and the folders in it, and the old data restores kept
+// (karv_old*.db) there and in dataFolder, the data file's folder (none when empty).
+QStringList backupsIn(const QString &home, const QString &dataFolder = {});
 
 // How the live log stands against an anchor.
 struct Comparison {

@@ -1,5 +1,6 @@
 #include "login.h"
 #include "database.h"
+#include "operationlog.h"
 #include "passwords.h"
 #include "permissions.h"
 #include "session.h"
@@ -34,6 +35,17 @@ std::optional<OperatorRecord> check(Database &db, const QString &typedCode, cons
     for (int i = 1; i <= Permissions::flagCount; ++i)
         op.flags << q.value(QStringLiteral("qx%1").arg(i)).toString();
     return op;
+}
+
+void record(Database &db, const QString &typedCode, bool succeeded)
+{
+    if (!db.hasTable(QStringLiteral("czrz")))
+        return;
+    const QString command = QStringLiteral("登录");
+    if (succeeded)
+        OperationLog::appendAlone(db, {command, QStringLiteral("登录"), typedCode, QStringLiteral("登录成功"), typedCode});
+    else
+        OperationLog::appendAlone(db, {command, QStringLiteral("登录失败"), typedCode, QStringLiteral("操作员代码或口令不对")});
 }
 
 bool failureEndsProgram(const QString &failureCounterText)

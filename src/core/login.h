@@ -20,6 +20,9 @@ namespace Login {
 std::optional<OperatorRecord> check(Database &db, const QString &typedCode, const QString &typedPassword);
 // After a failure: true when the failure counter's text already shows three failures, so this
 // failure ends the program.
+// Writes the login, or the failed login with the code as typed, to the operation log (a store of a
+// version before the log, or one opened only to read, gets nothing). Throws DbError.
+void record(Database &db, const QString &typedCode, bool succeeded);
 bool failureEndsProgram(const QString &failureCounterText);
 QString nextFailureCount(const QString &failureCounterText);
 // Fills the session from the operator and returns the commands the operator may not use.

@@ -53,7 +53,8 @@ void append(Database &db, const Entry &entry)
     if (db.config().readOnly)
         return;
     Stored e;
-    e.operatorCode = session().loggedIn() ? oneLine(session().pubczybh, OperatorWidth) : QString();
+    e.operatorCode = oneLine(!entry.operatorCode.isEmpty() ? entry.operatorCode : session().loggedIn() ? session().pubczybh : QString(),
+                             OperatorWidth);
     e.workstation = oneLine(DataClock::workstation(), WorkstationWidth);
     e.command = oneLine(entry.command, CommandWidth);
     e.action = oneLine(entry.action, ActionWidth);

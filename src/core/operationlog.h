@@ -16,6 +16,7 @@ struct Entry {
     QString action;   // "新增", "修改", "删除", "过账", "恢复", "导入", "登录", "登录失败" …
     QString key;      // document number, item code, operator code …
     QString summary;  // one line in Chinese
+    QString operatorCode = {};  // who, when not the session's operator (a login, made before the session)
 };
 
 // An entry as stored.

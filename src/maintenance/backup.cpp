@@ -2,6 +2,8 @@
 #include "tablecopy.h"
 #include "core/appsettings.h"
 #include "core/database.h"
+#include "core/logchain.h"
+#include "core/operationlog.h"
 #include "core/partialfile.h"
 #include "core/schema.h"
 #include <QDir>
@@ -154,6 +156,16 @@ void write(Database &db, const QString &target, bool replaceExisting)
             }
         }
     });
+}
+
+void record(Database &db, const QString &target)
+{
+    const std::optional<LogChain::Anchor> anchor = LogChain::anchorOf(target);
+    OperationLog::appendAlone(db, {QStringLiteral("数据备份"), QStringLiteral("备份"), QFileInfo(target).fileName(),
+                                   QStringLiteral("备份至 %1，含日志至第 %2 条 %3")
+                                       .arg(native(target))
+                                       .arg(anchor ? anchor->head.seq : 0)
+                                       .arg(anchor ? anchor->head.hash.left(16) : QString())});
 }
 
 void writeFromLockedServer(Database &server, const QString &target)

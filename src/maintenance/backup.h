@@ -19,6 +19,10 @@ QString stamp(const QDateTime &now);
 // is replaced only when replaceExisting; otherwise it is refused. The file is private (mode 0600).
 // On the server every table is read in one read-only snapshot of its own. Throws DbError.
 void write(Database &db, const QString &target, bool replaceExisting);
+// After a backup to target: its entry in the operation log, in a transaction of its own, naming the
+// file and the last log entry it holds (the anchor --check-log compares). A store opened only to
+// read gets none. Throws DbError.
+void record(Database &db, const QString &target);
 // The same from the server inside the caller's transaction, which must hold every table locked so
 // that its rows cannot change while they are read. An existing target is refused.
 void writeFromLockedServer(Database &server, const QString &target);

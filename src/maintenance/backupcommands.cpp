@@ -68,7 +68,19 @@ Result backup(const QString &home, const QString &file)
     } catch (const DbError &e) {
         return failure(QStringLiteral("文件备份失败！\n") + e.message());
     }
-    return {0, QStringLiteral("数据库已备份至：") + absolute(file) + '\n', {}};
+    QString done = QStringLiteral("数据库已备份至：") + absolute(file) + '\n';
+    // The copy was read through a connection that only reads; a store that can be written gets
+    // the backup's entry in its log.
+    db.close();
+    Database writer;
+    if (openDataFile(writer, Use::Write).isEmpty()) {
+        try {
+            Backup::record(writer, file);
+        } catch (const DbError &e) {
+            done += QStringLiteral("这次备份未能记入操作日志：") + e.message() + '\n';
+        }
+    }
+    return {0, done, {}};
 }
 
 Result restore(const QString &home, const QString &file)

@@ -35,9 +35,17 @@ void BackupWindow::backUp()
         // The copy is read from one snapshot of the data: other windows and program instances may
         // go on working meanwhile.
         Backup::write(m_db, path, exists);
-        Messages::info(this, QStringLiteral("数据库已备份至：") + QDir::toNativeSeparators(path));
     } catch (const DbError &e) {
         Messages::info(this, QStringLiteral("文件备份失败！\n") + e.message());
+        close();
+        return;
     }
+    QString done = QStringLiteral("数据库已备份至：") + QDir::toNativeSeparators(path);
+    try {
+        Backup::record(m_db, path);
+    } catch (const DbError &e) {
+        done += QStringLiteral("\n这次备份未能记入操作日志：") + e.message();
+    }
+    Messages::info(this, done);
     close();
 }

@@ -173,17 +173,30 @@ void fromAttached(Database &live, const QString &table, const QStringList &colum
 void toServer(Database &from, Database &to, const QString &table, const QStringList &columns,
               const std::function<void(qint64)> &rowsSent)
 {
+    const QString names = columnList(columns);
+    queryToServer(from, QStringLiteral("select %1 from %2").arg(names, TableCopy::quoted(table)), {}, to, table, columns, rowsSent);
+}
+
+void queryToServer(Database &from, const QString &query, const QStringList &texts, Database &to, const QString &table,
+                   const QStringList &columns, const std::function<void(qint64)> &rowsSent)
+{
     sqlite3 *source = sqliteOf(from);
     PGconn *server = serverOf(to);
     const QString names = columnList(columns);
 
-    const QByteArray select = QStringLiteral("select %1 from %2").arg(names, TableCopy::quoted(table)).toUtf8();
+    const QByteArray select = query.toUtf8();
     sqlite3_stmt *statement = nullptr;
+    const auto sourceError = [&] { return DbError(QString::fromUtf8(sqlite3_errmsg(source)), QString::number(sqlite3_extended_errcode(source))); };
     if (sqlite3_prepare_v2(source, select.constData(), int(select.size()), &statement, nullptr) != SQLITE_OK) {
         sqlite3_finalize(statement);
-        throw DbError(QString::fromUtf8(sqlite3_errmsg(source)), QString::number(sqlite3_extended_errcode(source)));
+        throw sourceError();
     }
     const std::unique_ptr<sqlite3_stmt, StatementFree> rows(statement);
+    for (int i = 0; i < texts.size(); ++i) {
+        const QByteArray text = texts[i].toUtf8();
+        if (sqlite3_bind_text(statement, i + 1, text.constData(), int(text.size()), SQLITE_TRANSIENT) != SQLITE_OK)
+            throw sourceError();
+    }
 
     // Results of statements Qt's driver left unread are discarded by PQexec itself.
     const QByteArray copy = QStringLiteral("copy %1 (%2) from stdin").arg(TableCopy::quoted(table), names).toUtf8();

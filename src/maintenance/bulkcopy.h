@@ -35,4 +35,8 @@ void fromAttached(Database &live, const QString &table, const QStringList &colum
 // (every 50,000 rows). Throws DbError; the server transaction is then aborted.
 void toServer(Database &from, Database &to, const QString &table, const QStringList &columns,
               const std::function<void(qint64 rowsSent)> &rowsSent = {});
+// The same for the rows of a query over `from` (its "?1", "?2" … bound to texts, in order), sent
+// into the given columns of table on the server.
+void queryToServer(Database &from, const QString &select, const QStringList &texts, Database &to, const QString &table,
+                   const QStringList &columns, const std::function<void(qint64 rowsSent)> &rowsSent = {});
 }

@@ -2,11 +2,13 @@
 #include "backup.h"
 #include "backupcheck.h"
 #include "bulkcopy.h"
+#include "logarchive.h"
 #include "ownschema.h"
 #include "tablecopy.h"
 #include "core/appsettings.h"
 #include "core/database.h"
 #include "core/issuednumbers.h"
+#include "core/operationlog.h"
 #include "core/decimals.h"
 #include "core/schema.h"
 #include "core/schemaupgrade.h"
@@ -92,6 +94,8 @@ RestoreOutcome Restore::prepare(const QString &backupFile)
 {
     m_backup.reset();
     m_note.clear();
+    m_backupFile = backupFile;
+    m_backupLog = {};
     m_keepLiveReports = false;
     try {
         check(backupFile);
@@ -157,6 +161,11 @@ void Restore::check(const QString &backupFile)
         checks.checkCounters();
         checks.checkOperators();
         QStringList notes{ledgerNote(checks.alignLedger())};
+        // A log a disk fault damaged must not strand the store: the backup is restored all the
+        // same, with its log kept as it is, and the restore's entry says what was found.
+        m_backupLog = LogChain::check(*backup);
+        if (!m_backupLog.whole())
+            notes << QStringLiteral("警告：备份中的操作日志不完整。") + m_backupLog.message() + QStringLiteral("备份的日志照原样保留在归档中。");
         // A backup made before the store held the report designs has none of its own: the designs
         // in use stay as they are rather than be replaced by an empty catalogue or by this
         // workstation's old catalogue file.
@@ -204,8 +213,10 @@ QString Restore::replace(const QDateTime &now)
     const QStringList tables = TableCopy::tables(m_live);
     // What is copied, table and column names alike, is the program's own schema, never the file's.
     QList<const OwnSchema::Table *> copied;
+    // The operation log stays: the backup's own goes beside it (LogArchive).
+    static const QStringList logTables{QStringLiteral("czrz"), QStringLiteral("czrzt"), QStringLiteral("czrzgd")};
     for (const OwnSchema::Table &table : OwnSchema::current().tables)
-        if (!(m_keepLiveReports && ReportCatalogue::tables.contains(table.name)))
+        if (!(m_keepLiveReports && ReportCatalogue::tables.contains(table.name)) && !logTables.contains(table.name))
             copied << &table;
     const auto tell = [&](const QString &table, int done) {
         if (m_progress)
@@ -255,12 +266,24 @@ QString Restore::replace(const QDateTime &now)
         else
             BulkCopy::fromAttached(m_live, table.name, columns);
     }
+    // Named after the restore's own entry, which follows the kept log.
+    const QString archive = QString::number(OperationLog::head(m_live).seq + 1);
+    LogArchive::keep(m_live, *m_backup, archive);
     tell({}, int(copied.size()));
     IssuedNumbers::keepHigher(issued, m_live);
     // New pictures and report definitions are numbered past the restored ones.
     for (const QString &table : tables)
         TableCopy::continueNumbering(m_live, table);
     m_live.exec(QStringLiteral("update sysset set db = :db"), {{"db", kind}});
+    QString summary = QStringLiteral("从备份 %1 恢复；备份的日志 %2 条，末条 %3 %4，已归档为 %5")
+                          .arg(QDir::toNativeSeparators(QFileInfo(m_backupFile).absoluteFilePath()))
+                          .arg(m_backupLog.count)
+                          .arg(m_backupLog.last.seq)
+                          .arg(m_backupLog.last.hash.left(16), archive);
+    if (!m_backupLog.whole())
+        summary += QStringLiteral("；备份的日志不完整：") + m_backupLog.message();
+    summary += QStringLiteral("；原有数据保存为 ") + QDir::toNativeSeparators(kept);
+    OperationLog::append(m_live, {QStringLiteral("数据恢复"), QStringLiteral("恢复"), QFileInfo(m_backupFile).fileName(), summary});
     tx.commit();
     return kept;
 }

@@ -4,6 +4,7 @@
 // program instances may have it open; on the server the tables stay locked against the other
 // workstations until the restore is done.
 #pragma once
+#include "core/logchain.h"
 #include "core/partialfile.h"
 #include <QDateTime>
 #include <QString>
@@ -65,8 +66,9 @@ public:
 
     // After prepare(): keeps the current data as data/karv_old<stamp>.db beside the data file (on
     // the server a backup of it, data/karv_old<stamp>.kvb in the program home), then replaces the
-    // rows of every table from the backup in one transaction. Throws DbError; the live data is
-    // then as it was. Returns the path of the kept copy.
+    // rows of every table from the backup in one transaction. The operation log is not replaced:
+    // the backup's log is kept beside it, and the restore is its last entry. Throws DbError; the
+    // live data is then as it was. Returns the path of the kept copy.
     QString replace(const QDateTime &now = QDateTime::currentDateTime());
 
     // Called as replace() goes on, from inside it: may update a window, must not touch the data.
@@ -84,6 +86,8 @@ private:
     PartialFile m_copy;
     std::unique_ptr<Database> m_backup;
     QString m_note;
+    QString m_backupFile;
+    LogChain::Result m_backupLog;  // the chain check of the backup's own operation log
     bool m_keepLiveReports = false;  // the backup is older than the designs kept in the store
     std::chrono::milliseconds m_timeLimit{-1};
     std::function<void(const RestoreProgress &)> m_progress;

@@ -1,6 +1,7 @@
 #include "documentdeletion.h"
 #include "documentsave.h"
 #include "core/database.h"
+#include "core/operationlog.h"
 #include <stdexcept>
 
 namespace {
@@ -29,18 +30,22 @@ void DocumentDeletion::deleteLine(DocumentKind kind, const QString &number, cons
     Transaction tx(m_db);
     // Only a line whose document exists counts in the stock; the quantity is the stored one, not
     // what a grid showed before a return changed it.
-    QVariant quantity;
+    QVariant quantity, amount;
     {
-        QSqlQuery q = m_db.exec(QStringLiteral("select m.sl from %1 m join %2 h on h.%3 = m.%3 where m.%3 = :n and m.bgypbh = :b")
+        QSqlQuery q = m_db.exec(QStringLiteral("select m.sl, m.je from %1 m join %2 h on h.%3 = m.%3 where m.%3 = :n and m.bgypbh = :b")
                                         .arg(t.lineTable, t.table, t.numberColumn)
                                     + hold(m_db),
                                 {{"n", number}, {"b", item}});
         if (!q.next())
             throw RecordGone();
         quantity = q.value(0);
+        amount = q.value(1);
     }
     m_db.changeRow(QStringLiteral("delete from %1 where %2 = :n and bgypbh = :b").arg(t.lineTable, t.numberColumn), {{"n", number}, {"b", item}});
     StockBalance::add(m_db, item, -t.stockEffect * quantity.toDouble());
+    OperationLog::append(m_db, {t.queryCommand, QStringLiteral("删除"), number,
+                                QStringLiteral("删除一行：物料 %1，数量 %2，金额 %3")
+                                    .arg(item, OperationLog::quantity(quantity.toDouble()), OperationLog::amount(amount.toDouble()))});
     tx.commit();
 }
 
@@ -49,24 +54,31 @@ void DocumentDeletion::deleteDocument(DocumentKind kind, const QString &number)
     const StockDocumentKind &t = deletable(kind);
     Transaction tx(m_db);
     QList<std::pair<QString, double>> movements;
+    LineTotals totals;
     {
-        QSqlQuery q = m_db.exec(QStringLiteral("select m.bgypbh, m.sl from %1 m join %2 h on h.%3 = m.%3 where h.%3 = :n")
+        QSqlQuery q = m_db.exec(QStringLiteral("select m.bgypbh, m.sl, m.je from %1 m join %2 h on h.%3 = m.%3 where h.%3 = :n")
                                         .arg(t.lineTable, t.table, t.numberColumn)
                                     + hold(m_db),
                                 {{"n", number}});
-        while (q.next())
+        while (q.next()) {
             movements.append({q.value(0).toString(), -t.stockEffect * q.value(1).toDouble()});
+            totals.add(q.value(1).toDouble(), q.value(2).toDouble());
+        }
     }
     m_db.changeRow(QStringLiteral("delete from %1 where %2 = :n").arg(t.table, t.numberColumn), {{"n", number}});
     m_db.exec(QStringLiteral("delete from %1 where %2 = :n").arg(t.lineTable, t.numberColumn), {{"n", number}});
+    QString returns;
     if (kind == DocumentKind::StockOut) {
         const StockDocumentKind &r = DocumentKinds::of(DocumentKind::Return);
         m_db.exec(QStringLiteral("delete from %1 where %2 in (select %2 from %3 where ckbh = :n)").arg(r.lineTable, r.numberColumn, r.table),
                   {{"n", number}});
-        m_db.exec(QStringLiteral("delete from %1 where ckbh = :n").arg(r.table), {{"n", number}});
+        if (const int n = m_db.change(QStringLiteral("delete from %1 where ckbh = :n").arg(r.table), {{"n", number}}); n > 0)
+            returns = QStringLiteral("，连同它的 %1 张退回单").arg(n);
     }
     // Only the document's own items move, each from its stored value under the write lock (a
     // server locks each stock row as it is read), so a save at another workstation is never lost.
     StockBalance::addAll(m_db, movements);
+    OperationLog::append(m_db, {t.queryCommand, QStringLiteral("删除"), number,
+                                QStringLiteral("删除整张单据：") + totals.text(t.movement) + returns});
     tx.commit();
 }

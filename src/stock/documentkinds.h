@@ -17,6 +17,11 @@ struct StockDocumentKind : DocumentTable {
     // (a return has already lowered the quantities of its stock-out's lines). A stock-take's lines
     // here are the adjustments of its posting (pdtz), signed: a gain adds, a loss takes away.
     int stockEffect;
+    // The windows whose names the operation log gives for a save of the kind, and for a deletion
+    // of one of its documents or lines.
+    QString entryCommand, queryCommand;
+    // What the log's summary calls its lines: "入库 3 行，合计数量 12，金额 86.40".
+    QString movement;
 };
 
 namespace DocumentKinds {

@@ -3,6 +3,7 @@
 #include "core/heldrows.h"
 #include "core/decimals.h"
 #include "core/gbk.h"
+#include "core/operationlog.h"
 #include "core/session.h"
 #include <QSet>
 #include <algorithm>
@@ -88,6 +89,21 @@ bool DocumentSave::textsFit(const QList<std::pair<QString, int>> &textsAndWidths
 void DocumentSave::checkStillThere(Database &db, const QString &table, const QString &keyColumn, QStringList codes)
 {
     HeldRows::requireAll(db, table, keyColumn, std::move(codes));
+}
+
+QString LineTotals::text(const QString &movement) const
+{
+    return QStringLiteral("%1 %2 行，合计数量 %3，金额 %4")
+        .arg(movement).arg(lines).arg(OperationLog::quantity(Decimals::stored(quantity)), OperationLog::amount(Decimals::stored(amount)));
+}
+
+void DocumentSave::log(Database &db, DocumentKind kind, const QString &number, const LineTotals &totals, const QString &more)
+{
+    const StockDocumentKind &k = DocumentKinds::of(kind);
+    QString summary = totals.text(k.movement);
+    if (!more.isEmpty())
+        summary += QStringLiteral("，") + more;
+    OperationLog::append(db, {k.entryCommand, QStringLiteral("新增"), number, summary});
 }
 
 namespace StockBalance {

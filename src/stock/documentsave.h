@@ -51,6 +51,20 @@ double price(double value);
 double amount(double quantity, double price);
 }
 
+// The lines of a document as its operation-log entry sums them up.
+struct LineTotals {
+    int lines = 0;
+    double quantity = 0, amount = 0;
+    void add(double q, double a)
+    {
+        ++lines;
+        quantity += q;
+        amount += a;
+    }
+    // "出库 3 行，合计数量 12，金额 86.40"
+    QString text(const QString &movement) const;
+};
+
 class DocumentSave {
 public:
     // How often the whole save runs when the key refuses the number it took.
@@ -82,6 +96,8 @@ public:
     // ends: a deletion waits for the save and then finds the document that uses them. Taken in
     // code order, so two saves never wait for each other in a circle.
     static void checkStillThere(Database &db, const QString &table, const QString &keyColumn, QStringList codes);
+    // The operation-log entry of a new document of kind: its lines summed up, then what more is said.
+    static void log(Database &db, DocumentKind kind, const QString &number, const LineTotals &totals, const QString &more = {});
 };
 
 // The stock rows of bgypkcb: the cached balance that each movement changes in its own transaction.

@@ -100,6 +100,7 @@ SaveResult ReturnSave::save(const ReturnDocument &d)
             if (std::none_of(lines.begin(), lines.end(), [&](const Line &l) { return l.item == it.key(); }))
                 refuse(RecordGone::text());
         QList<std::pair<QString, double>> movements;
+        LineTotals totals;
         for (const Line &line : lines) {
             const double q = StockArithmetic::quantity(d.returned.value(line.item, 0.0));
             if (const QString problem = quantityMessage(d.returned.value(line.item, 0.0), line.sl); !problem.isEmpty())
@@ -116,8 +117,10 @@ SaveResult ReturnSave::save(const ReturnDocument &d)
                            {{"t", Decimals::stored(line.thsl + q)}, {"s", current},
                             {"a", Decimals::stored(current * line.dj)}, {"c", stockOut}, {"b", line.item}});
             movements.append({line.item, q});
+            totals.add(q, Decimals::stored(q * line.dj));
         }
         StockBalance::addAll(m_db, movements);
+        DocumentSave::log(m_db, DocumentKind::Return, number, totals, QStringLiteral("出库单 ") + stockOut);
     };
     return DocumentSave::run(m_db, DocumentKind::Return, d.date, header, rest);
 }

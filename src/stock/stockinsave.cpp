@@ -27,12 +27,15 @@ SaveResult StockInSave::save(const StockInDocument &d)
         // supplier, would never list the document.
         DocumentSave::checkStillThere(m_db, QStringLiteral("gysb"), QStringLiteral("gysbh"), {d.supplier});
         QList<std::pair<QString, double>> movements;
+        LineTotals totals;
         PreparedStatement insertLine(m_db, QStringLiteral("insert into bgyprkmx (rkbh, bgypbh, sl, dj, je, rksl, thsl) "
                                                           "values (:n, :b, :q, :p, :a, :q, 0)"));
         for (const DocumentLine &line : d.lines) {
             const double q = StockArithmetic::quantity(line.quantity), p = StockArithmetic::price(line.price);
-            insertLine.exec({{"n", number}, {"b", line.item}, {"q", q}, {"p", p}, {"a", StockArithmetic::amount(q, p)}});
+            const double a = StockArithmetic::amount(q, p);
+            insertLine.exec({{"n", number}, {"b", line.item}, {"q", q}, {"p", p}, {"a", a}});
             movements.append({line.item, q});
+            totals.add(q, a);
         }
         // The reference price column keeps cents; an item deleted meanwhile fails the save rather
         // than leaving lines for an item that no longer exists. In item order: on a server two
@@ -43,6 +46,7 @@ SaveResult StockInSave::save(const StockInDocument &d)
         for (const DocumentLine &line : byItem)
             setPrice.changeRow({{"b", line.item}, {"p", Decimals::round(StockArithmetic::price(line.price), 2)}});
         StockBalance::addAll(m_db, movements);
+        DocumentSave::log(m_db, DocumentKind::StockIn, number, totals, QStringLiteral("供货单位 ") + d.supplier);
     };
     return DocumentSave::run(m_db, DocumentKind::StockIn, d.date, header, rest);
 }

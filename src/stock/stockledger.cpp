@@ -1,6 +1,7 @@
 #include "stockledger.h"
 #include "core/database.h"
 #include "core/decimals.h"
+#include "core/operationlog.h"
 #include "documentkinds.h"
 #include "documentsave.h"
 #include <QHash>
@@ -65,6 +66,10 @@ LedgerComparison StockLedger::compare()
     return result;
 }
 
+namespace {
+const QString logCommand = QStringLiteral("物料库存");
+}
+
 void StockLedger::rebuild()
 {
     // The sums over every document line take the engine a while on a large store. They and the
@@ -87,8 +92,10 @@ void StockLedger::rebuild()
             if (!rowed.contains(it.key()))
                 candidates << it.key();
     });
-    if (candidates.isEmpty())
+    if (candidates.isEmpty()) {
+        OperationLog::appendAlone(m_db, {logCommand, QStringLiteral("更新库存"), {}, QStringLiteral("库存与单据相符，没有校正")});
         return;
+    }
     std::sort(candidates.begin(), candidates.end());
     settle(candidates);
 }
@@ -114,6 +121,10 @@ void StockLedger::settle(const QStringList &items)
     PreparedStatement update(m_db, QStringLiteral("update bgypkcb set kcsl = :k, bdcs = coalesce(bdcs, 0) + 1 where bgypbh = :b"));
     PreparedStatement remove(m_db, QStringLiteral("delete from bgypkcb where bgypbh = :b"));
     const QList<StockDocumentKind> kinds = DocumentKinds::movingStock();
+    QStringList corrected;
+    const auto correctedTo = [&](const QString &item, const QVariant &from, const QString &to) {
+        corrected << QStringLiteral("%1 %2 → %3").arg(item, from.isValid() && !from.isNull() ? OperationLog::quantity(from.toDouble()) : QStringLiteral("（无）"), to);
+    };
     for (const QString &item : items) {
         // Twice at most: a save may create the row between the look and the insert.
         for (int attempt = 0; attempt < 2; ++attempt) {
@@ -128,19 +139,30 @@ void StockLedger::settle(const QStringList &items)
             }
             target = Decimals::stored(target);
             if (count == 0) {  // no documents: the row goes
-                if (stored.isValid())
+                if (stored.isValid()) {
                     remove.exec({{"b", item}});
+                    correctedTo(item, stored, QStringLiteral("（无单据，删除）"));
+                }
                 break;
             }
             if (stored.isValid()) {
-                if (stored.isNull() || Decimals::stored(stored.toDouble()) != target)
+                if (stored.isNull() || Decimals::stored(stored.toDouble()) != target) {
                     update.changeRow({{"b", item}, {"k", target}});
+                    correctedTo(item, stored, OperationLog::quantity(target));
+                }
                 break;
             }
-            if (insert.change({{"b", item}, {"k", target}}) == 1)
+            if (insert.change({{"b", item}, {"k", target}}) == 1) {
+                correctedTo(item, {}, OperationLog::quantity(target));
                 break;
+            }
         }
     }
+    QString summary = corrected.isEmpty() ? QStringLiteral("库存与单据相符，没有校正")
+                                          : QStringLiteral("校正 %1 种物料的库存：%2").arg(corrected.size()).arg(corrected.mid(0, 10).join(QStringLiteral("、")));
+    if (corrected.size() > 10)
+        summary += QStringLiteral(" 等");
+    OperationLog::append(m_db, {logCommand, QStringLiteral("更新库存"), {}, summary});
     tx.commit();
 }
 

@@ -34,14 +34,19 @@ SaveResult StockOutSave::save(const StockOutDocument &d)
             items << line.item;
         DocumentSave::checkStillThere(m_db, QStringLiteral("bgypb"), QStringLiteral("bgypbh"), items);
         QList<std::pair<QString, double>> movements;
+        LineTotals totals;
         PreparedStatement insertLine(m_db, QStringLiteral("insert into bgypckmx (ckbh, bgypbh, sl, dj, je, lysl, thsl) "
                                                           "values (:n, :b, :q, :p, :a, :q, 0)"));
         for (const DocumentLine &line : d.lines) {
             const double q = StockArithmetic::quantity(line.quantity), p = StockArithmetic::price(line.price);
-            insertLine.exec({{"n", number}, {"b", line.item}, {"q", q}, {"p", p}, {"a", StockArithmetic::amount(q, p)}});
+            const double a = StockArithmetic::amount(q, p);
+            insertLine.exec({{"n", number}, {"b", line.item}, {"q", q}, {"p", p}, {"a", a}});
             movements.append({line.item, -q});
+            totals.add(q, a);
         }
         StockBalance::addAll(m_db, movements);
+        DocumentSave::log(m_db, DocumentKind::StockOut, number, totals,
+                          QStringLiteral("部门 %1，人员 %2").arg(d.department, d.person));
     };
     return DocumentSave::run(m_db, DocumentKind::StockOut, d.date, header, rest);
 }

@@ -1,6 +1,7 @@
 #include "stocktake.h"
 #include "core/dataclock.h"
 #include "core/database.h"
+#include "core/operationlog.h"
 #include "core/decimals.h"
 #include "core/heldrows.h"
 #include "core/session.h"
@@ -75,6 +76,22 @@ QString StockTake::snapshotSelect(const QString &where) const
         + where;
 }
 
+namespace {
+QString logCommand()
+{
+    return DocumentKinds::of(DocumentKind::StockTake).entryCommand;
+}
+
+// Items named in a log summary: the first ten and how many more.
+QString listedBriefly(const QStringList &items)
+{
+    QString text = items.mid(0, 10).join(QStringLiteral("、"));
+    if (items.size() > 10)
+        text += QStringLiteral(" 等");
+    return text;
+}
+}
+
 SaveResult StockTake::create(const NewStockTake &take)
 {
     const QString remark = take.remark.trimmed();
@@ -104,9 +121,15 @@ SaveResult StockTake::create(const NewStockTake &take)
         // order, as a save takes its items, so a stock-in that sets the prices of two of them never
         // waits for this in a circle.
         const QString hold = m_db.isServer() ? QStringLiteral(" for share of b") : QString();
-        m_db.exec(QStringLiteral("insert into pdmx (pdbh, bgypbh, zmsl, bdcs, kzsj) ") + snapshotSelect(where)
-                      + QStringLiteral(" order by b.bgypbh") + hold,
-                  binds);
+        const int items = m_db.exec(QStringLiteral("insert into pdmx (pdbh, bgypbh, zmsl, bdcs, kzsj) ") + snapshotSelect(where)
+                                        + QStringLiteral(" order by b.bgypbh") + hold,
+                                    binds)
+                              .numRowsAffected();
+        OperationLog::append(m_db, {logCommand(), QStringLiteral("新增"), number,
+                                    QStringLiteral("盘点 %1 种物料，类别：%2%3")
+                                        .arg(items)
+                                        .arg(take.categories.isEmpty() ? QStringLiteral("全部") : take.categories.join(QStringLiteral("、")),
+                                             take.blind ? QStringLiteral("，盲盘") : QString())});
     };
     return DocumentSave::run(m_db, DocumentKind::StockTake, take.date, header, rest);
 }
@@ -217,6 +240,7 @@ StockTake::Outcome StockTake::addItem(const QString &number, const QString &item
     m_db.exec(QStringLiteral("insert into pdmx (pdbh, bgypbh, zmsl, bdcs, kzsj) ")
                   + snapshotSelect(QStringLiteral("b.bgypbh = :b")) + QStringLiteral(" on conflict (pdbh, bgypbh) do nothing"),
               {{"p", number}, {"b", item}, {"t", DataClock::stamp(now)}});
+    OperationLog::append(m_db, {logCommand(), QStringLiteral("增加物料"), number, QStringLiteral("物料 ") + item});
     tx.commit();
     return {Outcome::Stored};
 }
@@ -247,6 +271,12 @@ StockTake::Outcome StockTake::resnapshot(const QString &number, const QStringLis
         }
         entry.exec(entryValues(number, item, book.scalar({{"p", number}, {"b", item}}).toDouble(), Resnapshot, now));
     }
+    QStringList taken = sorted;
+    for (const QString &item : std::as_const(countedMeanwhile))
+        taken.removeOne(item);
+    if (!taken.isEmpty())
+        OperationLog::append(m_db, {logCommand(), QStringLiteral("重新快照"), number,
+                                    QStringLiteral("%1 种物料：%2").arg(taken.size()).arg(listedBriefly(taken))});
     tx.commit();
     if (!countedMeanwhile.isEmpty())
         return {Outcome::Stored, QStringLiteral("以下物料刚在其他工作站盘点过，保留其实盘数量，没有重新快照：") + countedMeanwhile.join(QStringLiteral("、"))};
@@ -330,6 +360,7 @@ StockTake::Outcome StockTake::post(const QString &number, bool uncountedAsZero)
         QString item;
         double quantity, price;
     };
+    int uncounted = 0;
     try {
         Transaction tx(m_db);
         // Taken first: a count or re-snapshot in progress finishes before, and none comes after.
@@ -340,10 +371,10 @@ StockTake::Outcome StockTake::post(const QString &number, bool uncountedAsZero)
         }
         if (uncountedAsZero) {
             // Entered like any count: who took the uncounted items as not there, where and when.
-            m_db.exec(QStringLiteral("insert into pdjl (pdbh, bgypbh, sl, fs, czybh, gzz, jlsj) "
+            uncounted = m_db.exec(QStringLiteral("insert into pdjl (pdbh, bgypbh, sl, fs, czybh, gzz, jlsj) "
                                      "select pdbh, bgypbh, 0, :f, :o, :w, :t from pdmx where pdbh = :p and spsl is null order by bgypbh"),
                       {{"f", QString(CountedAsZero)}, {"o", session().pubczybh}, {"w", DataClock::workstation().left(50)},
-                       {"t", DataClock::stamp(now)}, {"p", number}});
+                       {"t", DataClock::stamp(now)}, {"p", number}}).numRowsAffected();
             m_db.exec(QStringLiteral("update pdmx set spsl = 0 where pdbh = :p and spsl is null"), {{"p", number}});
         }
         QList<Adjustment> adjustments;
@@ -404,6 +435,13 @@ StockTake::Outcome StockTake::post(const QString &number, bool uncountedAsZero)
             }
             m_db.exec(QStringLiteral("insert into pdtz (pdbh, bgypbh, sl, dj, je) values ") + rows.join(','), binds);
         }
+        LineTotals gains, losses;
+        for (const Adjustment &a : std::as_const(adjustments))
+            (a.quantity > 0 ? gains : losses).add(std::fabs(a.quantity), std::fabs(StockArithmetic::amount(a.quantity, a.price)));
+        QString summary = gains.text(QStringLiteral("盘盈")) + QStringLiteral("；") + losses.text(QStringLiteral("盘亏"));
+        if (uncountedAsZero && uncounted > 0)
+            summary += QStringLiteral("；未盘 %1 种按 0 处理").arg(uncounted);
+        OperationLog::append(m_db, {logCommand(), QStringLiteral("过账"), number, summary});
         tx.commit();
     } catch (const CommitUnknown &) {
         return {Outcome::Refused, CommitUnknown::text()};
@@ -418,8 +456,9 @@ StockTake::Outcome StockTake::remove(const QString &number)
         const bool exists = m_db.hasRow(QStringLiteral("select pdbh from pdzb where pdbh = :p"), {{"p", number}});
         return {Outcome::Refused, exists ? QStringLiteral("已过账的盘点单不能删除。") : RecordGone::text()};
     }
-    m_db.exec(QStringLiteral("delete from pdmx where pdbh = :p"), {{"p", number}});
+    const int items = m_db.exec(QStringLiteral("delete from pdmx where pdbh = :p"), {{"p", number}}).numRowsAffected();
     m_db.exec(QStringLiteral("delete from pdjl where pdbh = :p"), {{"p", number}});
+    OperationLog::append(m_db, {logCommand(), QStringLiteral("删除"), number, QStringLiteral("删除未过账的盘点单，%1 种物料").arg(items)});
     tx.commit();
     return {Outcome::Stored};
 }
@@ -545,6 +584,8 @@ StockTake::Outcome StockTake::importCounts(const QString &number, const QList<Co
         update.changeRow({{"q", counted}, {"p", number}, {"b", c.item}});
         entry.exec(entryValues(number, c.item, c.quantity, adding ? ImportedAdded : Imported, now));
     }
+    OperationLog::append(m_db, {logCommand(), QStringLiteral("导入"), number,
+                                QStringLiteral("导入 %1 种物料的实盘数量%2").arg(sorted.size()).arg(mode == Mode::Add ? QStringLiteral("（累加）") : QString())});
     tx.commit();
     return {Outcome::Stored};
 }
