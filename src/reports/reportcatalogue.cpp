@@ -154,7 +154,7 @@ void ReportCatalogue::setDefinition(qint64 id, const QByteArray &definition)
     // Stored again as it was: nothing to record.
     if (before != definition)
         logChange(m_db, QStringLiteral("修改"), name,
-                  QStringLiteral("报表定义已替换：%1 → %2").arg(sizeText(before.size()), sizeText(definition.size())));
+                  QStringLiteral("报表定义已修改：%1 → %2").arg(sizeText(before.size()), sizeText(definition.size())));
     tx.commit();
 }
 

@@ -752,7 +752,7 @@ void TestReports::catalogueChangesAreLogged()
         lines << e.action + " " + e.key + " " + e.summary;
     }
     QCOMPARE(lines, QStringList({"新增 月报.apt 报表说明：月报；报表定义 120 字节", "修改 月报表 报表名：月报.apt → 月报表",
-                                 "修改 月报表 报表说明：月报 → 每月的报表", "修改 月报表 报表定义已替换：120 字节 → 300 字节"}));
+                                 "修改 月报表 报表说明：月报 → 每月的报表", "修改 月报表 报表定义已修改：120 字节 → 300 字节"}));
 }
 
 QTEST_MAIN(TestReports)
