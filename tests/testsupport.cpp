@@ -379,3 +379,40 @@ std::function<void(const QString &home)> dataFileWith(const QStringList &stateme
             db.exec(s);
     };
 }
+
+namespace LogEntries {
+qint64 mark(Database &db)
+{
+    return db.scalar("select coalesce(max(xh), 0) from czrz").toLongLong();
+}
+
+QList<OperationLog::Stored> since(Database &db, qint64 mark)
+{
+    QList<OperationLog::Stored> entries;
+    QSqlQuery q = db.exec("select xh, sj, czybh, gzz, ml, dz, gjz, zy, qhash, hash from czrz where xh > :mark order by xh",
+                          {{"mark", mark}});
+    while (q.next()) {
+        OperationLog::Stored e;
+        e.seq = q.value(0).toLongLong();
+        e.time = q.value(1).toString();
+        e.operatorCode = q.value(2).toString();
+        e.workstation = q.value(3).toString();
+        e.command = q.value(4).toString();
+        e.action = q.value(5).toString();
+        e.key = q.value(6).toString();
+        e.summary = q.value(7).toString();
+        e.previous = q.value(8).toString();
+        e.hash = q.value(9).toString();
+        entries << e;
+    }
+    return entries;
+}
+
+QString allText(Database &db)
+{
+    QStringList texts;
+    for (const OperationLog::Stored &e : since(db, 0))
+        texts << e.command << e.action << e.key << e.summary;
+    return texts.join('\n');
+}
+}

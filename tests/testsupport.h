@@ -1,6 +1,7 @@
 // Shared test fixtures: a temporary program home with a fresh data file, and message recording.
 #pragma once
 #include "core/database.h"
+#include "core/operationlog.h"
 #include "widgets/messages.h"
 #include <QApplication>
 #include <QRegularExpression>
@@ -149,4 +150,14 @@ T *child(QWidget *w, const char *name)
     if (!c)
         qFatal("no control %s", name);
     return c;
+}
+
+// The operation log's entries written after a mark, to see what one change logged.
+namespace LogEntries {
+// The last sequence number in the log now.
+qint64 mark(Database &db);
+// The entries after mark, in order.
+QList<OperationLog::Stored> since(Database &db, qint64 mark);
+// Every entry's fields joined, for a look for a text that must never be logged.
+QString allText(Database &db);
 }

@@ -1,5 +1,20 @@
 #include "lockedfields.h"
+#include "core/commands.h"
 #include "core/database.h"
+#include "core/operationlog.h"
+
+namespace {
+// The names of the lockable items among codes, in the order given.
+QString itemNames(Database &db, const QStringList &codes)
+{
+    QStringList names;
+    for (const QString &code : codes) {
+        const QVariant name = db.scalar(QStringLiteral("select xmmc from xgxmb where xmbh = :xmbh"), {{"xmbh", code}});
+        names << (name.isValid() ? name.toString().trimmed() : code);
+    }
+    return names.join(QStringLiteral("、"));
+}
+}
 
 QList<LockedFields::Entry> LockedFields::operators()
 {
@@ -39,8 +54,13 @@ void LockedFields::lock(const QString &operatorCode, const QStringList &itemCode
     PreparedStatement insert(m_db, QStringLiteral(
         "insert into byxxgb (czybh, xmbh) select :czybh, :xmbh "
         "where not exists (select 1 from byxxgb where czybh = :czybh2 and xmbh = :xmbh2)"));
+    QStringList locked;
     for (const QString &code : itemCodes)
-        insert.exec({{"czybh", operatorCode}, {"xmbh", code}, {"czybh2", operatorCode}, {"xmbh2", code}});
+        if (insert.change({{"czybh", operatorCode}, {"xmbh", code}, {"czybh2", operatorCode}, {"xmbh2", code}}) > 0)
+            locked << code;
+    if (!locked.isEmpty())
+        OperationLog::append(m_db, {Commands::LockedFields, QStringLiteral("修改"), operatorCode,
+                                    QStringLiteral("禁止修改：") + itemNames(m_db, locked)});
     tx.commit();
 }
 
@@ -48,8 +68,13 @@ void LockedFields::unlock(const QString &operatorCode, const QStringList &itemCo
 {
     Transaction tx(m_db);
     PreparedStatement remove(m_db, QStringLiteral("delete from byxxgb where czybh = :czybh and xmbh = :xmbh"));
+    QStringList unlocked;
     for (const QString &code : itemCodes)
-        remove.exec({{"czybh", operatorCode}, {"xmbh", code}});
+        if (remove.change({{"czybh", operatorCode}, {"xmbh", code}}) > 0)
+            unlocked << code;
+    if (!unlocked.isEmpty())
+        OperationLog::append(m_db, {Commands::LockedFields, QStringLiteral("修改"), operatorCode,
+                                    QStringLiteral("允许修改：") + itemNames(m_db, unlocked)});
     tx.commit();
 }
 

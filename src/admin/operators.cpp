@@ -1,8 +1,11 @@
 #include "operators.h"
 #include "core/database.h"
+#include "core/commands.h"
 #include "core/gbk.h"
+#include "core/operationlog.h"
 #include "core/passwords.h"
 #include <QSqlQuery>
+#include <functional>
 #include <iterator>
 
 namespace {
@@ -17,6 +20,36 @@ QString flag(bool on)
 QString rightColumn(int right)
 {
     return QStringLiteral("qx%1").arg(right);
+}
+
+QString stateText(bool stopped)
+{
+    return stopped ? QStringLiteral("停用") : QStringLiteral("在用");
+}
+
+// The rights named as the operators window names them; one without a caption yet by its column.
+QString rightNames(const QList<int> &rights)
+{
+    QStringList names;
+    for (int right : rights) {
+        const QString caption = Operators::rightCaption(right);
+        names << (caption.isEmpty() ? rightColumn(right) : caption);
+    }
+    return names.join(QStringLiteral("、"));
+}
+
+QList<int> rightsWhere(const std::function<bool(int right)> &holds)
+{
+    QList<int> rights;
+    for (int right = 1; right <= Operators::rightCount; ++right)
+        if (holds(right))
+            rights << right;
+    return rights;
+}
+
+void logOperator(Database &db, const QString &action, const QString &code, const QStringList &parts)
+{
+    OperationLog::append(db, {Commands::Operators, action, code, parts.join(QStringLiteral("；"))});
 }
 }
 
@@ -127,6 +160,11 @@ bool Operators::add(const OperatorSettings &s)
             return false;
         throw;
     }
+    const QList<int> granted = rightsWhere([&](int right) { return s.rights.value(right - 1); });
+    logOperator(m_db, QStringLiteral("新增"), s.code,
+                {QStringLiteral("姓名：%1").arg(s.name.trimmed()), QStringLiteral("状态：%1").arg(stateText(s.stopped)),
+                 QStringLiteral("权限：%1").arg(granted.isEmpty() ? QStringLiteral("无") : rightNames(granted)),
+                 QStringLiteral("设置了口令")});
     t.commit();
     return true;
 }
@@ -150,7 +188,25 @@ QString Operators::change(const OperatorSettings &s)
         m_db.exec(QStringLiteral("lock table czyb in share row exclusive mode"));
     if (const QString refusal = guardRefusal(s); !refusal.isEmpty())
         return refusal;
+    const std::optional<OperatorSettings> before = load(s.code);
     m_db.changeRow(QStringLiteral("update czyb set %1 where czybh = :czybh").arg(sets), binds);
+    // changeRow found the row, so before holds it.
+    QStringList parts;
+    if (const QString changed = OperationLog::changes({{QStringLiteral("姓名"), before->name, s.name},
+                                                       {QStringLiteral("状态"), stateText(before->stopped), stateText(s.stopped)}});
+        !changed.isEmpty())
+        parts << changed;
+    const QList<int> given = rightsWhere([&](int right) { return s.rights.value(right - 1) && !before->rights.value(right - 1); });
+    const QList<int> taken = rightsWhere([&](int right) { return !s.rights.value(right - 1) && before->rights.value(right - 1); });
+    if (!given.isEmpty())
+        parts << QStringLiteral("增加权限：%1").arg(rightNames(given));
+    if (!taken.isEmpty())
+        parts << QStringLiteral("去除权限：%1").arg(rightNames(taken));
+    if (hasPassword(s.password))
+        parts << QStringLiteral("口令已修改");
+    // Saved unchanged: nothing the operator changed, so nothing to record.
+    if (!parts.isEmpty())
+        logOperator(m_db, QStringLiteral("修改"), s.code, parts);
     t.commit();
     return {};
 }
@@ -162,11 +218,18 @@ Operators::PasswordChange Operators::changeOwnPassword(const QString &code, cons
         return PasswordChange::Mismatch;
     if (!Passwords::fitsLogin(newPassword))
         return PasswordChange::RefusedForm;
+    // Hashing and checking are slow on purpose: both happen before the write lock is taken, and the
+    // update then holds to the stored hash that was checked.
     const QVariant stored = m_db.scalar(QStringLiteral("select kl from czyb where czybh = :czybh"), {{"czybh", code}});
     // Compared as typed: the stored hash never matches an old password typed with extra blanks.
     if (stored.isNull() || !Passwords::verify(stored.toString(), oldPassword))
         return PasswordChange::WrongOld;
-    m_db.changeRow(QStringLiteral("update czyb set kl = :kl where czybh = :czybh"),
-                   {{"kl", Passwords::hash(newPassword)}, {"czybh", code}});
+    const QString hashed = Passwords::hash(newPassword);
+    Transaction t(m_db);
+    if (m_db.change(QStringLiteral("update czyb set kl = :kl where czybh = :czybh and kl = :stored"),
+                    {{"kl", hashed}, {"czybh", code}, {"stored", stored.toString()}}) != 1)
+        return PasswordChange::WrongOld;  // changed meanwhile: the old one typed is no longer the one stored
+    OperationLog::append(m_db, {Commands::ChangePassword, QStringLiteral("修改"), code, QStringLiteral("口令已修改")});
+    t.commit();
     return PasswordChange::Changed;
 }

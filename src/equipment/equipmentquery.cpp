@@ -1,4 +1,5 @@
 #include "equipmentquery.h"
+#include "core/commands.h"
 #include "core/database.h"
 #include "equipmentregistration.h"
 #include <QDateTime>
@@ -91,10 +92,13 @@ void EquipmentQuery::deleteItem(const QString &code)
 {
     const QVariantMap item = {{QStringLiteral("code"), code}};
     Transaction tx(m_db);
+    const QString summary = EquipmentRegistration::summaryOf(EquipmentRegistration(m_db).loggedFields(code), true);
     m_db.changeRow(QStringLiteral("delete from zcb where zcbh = :code"), item);
     m_db.exec(QStringLiteral("delete from mxlbxmzb where zcbh = :code"), item);
     m_db.exec(QStringLiteral("delete from zksmb where zcbh = :code"), item);
-    m_db.exec(QStringLiteral("delete from tpb where lsh1 = :code and lx = 'ZCZP'"), item);
+    const int pictures = m_db.change(QStringLiteral("delete from tpb where lsh1 = :code and lx = 'ZCZP'"), item);
+    OperationLog::append(m_db, {Commands::EquipmentQuery, QStringLiteral("删除"), code,
+                                pictures > 0 ? summary + QStringLiteral("；图片 %1 张").arg(pictures) : summary});
     tx.commit();
 }
 

@@ -1,6 +1,8 @@
 #include "equipmentregistration.h"
 #include "core/dataclock.h"
+#include <algorithm>
 #include <optional>
+#include "core/commands.h"
 #include "core/counters.h"
 #include "core/database.h"
 #include "core/gbk.h"
@@ -127,6 +129,98 @@ std::optional<EquipmentItem> EquipmentRegistration::load(const QString &code)
     item.maintainedBy = v("wxdw").toString();
     item.remark = m_db.scalar(QStringLiteral("select zksm from zksmb where zcbh = :code"), {{"code", text(code)}}).toString();
     return item;
+}
+
+QList<OperationLog::Change> EquipmentRegistration::loggedFields(const QString &code)
+{
+    QSqlQuery q = m_db.exec(
+        QStringLiteral("select zcb.*, zclbb.lbmc, mxlbb.mxlbmc, jldwb.jldwmc, sybmb.sybmmc, syrb.syrmc, zczkb.zczkmc "
+                       "from (((((zcb left join zclbb on zcb.zclbbh = zclbb.lbbh) left join mxlbb on zcb.mxlbbh = mxlbb.mxlbbh) "
+                       "left join jldwb on zcb.jldwbh = jldwb.jldwbh) left join sybmb on zcb.sybmbh = sybmb.sybmbh) "
+                       "left join syrb on zcb.syrbh = syrb.syrbh) left join zczkb on zcb.zczkbh = zczkb.zczkbh "
+                       "where zcb.zcbh = :code"),
+        {{"code", text(code)}});
+    if (!q.next())
+        return {};
+    const auto v = [&q](const char *column) { return q.value(QLatin1String(column)); };
+    const auto t = [&v](const char *column) { return v(column).toString().trimmed(); };
+    const auto named = [&t](const char *codeColumn, const char *nameColumn) {
+        const QString c = t(codeColumn), n = t(nameColumn);
+        return n.isEmpty() ? c : QStringLiteral("%1（%2）").arg(n, c);
+    };
+    const auto number = [&v](const char *column) { return v(column).isNull() ? QVariant() : QVariant(v(column).toDouble()); };
+    const auto money = [&v](const char *column) {
+        return v(column).isNull() ? QVariant() : QVariant(OperationLog::amount(v(column).toDouble()));
+    };
+    const QVariant date = v("gjrq");
+    QList<OperationLog::Change> fields = {
+        {QStringLiteral("名称"), {}, t("zcmc")},
+        {QStringLiteral("规格型号"), {}, t("zcgg")},
+        {QStringLiteral("大类"), {}, named("zclbbh", "lbmc")},
+        {QStringLiteral("小类"), {}, named("mxlbbh", "mxlbmc")},
+        {QStringLiteral("计量单位"), {}, named("jldwbh", "jldwmc")},
+        {QStringLiteral("数量"), {}, number("sl")},
+        {QStringLiteral("购置金额"), {}, money("yz")},
+        {QStringLiteral("当前价值"), {}, money("jz")},
+        {QStringLiteral("购置日期"), {}, date.isNull() ? QString() : date.toString().left(10)},
+        {QStringLiteral("使用年限"), {}, number("synx")},
+        {QStringLiteral("使用部门"), {}, named("sybmbh", "sybmmc")},
+        {QStringLiteral("使用人"), {}, named("syrbh", "syrmc")},
+        {QStringLiteral("财务编号"), {}, t("cwbh")},
+        {QStringLiteral("存放位置"), {}, t("cfwz")},
+        {QStringLiteral("购置单位"), {}, t("gzdw")},
+        {QStringLiteral("维修单位"), {}, t("wxdw")},
+        {QStringLiteral("当前状况"), {}, named("zczkbh", "zczkmc")},
+    };
+    q.finish();
+    fields.append({QStringLiteral("说明"), {},
+                   m_db.scalar(QStringLiteral("select zksm from zksmb where zcbh = :code"), {{"code", text(code)}}).toString().trimmed()});
+    // Every detail value the item holds, by its item's name: in item order, so that two readings
+    // line up (a value removed or added shows as empty).
+    QSqlQuery d = m_db.exec(QStringLiteral("select mxlbxmzb.lbxmbh, mxlbxmb.lbxmmc, mxlbxmzb.lbxmz from mxlbxmzb "
+                                           "left join mxlbxmb on mxlbxmzb.lbxmbh = mxlbxmb.lbxmbh "
+                                           "where mxlbxmzb.zcbh = :code order by mxlbxmzb.lbxmbh"),
+                            {{"code", text(code)}});
+    while (d.next()) {
+        const QString item = d.value(1).toString().trimmed();
+        fields.append({item.isEmpty() ? d.value(0).toString() : item, {}, d.value(2).toString().trimmed()});
+    }
+    return fields;
+}
+
+QString EquipmentRegistration::summaryOf(const QList<OperationLog::Change> &fields, bool mainOnly)
+{
+    static const QStringList main = {QStringLiteral("名称"),     QStringLiteral("规格型号"), QStringLiteral("小类"),
+                                     QStringLiteral("数量"),     QStringLiteral("购置金额"), QStringLiteral("购置日期"),
+                                     QStringLiteral("使用部门"), QStringLiteral("使用人"),   QStringLiteral("当前状况")};
+    QStringList parts;
+    for (const OperationLog::Change &f : fields) {
+        if (mainOnly && !main.contains(f.caption))
+            continue;
+        const QString value = f.after.typeId() == QMetaType::Double ? OperationLog::quantity(f.after.toDouble()) : f.after.toString();
+        if (!value.isEmpty())
+            parts << QStringLiteral("%1：%2").arg(f.caption, value);
+    }
+    return parts.join(QStringLiteral("；"));
+}
+
+// Before and after of each field, matched by caption (detail values may come and go).
+static QString changesBetween(const QList<OperationLog::Change> &before, const QList<OperationLog::Change> &after)
+{
+    QList<OperationLog::Change> pairs;
+    for (const OperationLog::Change &a : after) {
+        QVariant was;
+        for (const OperationLog::Change &b : before)
+            if (b.caption == a.caption)
+                was = b.after;
+        pairs.append({a.caption, was, a.after});
+    }
+    for (const OperationLog::Change &b : before) {
+        const bool kept = std::any_of(after.cbegin(), after.cend(), [&](const OperationLog::Change &a) { return a.caption == b.caption; });
+        if (!kept)
+            pairs.append({b.caption, b.after, QVariant()});
+    }
+    return OperationLog::changes(pairs);
 }
 
 QString EquipmentRegistration::equipmentCode(const QDate &date, const QString &prefix, int number)
@@ -272,6 +366,7 @@ EquipmentRegistration::Result EquipmentRegistration::saveNew(const EquipmentItem
         m_db.exec(QStringLiteral("insert into zksmb (zcbh, zksm) values (:code, :remark)"),
                   {{"code", code}, {"remark", text(item.remark.trimmed())}});
         writeDetails(code, details, true);
+        OperationLog::append(m_db, {Commands::EquipmentRegister, QStringLiteral("新增"), code, summaryOf(loggedFields(code), true)});
         tx->commit();
         return {true, savedMessage(), code};
     } catch (const RecordGone &e) {
@@ -328,6 +423,7 @@ EquipmentRegistration::Result EquipmentRegistration::saveChanges(const QString &
             return {false, finalConditionMessage(), code};
         if (!session().mayChangeRegisteredEquipment())
             return {false, noRightMessage(), code};
+        const QList<OperationLog::Change> before = loggedFields(code);
         // With every input of the item locked, the item's row stays exactly as it was.
         if (!sets.isEmpty()) {
             requireChosenRows(m_db, item, enabledInputs);
@@ -346,6 +442,9 @@ EquipmentRegistration::Result EquipmentRegistration::saveChanges(const QString &
                 m_db.exec(QStringLiteral("insert into zksmb (zcbh, zksm) values (:code, :remark)"), remark);
         }
         writeDetails(code, details, false);
+        // Saved as it was: nothing to record.
+        if (const QString changed = changesBetween(before, loggedFields(code)); !changed.isEmpty())
+            OperationLog::append(m_db, {Commands::EquipmentRegister, QStringLiteral("修改"), code, changed});
         tx.commit();
         return {true, savedMessage(), code};
     } catch (const RecordGone &e) {

@@ -1,6 +1,7 @@
 // Registering equipment: the lists the registration window offers, the equipment code, checking
 // what was typed, and saving a new or a changed item together with its remark and detail values.
 #pragma once
+#include "core/operationlog.h"
 #include "core/rowset.h"
 #include <QDate>
 #include <QDateTime>
@@ -91,6 +92,12 @@ public:
     static QString failedMessage() { return QStringLiteral("保存失败。"); }
     static QString noRightMessage() { return QStringLiteral("您无此权限！"); }
     static QString finalConditionMessage() { return QStringLiteral("该设备已处于最终状况，不能再修改。"); }
+
+    // The stored item as the operation log names it: each field by the window's caption (chosen
+    // rows by name and code), the remark and the detail values; empty when the item is not there.
+    QList<OperationLog::Change> loggedFields(const QString &code);
+    // "名称：电脑；…" of the fields that hold something; mainOnly: only what tells the item apart.
+    static QString summaryOf(const QList<OperationLog::Change> &fields, bool mainOnly);
 
 private:
     void writeDetails(const QString &code, const RowSet &details, bool newItem);

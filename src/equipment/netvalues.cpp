@@ -1,6 +1,8 @@
 #include "netvalues.h"
+#include "core/commands.h"
 #include "core/database.h"
 #include "core/decimals.h"
+#include "core/operationlog.h"
 #include "spreadsheet/spreadsheetreader.h"
 #include <cmath>
 
@@ -72,13 +74,15 @@ std::optional<QList<double>> NetValues::split(double value, const QList<double> 
     return values;
 }
 
-void NetValues::write(const QList<NetValueRow> &rows, const Progress &progress)
+void NetValues::write(const QList<NetValueRow> &rows, const Progress &progress, const QString &source)
 {
     struct Change {
         QString code;
         double value;
         int step;
+        bool differs;
     };
+    int matched = 0, unmatched = 0;
     const int total = int(rows.size()) * 2;
     Transaction transaction(m_db);
     // Items in code order: the remainder goes to the same item at every reading, on either engine.
@@ -88,18 +92,21 @@ void NetValues::write(const QList<NetValueRow> &rows, const Progress &progress)
         const NetValueRow &row = rows[i];
         QSqlQuery &q = items.exec({{"lscwbh", row.financeNumber}});
         QStringList codes;
-        QList<double> quantities;
+        QList<double> quantities, before;
         while (q.next()) {
             quantities.append(q.value(0).toDouble());
+            before.append(q.value(1).isNull() ? std::nan("") : q.value(1).toDouble());
             codes.append(q.value(2).toString());
         }
+        ++(codes.isEmpty() ? unmatched : matched);
         const auto values = split(row.value, quantities);
         if (!values)
             throw NetValueError(
                 QStringLiteral("第 %1 行的财务编号“%2”有 %3 件设备，数量合计为 0，无法按数量分配净值。本次没有写入任何净值。")
                     .arg(QString::number(row.row), row.financeNumber, QString::number(codes.size())));
         for (qsizetype k = 0; k < codes.size(); ++k)
-            changes.append({codes[k], (*values)[k], int(rows.size() + i + 1)});
+            changes.append({codes[k], (*values)[k], int(rows.size() + i + 1),
+                            !(std::abs(before[k] - (*values)[k]) < 0.005)});
         if (progress)
             progress(int(i + 1), total);
     }
@@ -108,6 +115,20 @@ void NetValues::write(const QList<NetValueRow> &rows, const Progress &progress)
         update.changeRow({{"jz", change.value}, {"zcbh", change.code}});
         if (progress)
             progress(change.step, total);
+    }
+    // A reading that matched no item wrote nothing, and leaves nothing to record.
+    if (!changes.isEmpty()) {
+        double sum = 0;
+        int differing = 0;
+        for (const Change &change : changes) {
+            sum += change.value;
+            differing += change.differs ? 1 : 0;
+        }
+        OperationLog::append(m_db, {Commands::NetValues, QStringLiteral("导入"), source,
+                                    QStringLiteral("读取 %1 行，财务编号对上 %2 个、未对上 %3 个；写入 %4 件设备的净值，"
+                                                   "其中 %5 件有变化；合计净值 %6")
+                                        .arg(rows.size()).arg(matched).arg(unmatched).arg(changes.size()).arg(differing)
+                                        .arg(OperationLog::amount(sum))});
     }
     transaction.commit();
     if (progress)

@@ -49,8 +49,9 @@ public:
 
     // Checks every row against the items first (a finance number whose several items have
     // quantities adding up to 0 throws NetValueError naming its row), then writes all values in
-    // one transaction. A finance number without items changes nothing.
-    void write(const QList<NetValueRow> &rows, const Progress &progress = {});
+    // one transaction. A finance number without items changes nothing. The reading is recorded in
+    // the operation log as one entry with its counts, under source (the file's name).
+    void write(const QList<NetValueRow> &rows, const Progress &progress = {}, const QString &source = {});
 
     // The reading's log: for each row "row-finance number-value", then the next row number alone.
     static QStringList logOf(const QList<NetValueRow> &rows);

@@ -11,6 +11,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QFileInfo>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -108,7 +109,7 @@ void NetValuesWindow::readFile()
         } restore{this};
         try {
             rows = NetValues::rowsOf(*sheet);
-            NetValues(m_db).write(rows, [this](int done, int total) { showProgress(done, total); });
+            NetValues(m_db).write(rows, [this](int done, int total) { showProgress(done, total); }, QFileInfo(path).fileName());
         } catch (const NetValueError &e) {
             refusal = e.message();
         }

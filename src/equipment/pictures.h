@@ -2,6 +2,7 @@
 // The file's bytes are stored unchanged.
 #pragma once
 #include "core/rowset.h"
+#include <utility>
 
 class Database;
 
@@ -14,12 +15,15 @@ public:
     RowSet list();
     // The stored bytes of one picture; throws RecordGone when another workstation deleted it.
     QByteArray bytes(qint64 id);
+    // Each change is a transaction of its own, recorded in the operation log.
     qint64 add(const QString &name, const QByteArray &bytes, int ownerSerial = 0);
     // Throws RecordGone when the picture was deleted meanwhile.
     void replace(qint64 id, const QByteArray &bytes);
     void remove(qint64 id);
 
 private:
+    // The name and size of a stored picture; RecordGone when it is gone.
+    std::pair<QString, qint64> stored(qint64 id);
     Database &m_db;
     QString m_owner;
     QString m_kind;

@@ -6,6 +6,7 @@
 #include "widgets/messages.h"
 #include "widgets/buttons.h"
 #include "widgets/spreadsheetpreview.h"
+#include <QFileInfo>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -114,7 +115,7 @@ void ImportWindow::importFile()
     if (!sheet)
         return;  // nothing read, nothing changed: the log stays
     m_log->clear();
-    const ReferenceImport::Outcome outcome = ReferenceImport(m_db).run(chosen, *sheet, deleteExisting);
+    const ReferenceImport::Outcome outcome = ReferenceImport(m_db).run(chosen, *sheet, deleteExisting, QFileInfo(path).fileName());
     for (const QString &line : outcome.log)
         m_log->appendPlainText(line);
     Messages::info(this, outcome.imported ? QStringLiteral("数据读取完毕。") : outcome.log.constLast());

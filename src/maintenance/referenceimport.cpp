@@ -1,7 +1,9 @@
 #include "referenceimport.h"
+#include "core/commands.h"
 #include "core/counters.h"
 #include "core/database.h"
 #include "core/gbk.h"
+#include "core/operationlog.h"
 #include "core/session.h"
 #include "spreadsheet/spreadsheetreader.h"
 #include <QRegularExpression>
@@ -143,13 +145,41 @@ QString insertStatement(const KindDescription &d)
     return QStringLiteral("insert into %1 (%2) values (%3)").arg(d.table, columns.join(','), placeholders.join(','));
 }
 
+// What a run did, for the operation log.
+struct Counts {
+    int deleted = 0, imported = 0, duplicate = 0, nameless = 0, parentWrong = 0;
+
+    QString summary(bool deleteExisting, const QString &source) const
+    {
+        QStringList parts;
+        if (!source.isEmpty())
+            parts << QStringLiteral("文件：%1").arg(source);
+        if (deleteExisting)
+            parts << QStringLiteral("删除原数据 %1 行").arg(deleted);
+        parts << QStringLiteral("导入 %1 行").arg(imported);
+        const int skipped = duplicate + nameless + parentWrong;
+        if (skipped > 0) {
+            QStringList why;
+            if (duplicate > 0)
+                why << QStringLiteral("编号重复 %1").arg(duplicate);
+            if (nameless > 0)
+                why << QStringLiteral("名称为空 %1").arg(nameless);
+            if (parentWrong > 0)
+                why << QStringLiteral("上级编号为空或错误 %1").arg(parentWrong);
+            parts << QStringLiteral("跳过 %1 行（%2）").arg(skipped).arg(why.join(QStringLiteral("，")));
+        }
+        return parts.join(QStringLiteral("；"));
+    }
+};
+
 // Appends to `log` as it goes, so a failure leaves the lines up to the row that stopped it.
-void importRows(Database &db, const KindDescription &d, const Worksheet &sheet, bool deleteExisting, QStringList &log)
+void importRows(Database &db, const KindDescription &d, const Worksheet &sheet, bool deleteExisting, QStringList &log,
+                Counts &counts)
 {
     QStringList inUse;
     if (deleteExisting) {
         inUse = codesInUse(db, d);
-        db.exec(QStringLiteral("delete from %1").arg(d.table));
+        counts.deleted = db.change(QStringLiteral("delete from %1").arg(d.table));
         log << QStringLiteral("删除原数据完毕。");
     }
     log << QStringLiteral("开始导入[%1]数据").arg(d.caption);
@@ -168,11 +198,13 @@ void importRows(Database &db, const KindDescription &d, const Worksheet &sheet, 
             break;
         checkCharacters(row, d.code, code);
         if (exists.hasRow({{"code", code}})) {
+            ++counts.duplicate;
             log << QStringLiteral("编号重复，转入下一行。");
             continue;
         }
         const QString name = sheet.text(row, 2).trimmed();
         if (name.isEmpty()) {
+            ++counts.nameless;
             log << QStringLiteral("名称为空，转入下一行。");
             continue;
         }
@@ -182,11 +214,13 @@ void importRows(Database &db, const KindDescription &d, const Worksheet &sheet, 
         if (d.parent) {
             const QString parent = sheet.text(row, 3).trimmed();
             if (parent.isEmpty()) {
+                ++counts.parentWrong;
                 log << d.parent->emptyLine;
                 continue;
             }
             checkCharacters(row, d.parent->column, parent);
             if (!parentExists->hasRow({{"code", parent}})) {
+                ++counts.parentWrong;
                 log << d.parent->wrongLine + (d.parent->wrongLineShowsCode ? parent : QString());
                 continue;
             }
@@ -199,6 +233,7 @@ void importRows(Database &db, const KindDescription &d, const Worksheet &sheet, 
         checkWidth(row, d.code, code);
         checkWidth(row, d.name, name);
         insert.exec(values);
+        ++counts.imported;
         inUse.removeAll(code);
         if (d.counter)
             highestDrawn = qMax(highestDrawn, drawnNumber(code).value_or(0));
@@ -253,14 +288,20 @@ QString ReferenceImport::failureLine(const QString &reason)
     return QStringLiteral("导入失败，已全部撤销：") + reason;
 }
 
-ReferenceImport::Outcome ReferenceImport::run(ReferenceKind kind, const Worksheet &sheet, bool deleteExisting)
+ReferenceImport::Outcome ReferenceImport::run(ReferenceKind kind, const Worksheet &sheet, bool deleteExisting,
+                                              const QString &source)
 {
     // The log of a rolled-back attempt stays up to the failure, so the user sees the row that
     // stopped it; its last line says that none of it was kept.
     Outcome outcome;
     try {
         Transaction tx(m_db);
-        importRows(m_db, describe(kind), sheet, deleteExisting, outcome.log);
+        Counts counts;
+        importRows(m_db, describe(kind), sheet, deleteExisting, outcome.log, counts);
+        // A run that neither deleted nor imported a row changed nothing, and leaves nothing to record.
+        if (counts.deleted > 0 || counts.imported > 0)
+            OperationLog::append(m_db, {Commands::DataImport, QStringLiteral("导入"), describe(kind).caption,
+                                        counts.summary(deleteExisting, source)});
         tx.commit();
         outcome.imported = true;
     } catch (const ImportFailed &e) {

@@ -31,8 +31,9 @@ public:
     // codes are raised past the imported ones. Either all of it is stored or nothing: any failure
     // (an over-wide value, a control character in a value, an engine error, rows still in use
     // whose codes the sheet does not bring back) rolls everything back and ends the log with
-    // failureLine(reason).
-    Outcome run(ReferenceKind kind, const Worksheet &sheet, bool deleteExisting);
+    // failureLine(reason). A run that stored something is recorded in the operation log as one
+    // entry with its counts, naming source (the file's name).
+    Outcome run(ReferenceKind kind, const Worksheet &sheet, bool deleteExisting, const QString &source = {});
 
     static QString failureLine(const QString &reason);
 

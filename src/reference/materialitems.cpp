@@ -1,6 +1,8 @@
 #include "materialitems.h"
 #include "core/codematch.h"
+#include "core/commands.h"
 #include "core/database.h"
+#include "core/operationlog.h"
 #include "core/gbk.h"
 #include "core/heldrows.h"
 #include "core/session.h"
@@ -13,6 +15,53 @@ const QString pickerSelect = QStringLiteral(
     "select bgypb.bgypbh, bgypb.txm, bgypb.zjm, bgypb.bgypmc, bgypb.bgypgg, bgjldwb.jldwmc, bgypkcb.kcsl "
     "from ((bgypb inner join bgjldwb on bgypb.jldwbh = bgjldwb.jldwbh) left join bgypkcb on bgypb.bgypbh = bgypkcb.bgypbh) "
     "where (bgypb.zt <> '9' or bgypb.zt is null)");
+
+// An item's fields as the item window names them, for the operation log: empty when the item
+// is not there.
+QList<OperationLog::Change> itemFields(Database &db, const QString &code)
+{
+    QSqlQuery q = db.exec(QStringLiteral("select bgypb.*, bgyplbb.bgyplbmc, bgjldwb.jldwmc from (bgypb "
+                                         "left join bgyplbb on bgypb.bgyplbbh = bgyplbb.bgyplbbh) "
+                                         "left join bgjldwb on bgypb.jldwbh = bgjldwb.jldwbh where bgypb.bgypbh = :c"),
+                          {{"c", code}});
+    if (!q.next())
+        return {};
+    const auto text = [&q](const char *column) { return q.value(QLatin1String(column)).toString().trimmed(); };
+    const auto named = [&](const char *codeColumn, const char *nameColumn) {
+        const QString c = text(codeColumn), n = text(nameColumn);
+        return n.isEmpty() ? c : QStringLiteral("%1（%2）").arg(n, c);
+    };
+    const auto number = [&q](const char *column) {
+        const QVariant v = q.value(QLatin1String(column));
+        return v.isNull() ? QVariant() : QVariant(v.toDouble());
+    };
+    return {{QStringLiteral("名称"), {}, text("bgypmc")},
+            {QStringLiteral("规格"), {}, text("bgypgg")},
+            {QStringLiteral("所属类别"), {}, named("bgyplbbh", "bgyplbmc")},
+            {QStringLiteral("计量单位"), {}, named("jldwbh", "jldwmc")},
+            {QStringLiteral("条形码"), {}, text("txm")},
+            {QStringLiteral("助记码"), {}, text("zjm")},
+            {QStringLiteral("库存上限"), {}, number("kcsx")},
+            {QStringLiteral("库存下限"), {}, number("kcxx")},
+            {QStringLiteral("状态"), {}, text("zt") == QLatin1String("9") ? QStringLiteral("无效") : QStringLiteral("有效")}};
+}
+
+// "名称：螺丝；规格：M6；…": the fields that hold something.
+QString itemSummary(const QList<OperationLog::Change> &fields)
+{
+    QStringList parts;
+    for (const OperationLog::Change &f : fields) {
+        const QString value = f.after.typeId() == QMetaType::Double ? OperationLog::quantity(f.after.toDouble()) : f.after.toString();
+        if (!value.isEmpty())
+            parts << QStringLiteral("%1：%2").arg(f.caption, value);
+    }
+    return parts.join(QStringLiteral("；"));
+}
+
+void logItem(Database &db, const QString &action, const QString &code, const QString &summary)
+{
+    OperationLog::append(db, {Commands::MaterialItems, action, code, summary});
+}
 
 // A limit as typed: empty counts as 0; anything else must be a number.
 std::optional<double> limit(const QString &text)
@@ -96,6 +145,7 @@ MaterialItems::Result MaterialItems::save(const Entry &e)
         }
         QVariantMap binds{{"c", code}, {"n", name}, {"g", spec}, {"w", e.unit}, {"u", *upper}, {"l", *lower},
                           {"k", e.category}, {"s", e.retired ? "9" : "0"}, {"b", barcode}, {"m", mnemonic}};
+        const QList<OperationLog::Change> before = e.adding ? QList<OperationLog::Change>() : itemFields(m_db, code);
         if (e.adding) {
             binds.insert("d", session().pubsydwbh);
             m_db.exec(QStringLiteral("insert into bgypb (bgypbh, bgypmc, bgypgg, jldwbh, kcsx, kcxx, bgyplbbh, sydwbh, zt, txm, zjm) "
@@ -105,6 +155,16 @@ MaterialItems::Result MaterialItems::save(const Entry &e)
             m_db.changeRow(QStringLiteral("update bgypb set bgypmc = :n, bgypgg = :g, jldwbh = :w, kcsx = :u, kcxx = :l, "
                                           "bgyplbbh = :k, zt = :s, txm = :b, zjm = :m where bgypbh = :c"),
                            binds);
+        }
+        QList<OperationLog::Change> after = itemFields(m_db, code);
+        if (e.adding) {
+            logItem(m_db, QStringLiteral("新增"), code, itemSummary(after));
+        } else {
+            for (qsizetype i = 0; i < after.size() && i < before.size(); ++i)
+                after[i].before = before[i].after;
+            // Saved as it was: nothing to record.
+            if (const QString summary = OperationLog::changes(after); !summary.isEmpty())
+                logItem(m_db, QStringLiteral("修改"), code, summary);
         }
         tx.commit();
     } catch (const RecordGone &gone) {
@@ -135,9 +195,12 @@ QString MaterialItems::remove(const QString &code)
     for (const auto &[table, message] : uses)
         if (m_db.scalar(QStringLiteral("select count(0) as sl from %1 where bgypbh = :k").arg(table), {{"k", code}}).toInt() > 0)
             return message;
+    const QString summary = itemSummary(itemFields(m_db, code));
     if (m_db.change(QStringLiteral("delete from bgypb where bgypbh = :k"), {{"k", code}}) < 1)
         return RecordGone::text();
-    m_db.exec(QStringLiteral("delete from tpb where lsh1 = :k and lx = 'BGYPZP'"), {{"k", code}});
+    const int pictures = m_db.change(QStringLiteral("delete from tpb where lsh1 = :k and lx = 'BGYPZP'"), {{"k", code}});
+    logItem(m_db, QStringLiteral("删除"), code,
+            pictures > 0 ? summary + QStringLiteral("；图片 %1 张").arg(pictures) : summary);
     tx.commit();
     return {};
 }

@@ -1,9 +1,11 @@
 #include "referenceeditor.h"
 #include "core/database.h"
+#include "core/operationlog.h"
 #include "core/heldrows.h"
 #include "core/gbk.h"
 #include "core/session.h"
 #include <QSqlQuery>
+#include <QSqlRecord>
 
 namespace {
 const QString saveFailed = QStringLiteral("保存失败。");
@@ -13,6 +15,61 @@ QString text(const QString &s)
 {
     return s.isNull() ? QStringLiteral("") : s;
 }
+}
+
+QString ReferenceEditor::caption(const QString &label)
+{
+    QString c = label.trimmed();
+    if (c.endsWith(QStringLiteral("：")))
+        c.chop(1);
+    return c;
+}
+
+QList<ReferenceEditor::Shown> ReferenceEditor::shownFields(const QVariantMap &row)
+{
+    QList<Shown> shown;
+    for (const ReferenceField &f : m_spec.fields) {
+        QString value = row.value(f.column).toString();
+        if (!f.choices.isEmpty())
+            value = f.choices.value(value.toInt(), value);
+        shown.append({caption(f.label), value});
+    }
+    if (m_spec.parent && row.contains(m_spec.parent->column)) {
+        const QString code = row.value(m_spec.parent->column).toString();
+        const QVariant name = m_db.scalar(QStringLiteral("select %1 from %2 where %3 = :code")
+                                              .arg(m_spec.parent->nameColumn, m_spec.parent->table, m_spec.parent->codeColumn),
+                                          {{"code", code}});
+        shown.append({caption(m_spec.parent->label),
+                      name.isValid() && !code.isEmpty() ? QStringLiteral("%1（%2）").arg(name.toString().trimmed(), code) : code});
+    }
+    if (m_spec.hasStatus && row.contains(QStringLiteral("zt")))
+        shown.append({QStringLiteral("状态"), statusText(row.value(QStringLiteral("zt")))});
+    return shown;
+}
+
+QVariantMap ReferenceEditor::storedRow(const QString &code)
+{
+    QSqlQuery q = m_db.exec(QStringLiteral("select * from %1 where %2 = :code").arg(m_spec.table, m_spec.codeColumn), {{"code", code}});
+    QVariantMap row;
+    if (q.next())
+        for (int i = 0; i < q.record().count(); ++i)
+            row.insert(q.record().fieldName(i), q.value(i));
+    return row;
+}
+
+QString ReferenceEditor::rowSummary(const QVariantMap &row)
+{
+    QStringList parts;
+    for (const Shown &f : shownFields(row))
+        // A valid row says nothing of its status; a retired one does.
+        if (!f.value.trimmed().isEmpty() && !(f.caption == QStringLiteral("状态") && f.value == statusText("0")))
+            parts << QStringLiteral("%1：%2").arg(f.caption, f.value.trimmed());
+    return parts.join(QStringLiteral("；"));
+}
+
+void ReferenceEditor::log(const QString &action, const QString &code, const QString &summary)
+{
+    OperationLog::append(m_db, {m_spec.command.isEmpty() ? m_spec.caption : m_spec.command, action, code, summary});
 }
 
 QString ReferenceEditor::fullCode(const QString &typed) const
@@ -89,6 +146,7 @@ ReferenceEditor::Result ReferenceEditor::save(const Entry &e)
             columns << QStringLiteral("zt");
             binds.insert(QStringLiteral("zt"), e.retired ? "9" : "0");
         }
+        const QVariantMap before = e.adding ? QVariantMap() : storedRow(code);
         if (e.adding) {
             if (m_spec.writesUnit) {
                 columns << QStringLiteral("sydwbh");
@@ -106,6 +164,21 @@ ReferenceEditor::Result ReferenceEditor::save(const Entry &e)
                 sets << c + " = :" + c;
             m_db.changeRow(QStringLiteral("update %1 set %2 where %3 = :code").arg(m_spec.table, sets.join(", "), m_spec.codeColumn),
                            binds);
+        }
+        if (e.adding) {
+            log(QStringLiteral("新增"), code, rowSummary(binds));
+        } else {
+            QVariantMap after = before;
+            for (auto it = binds.cbegin(); it != binds.cend(); ++it)
+                if (it.key() != QLatin1String("code"))
+                    after.insert(it.key(), it.value());
+            const QList<Shown> was = shownFields(before), now = shownFields(after);
+            QList<OperationLog::Change> changed;
+            for (qsizetype i = 0; i < was.size() && i < now.size(); ++i)
+                changed.append({was[i].caption, was[i].value, now[i].value});
+            // Saved as it was: nothing to record.
+            if (const QString summary = OperationLog::changes(changed); !summary.isEmpty())
+                log(QStringLiteral("修改"), code, summary);
         }
         tx.commit();
         return {Result::Saved, QStringLiteral("保存成功。"), CodeField, code, true};
@@ -139,8 +212,10 @@ ReferenceEditor::Removal ReferenceEditor::remove(const QString &code)
         if (used > 0)
             return {false, u.message};
     }
+    const QVariantMap before = storedRow(code);
     if (m_db.change(QStringLiteral("delete from %1 where %2 = :code").arg(m_spec.table, m_spec.codeColumn), {{"code", code}}) < 1)
         return {false, RecordGone::text(), true};
+    log(QStringLiteral("删除"), code, rowSummary(before));
     tx.commit();
     return {true, {}};
 }

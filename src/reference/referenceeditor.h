@@ -50,6 +50,15 @@ public:
 
 private:
     QString fullCode(const QString &typed) const;
+    // What the operation log says of a row: each field by its label, as the window shows it.
+    struct Shown {
+        QString caption, value;
+    };
+    static QString caption(const QString &label);
+    QList<Shown> shownFields(const QVariantMap &row);
+    QVariantMap storedRow(const QString &code);
+    QString rowSummary(const QVariantMap &row);
+    void log(const QString &action, const QString &code, const QString &summary);
     Database &m_db;
     const ReferenceSpec &m_spec;
 };

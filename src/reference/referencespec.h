@@ -47,6 +47,7 @@ struct ParentChoice {
 struct ReferenceSpec {
     QString className;      // TFrmbmxx
     QString caption;        // 部门信息
+    QString command;        // the main window's command that opens it, as the operation log names it
     QString table;
     QString codeColumn;
     ChangeRight right = ChangeRight::Organisation;

@@ -1,4 +1,5 @@
 #include "referencespec.h"
+#include "core/commands.h"
 #include <QHash>
 
 namespace {
@@ -22,6 +23,7 @@ ReferenceSpec units()
     ReferenceSpec s;
     s.className = "TFrmdwxx";
     s.caption = "单位信息";
+    s.command = Commands::Units;
     s.table = "sydwb";
     s.codeColumn = "sydwbh";
     s.codeLabel = "单位编号：";
@@ -61,6 +63,7 @@ ReferenceSpec departments()
     ReferenceSpec s;
     s.className = "TFrmbmxx";
     s.caption = "部门信息";
+    s.command = Commands::Departments;
     s.table = "sybmb";
     s.codeColumn = "sybmbh";
     s.codeLabel = "部门编号：";
@@ -88,6 +91,7 @@ ReferenceSpec persons()
     ReferenceSpec s;
     s.className = "TFrmryxx";
     s.caption = "人员信息";
+    s.command = Commands::Persons;
     s.table = "syrb";
     s.codeColumn = "syrbh";
     s.codePrefixed = true;
@@ -134,6 +138,7 @@ ReferenceSpec typedCodeList(const QString &className, const QString &caption, co
 ReferenceSpec equipmentCategories()
 {
     ReferenceSpec s = typedCodeList("TFrmzclb", "设备类别", "zclbb", "lbbh", "lbmc", "类别", 4);
+    s.command = Commands::EquipmentCategories;
     s.right = ChangeRight::EquipmentClassification;
     s.usageChecks = {{"zcb", "zclbbh", usedInEquipmentOrRetire},
                      {"mxlbb", "lbbh", "该项目已在明细类别中使用，不能删除！请先更改后再删除。或更改为无效。"}};
@@ -146,6 +151,7 @@ ReferenceSpec subcategories()
     ReferenceSpec s;
     s.className = "TFrmmxlb";
     s.caption = "明细类别";
+    s.command = Commands::EquipmentSubcategories;
     s.table = "mxlbb";
     s.codeColumn = "mxlbbh";
     s.counter = Counter::mxlblsh;
@@ -170,6 +176,7 @@ ReferenceSpec detailItems()
     ReferenceSpec s;
     s.className = "TFrmmxlbxm";
     s.caption = "明细类别项目";
+    s.command = Commands::DetailItems;
     s.table = "mxlbxmb";
     s.codeColumn = "lbxmbh";
     s.counter = Counter::mxlbxmlsh;
@@ -204,6 +211,7 @@ ReferenceSpec detailItems()
 ReferenceSpec equipmentUnits()
 {
     ReferenceSpec s = typedCodeList("TFrmzcjldw", "设备计量单位", "jldwb", "jldwbh", "jldwmc", "计量单位", 4);
+    s.command = Commands::EquipmentMeasureUnits;
     s.right = ChangeRight::EquipmentClassification;
     s.usageChecks = {{"zcb", "jldwbh", usedInEquipmentOrRetire}};
     return s;
@@ -212,6 +220,7 @@ ReferenceSpec equipmentUnits()
 ReferenceSpec conditions()
 {
     ReferenceSpec s = typedCodeList("TFrmzczk", "设备状况设置", "zczkb", "zczkbh", "zczkmc", "状况", 4);
+    s.command = Commands::EquipmentConditions;
     s.right = ChangeRight::EquipmentClassification;
     s.hasStatus = false;
     s.gridColumns.removeLast();
@@ -224,6 +233,7 @@ ReferenceSpec conditions()
 ReferenceSpec materialCategories()
 {
     ReferenceSpec s = typedCodeList("TFrmbgyplb", "物料类别", "bgyplbb", "bgyplbbh", "bgyplbmc", "类别", 10);
+    s.command = Commands::MaterialCategories;
     s.right = ChangeRight::MaterialMaster;
     s.writesUnit = true;
     s.usageChecks = {{"bgypb", "bgyplbbh", "该项目已在物料信息中使用，不能删除！请先到物料信息中更改所属类别后再删除。或设为无效。"}};
@@ -234,6 +244,7 @@ ReferenceSpec materialCategories()
 ReferenceSpec materialUnits()
 {
     ReferenceSpec s = typedCodeList("TFrmjldw", "物料计量单位", "bgjldwb", "jldwbh", "jldwmc", "计量单位", 10);
+    s.command = Commands::MaterialMeasureUnits;
     s.right = ChangeRight::MaterialMaster;
     s.writesUnit = true;
     s.duplicateMessage = "该计量单位编号已存在请重新输入。";
@@ -246,6 +257,7 @@ ReferenceSpec suppliers()
     ReferenceSpec s;
     s.className = "TFrmgysxx";
     s.caption = "供应商信息";
+    s.command = Commands::Suppliers;
     s.table = "gysb";
     s.codeColumn = "gysbh";
     s.right = ChangeRight::MaterialMaster;

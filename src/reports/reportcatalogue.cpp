@@ -1,6 +1,8 @@
 #include "reportcatalogue.h"
+#include "core/commands.h"
 #include "core/database.h"
 #include "core/gbk.h"
+#include "core/operationlog.h"
 #include <QFileInfo>
 #include <QSet>
 #include <QSqlQuery>
@@ -11,6 +13,25 @@ void checkWidth(const QString &text)
 {
     if (!Gbk::fits(text, ReportCatalogue::textWidth))
         throw DbError(QStringLiteral("保存失败。"));
+}
+
+void logChange(Database &db, const QString &action, const QString &name, const QString &summary)
+{
+    OperationLog::append(db, {Commands::ReportSettings, action, name, summary});
+}
+
+// The name and description of an entry, read in the writing transaction; RecordGone when it is gone.
+std::pair<QString, QString> namesOf(Database &db, qint64 id)
+{
+    QSqlQuery q = db.exec(QStringLiteral("select bbm, bbsm from report where id = :id"), {{"id", id}});
+    if (!q.next())
+        throw RecordGone();
+    return {q.value(0).toString(), q.value(1).toString()};
+}
+
+QString sizeText(qint64 bytes)
+{
+    return QStringLiteral("%1 字节").arg(bytes);
 }
 
 // A catalogue file comes from outside the store: it is read within these bounds or not at all.
@@ -103,14 +124,23 @@ QByteArray ReportCatalogue::definition(qint64 id)
     return m_db.scalar(QStringLiteral("select bbwj from report where id = :id"), {{"id", id}}).toByteArray();
 }
 
+qint64 ReportCatalogue::insert(const QString &name, const QString &description, const QByteArray &definition)
+{
+    checkWidth(name);
+    checkWidth(description);
+    return m_db.scalar(QStringLiteral("insert into report (bbm, bbwj, bbsm) values (:bbm, :bbwj, :bbsm) returning id"),
+                       {{"bbm", name}, {"bbwj", definition}, {"bbsm", description}})
+        .toLongLong();
+}
+
 qint64 ReportCatalogue::add(const QString &name, const QString &description, const QByteArray &definition)
 {
     checkWidth(name);
     checkWidth(description);
     Transaction tx(m_db);
-    const qint64 id = m_db.scalar(QStringLiteral("insert into report (bbm, bbwj, bbsm) values (:bbm, :bbwj, :bbsm) returning id"),
-                                  {{"bbm", name}, {"bbwj", definition}, {"bbsm", description}})
-                          .toLongLong();
+    const qint64 id = insert(name, description, definition);
+    logChange(m_db, QStringLiteral("新增"), name,
+              QStringLiteral("报表说明：%1；报表定义 %2").arg(description, sizeText(definition.size())));
     tx.commit();
     return id;
 }
@@ -118,7 +148,13 @@ qint64 ReportCatalogue::add(const QString &name, const QString &description, con
 void ReportCatalogue::setDefinition(qint64 id, const QByteArray &definition)
 {
     Transaction tx(m_db);
+    const QString name = namesOf(m_db, id).first;
+    const QByteArray before = this->definition(id);
     m_db.changeRow(QStringLiteral("update report set bbwj = :bbwj where id = :id"), {{"bbwj", definition}, {"id", id}});
+    // Stored again as it was: nothing to record.
+    if (before != definition)
+        logChange(m_db, QStringLiteral("修改"), name,
+                  QStringLiteral("报表定义已修改：%1 → %2").arg(sizeText(before.size()), sizeText(definition.size())));
     tx.commit();
 }
 
@@ -126,7 +162,10 @@ void ReportCatalogue::setName(qint64 id, const QString &name)
 {
     checkWidth(name);
     Transaction tx(m_db);
+    const QString before = namesOf(m_db, id).first;
     m_db.changeRow(QStringLiteral("update report set bbm = :bbm where id = :id"), {{"bbm", name}, {"id", id}});
+    if (const QString changed = OperationLog::changes({{QStringLiteral("报表名"), before, name}}); !changed.isEmpty())
+        logChange(m_db, QStringLiteral("修改"), name, changed);
     tx.commit();
 }
 
@@ -134,7 +173,10 @@ void ReportCatalogue::setDescription(qint64 id, const QString &description)
 {
     checkWidth(description);
     Transaction tx(m_db);
+    const auto [name, before] = namesOf(m_db, id);
     m_db.changeRow(QStringLiteral("update report set bbsm = :bbsm where id = :id"), {{"bbsm", description}, {"id", id}});
+    if (const QString changed = OperationLog::changes({{QStringLiteral("报表说明"), before, description}}); !changed.isEmpty())
+        logChange(m_db, QStringLiteral("修改"), name, changed);
     tx.commit();
 }
 
@@ -161,7 +203,7 @@ int ReportCatalogue::addMissingDefaults()
                         {{"name", r.name}}) == 0)
             continue;
         if (!m_db.hasRow(QStringLiteral("select 1 from report where bbm = :bbm"), {{"bbm", r.name}})) {
-            add(r.name, r.description, r.definition.toJson());
+            insert(r.name, r.description, r.definition.toJson());
             ++added;
         }
     }
@@ -188,7 +230,7 @@ int ReportCatalogue::takeInFile(const QString &path)
     for (const FileEntry &e : file->entries) {
         if (m_db.hasRow(QStringLiteral("select 1 from report where bbm = :bbm"), {{"bbm", e.bbm}}))
             continue;
-        add(e.bbm, e.bbsm, e.bbwj);
+        insert(e.bbm, e.bbsm, e.bbwj);
         ++added;
     }
     // The file was made holding every default of its time, and was offered the later ones as

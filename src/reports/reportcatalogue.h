@@ -32,7 +32,7 @@ public:
     // an empty array when the entry holds no definition.
     std::optional<QByteArray> definition(const QString &name);
     QByteArray definition(qint64 id);
-    // Each write is a transaction of its own; a name or description wider than textWidth throws
+    // Each write is a transaction of its own, recorded in the operation log; a name or description wider than textWidth throws
     // DbError("保存失败。") and writes nothing; a change to an entry that no longer exists throws
     // RecordGone.
     qint64 add(const QString &name, const QString &description, const QByteArray &definition);
@@ -60,6 +60,9 @@ public:
     static void onUpgradeStep(Database &db, int reached, const QString &cataloguePath);
 
 private:
+    // A new entry in the caller's transaction, as the program itself brings it (its own defaults,
+    // an old catalogue file): no change an operator made, so the log does not record it.
+    qint64 insert(const QString &name, const QString &description, const QByteArray &definition);
     Database &m_db;
 };
 

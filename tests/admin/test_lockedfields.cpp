@@ -60,6 +60,7 @@ private slots:
     void messagesWithoutSelection();
     void anotherOperatorUnaffected();
     void doubleClickMovesTheEntry();
+    void eachChangeLogsTheItemsItMade();
 };
 
 void TestLockedFields::listTextPadsTheCode_data()
@@ -226,6 +227,39 @@ void TestLockedFields::doubleClickMovesTheEntry()
     QCOMPARE(locked->count(), 0);
     QVERIFY(lockedCodes(db, "0001").isEmpty());
     QVERIFY(log.boxes.isEmpty());
+}
+
+// Locking or unlocking writes one entry naming the items whose state it changed; a request that
+// changes nothing, or fails, writes none.
+void TestLockedFields::eachChangeLogsTheItemsItMade()
+{
+    TestHome home;
+    Database &db = home.db();
+    LockedFields fields(db);
+    qint64 mark = LogEntries::mark(db);
+    fields.lock("0001", {"09", "01"});
+    fields.lock("0001", {"01", "02"});  // 01 is locked already
+    QList<OperationLog::Stored> entries = LogEntries::since(db, mark);
+    QCOMPARE(entries.size(), 2);
+    QCOMPARE(entries[0].command, QString("禁止修改项目"));
+    QCOMPARE(entries[0].action, QString("修改"));
+    QCOMPARE(entries[0].key, QString("0001"));
+    QCOMPARE(entries[0].summary, QString("禁止修改：购置日期、设备名称"));
+    QVERIFY(entries[1].summary.startsWith("禁止修改：") && !entries[1].summary.contains("设备名称"));
+
+    mark = LogEntries::mark(db);
+    fields.lock("0001", {"01"});
+    fields.unlock("0001", {"03"});
+    QCOMPARE(LogEntries::since(db, mark).size(), 0);
+    TestEngine::refuse(db, "no_unlock", "delete", "byxxgb");
+    QVERIFY_THROWS_EXCEPTION(DbError, fields.unlock("0001", {"01"}));
+    TestEngine::dropRefusal(db, "no_unlock", "byxxgb");
+    QCOMPARE(LogEntries::since(db, mark).size(), 0);
+
+    fields.unlock("0001", {"01", "03", "09"});
+    entries = LogEntries::since(db, mark);
+    QCOMPARE(entries.size(), 1);
+    QCOMPARE(entries[0].summary, QString("允许修改：设备名称、购置日期"));
 }
 
 QTEST_MAIN(TestLockedFields)

@@ -46,6 +46,9 @@ private slots:
     void passwordChange_data();
     void passwordChange();
     void changedPasswordLogsIn();
+    void logsEachChange_data();
+    void logsEachChange();
+    void refusedChangesLogNothing();
 
 private:
     std::unique_ptr<TestHome> m_home;
@@ -336,6 +339,103 @@ void TestOperators::changedPasswordLogsIn()
     QVERIFY(Login::check(db, "0002", " 新口令1 "));
     QVERIFY(!Login::check(db, "0002", "first"));
     QVERIFY(Login::check(db, "0001", "8530"));  // another operator is unaffected
+}
+
+// Each change to an operator writes one entry naming what changed; the passwords typed never
+// reach the log.
+void TestOperators::logsEachChange_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("summary");
+    const QString all = [] {
+        QStringList names;
+        for (int right = 1; right <= Operators::rightCount; ++right)
+            names << (Operators::rightCaption(right).isEmpty() ? QString("qx%1").arg(right) : Operators::rightCaption(right));
+        names.removeAll("操作员设置");
+        return names.join("、");
+    }();
+    QTest::newRow("added") << "add" << "操作员设置" << "新增"
+                           << "姓名：李四；状态：在用；权限：" + all + "；设置了口令";
+    QTest::newRow("renamed") << "rename" << "操作员设置" << "修改" << "姓名：李四 → 王五";
+    QTest::newRow("stopped") << "stop" << "操作员设置" << "修改" << "状态：在用 → 停用";
+    QTest::newRow("rights") << "rights" << "操作员设置" << "修改" << "增加权限：操作员设置；去除权限：设备登记、库存盘点";
+    QTest::newRow("password") << "password" << "操作员设置" << "修改" << "口令已修改";
+    QTest::newRow("everything") << "everything" << "操作员设置" << "修改"
+                                << "姓名：李四 → 王五；状态：在用 → 停用；去除权限：物料库存；口令已修改";
+    QTest::newRow("own password") << "own" << "修改口令" << "修改" << "口令已修改";
+}
+
+void TestOperators::logsEachChange()
+{
+    QFETCH(QString, change);
+    QFETCH(QString, command);
+    QFETCH(QString, action);
+    QFETCH(QString, summary);
+    Database &db = m_home->db();
+    Operators operators(db);
+    OperatorSettings s = settings("0002", "李四", {23});
+    s.password = "秘密1";
+    if (change != "add")
+        QVERIFY(operators.add(s));
+    const qint64 mark = LogEntries::mark(db);
+    s.password.clear();
+    if (change == "add") {
+        s.password = "秘密1";
+        QVERIFY(operators.add(s));
+    } else if (change == "rename") {
+        s.name = "王五";
+    } else if (change == "stop") {
+        s.stopped = true;
+    } else if (change == "rights") {
+        s.rights[0] = false;
+        s.rights[30] = false;
+        s.rights[22] = true;
+    } else if (change == "password") {
+        s.password = "新秘密";
+    } else if (change == "everything") {
+        s.name = "王五";
+        s.stopped = true;
+        s.rights[10] = false;
+        s.password = "新秘密";
+    } else if (change == "own") {
+        QCOMPARE(operators.changeOwnPassword("0002", "秘密1", "新秘密", "新秘密"), Operators::PasswordChange::Changed);
+    }
+    if (change != "add" && change != "own")
+        QCOMPARE(operators.change(s), QString());
+    const QList<OperationLog::Stored> entries = LogEntries::since(db, mark);
+    QCOMPARE(entries.size(), 1);
+    QCOMPARE(entries[0].command, command);
+    QCOMPARE(entries[0].action, action);
+    QCOMPARE(entries[0].key, QString("0002"));
+    QCOMPARE(entries[0].summary, summary);
+    const QString logged = LogEntries::allText(db);
+    QVERIFY(!logged.contains("秘密"));
+}
+
+// A change refused (a guard, a taken code, a wrong old password, the same settings saved again)
+// leaves the log as it was.
+void TestOperators::refusedChangesLogNothing()
+{
+    Database &db = m_home->db();
+    Operators operators(db);
+    QVERIFY(operators.add(settings("0002", "李四", {23})));
+    const qint64 mark = LogEntries::mark(db);
+    OperatorSettings stopped = *operators.load("0001");
+    stopped.stopped = true;
+    QCOMPARE(operators.change(stopped), Operators::LastWithOperatorsRight);
+    QVERIFY(!operators.add(settings("0002", "重复")));
+    QCOMPARE(operators.changeOwnPassword("0002", "错", "abc", "abc"), Operators::PasswordChange::WrongOld);
+    QCOMPARE(operators.changeOwnPassword("0002", "pw", "abc", "abd"), Operators::PasswordChange::Mismatch);
+    QCOMPARE(operators.change(*operators.load("0002")), QString());
+    TestEngine::refuse(db, "no_rename", "update", "czyb");
+    OperatorSettings renamed = *operators.load("0002");
+    renamed.name = "王五";
+    QVERIFY_THROWS_EXCEPTION(DbError, operators.change(renamed));
+    QVERIFY_THROWS_EXCEPTION(DbError, operators.changeOwnPassword("0002", "pw", "abc", "abc"));
+    TestEngine::dropRefusal(db, "no_rename", "czyb");
+    QCOMPARE(LogEntries::since(db, mark).size(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestOperators)

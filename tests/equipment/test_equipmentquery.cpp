@@ -184,7 +184,14 @@ void TestEquipmentQuery::deleteTakesEverythingOfTheItem()
     TestHome home;
     Database &db = home.db();
     fill(db);
+    const qint64 mark = LogEntries::mark(db);
     EquipmentQuery(db).deleteItem(E1);
+    // One entry says what was deleted.
+    const QList<OperationLog::Stored> entries = LogEntries::since(db, mark);
+    QCOMPARE(entries.size(), 1);
+    QCOMPARE(QStringList({entries[0].command, entries[0].action, entries[0].key}), QStringList({"设备查询", "删除", E1}));
+    QCOMPARE(entries[0].summary, QString("名称：电脑甲；规格型号：T1；小类：台式机（S1）；数量：1；购置金额：5000.00；"
+                                         "购置日期：2024-01-10；使用部门：办公室（D1）；使用人：张三（P1）；当前状况：在用（01）；图片 1 张"));
     QCOMPARE(count(db, "zcb", "zcbh = '2024010001'"), 0);
     QCOMPARE(count(db, "mxlbxmzb", "zcbh = '2024010001'"), 0);
     QCOMPARE(count(db, "zksmb", "zcbh = '2024010001'"), 0);
@@ -204,7 +211,9 @@ void TestEquipmentQuery::deleteOfAGoneItemChangesNothing()
     fill(db);
     // Values left by an item deleted elsewhere are not this call's business.
     db.exec("insert into mxlbxmzb (zcbh, lbxmbh, lbxmz) values ('2099010001', 'X1', '1')");
+    const qint64 mark = LogEntries::mark(db);
     QVERIFY_THROWS_EXCEPTION(RecordGone, EquipmentQuery(db).deleteItem("2099010001"));
+    QCOMPARE(LogEntries::since(db, mark).size(), 0);
     QCOMPARE(count(db, "mxlbxmzb", "zcbh = '2099010001'"), 1);
     QCOMPARE(count(db, "zcb", "1 = 1"), 5);
 }
@@ -216,7 +225,9 @@ void TestEquipmentQuery::failingDeleteLeavesTheItemWhole()
     fill(db);
     // The picture table refuses the deletion after the item and its values are gone.
     TestEngine::refuse(db, "refuse", "delete", "tpb");
+    const qint64 mark = LogEntries::mark(db);
     QVERIFY_THROWS_EXCEPTION(DbError, EquipmentQuery(db).deleteItem(E1));
+    QCOMPARE(LogEntries::since(db, mark).size(), 0);
     QCOMPARE(count(db, "zcb", "zcbh = '2024010001'"), 1);
     QCOMPARE(count(db, "mxlbxmzb", "zcbh = '2024010001'"), 2);
     QCOMPARE(count(db, "zksmb", "zcbh = '2024010001'"), 1);

@@ -91,6 +91,7 @@ private slots:
     void changes();
     void failingChangeLeavesItemAsItWas();
     void detailRowsAndLocks();
+    void savesAreLogged();
 
 private:
     std::unique_ptr<TestHome> m_home;
@@ -399,6 +400,58 @@ void TestEquipmentRegistration::detailRowsAndLocks()
     QStringList locked = r.lockedInputs("0001");
     locked.sort();
     QCOMPARE(locked, (QStringList{"DateTimePicker1", "Edit2"}));
+}
+
+// A new item logs its main fields, a change each field that changed (old → new, detail values
+// and the remark included); a refused or unchanged save logs nothing.
+void TestEquipmentRegistration::savesAreLogged()
+{
+    Database &db = m_home->db();
+    EquipmentRegistration r(db);
+    qint64 mark = LogEntries::mark(db);
+    const auto onlyEntry = [&](const QString &action, const QString &key, const QString &summary) {
+        const QList<OperationLog::Stored> entries = LogEntries::since(db, mark);
+        QCOMPARE(entries.size(), 1);
+        QCOMPARE(entries[0].command, QString("设备登记"));
+        QCOMPARE(entries[0].action, action);
+        QCOMPARE(entries[0].key, key);
+        QCOMPARE(entries[0].operatorCode, QString("0001"));
+        QCOMPARE(entries[0].summary, summary);
+        mark = entries[0].seq;
+    };
+    const EquipmentRegistration::Result saved = r.saveNew(sampleItem(), typedDetails(r, {}, {"i5", "SN1", "8"}));
+    QVERIFY(saved.saved);
+    onlyEntry("新增", saved.code,
+              "名称：电脑；规格型号：X1；小类：台式机（0001）；数量：2；购置金额：5000.50；购置日期：2024-03-01；"
+              "使用部门：办公室（01）；使用人：张三（0001）；当前状况：在用（01）");
+
+    const QSet<QString> all(AllInputs.cbegin(), AllInputs.cend());
+    QVERIFY(r.saveChanges(saved.code, sampleItem(), all, typedDetails(r, saved.code, {"i5", "SN1", "8"})).saved);
+    QCOMPARE(LogEntries::since(db, mark).size(), 0);  // saved as it was
+
+    EquipmentItem changed = sampleItem();
+    changed.name = "笔记本";
+    changed.currentValue = "3500";
+    changed.purchaseDate = QDate(2024, 4, 2);
+    changed.location = "";
+    changed.remark = "屏幕有划痕";
+    QVERIFY(r.saveChanges(saved.code, changed, all, typedDetails(r, saved.code, {"i7", "SN2", "16"})).saved);
+    // The serial number may not be changed a second time: it stays, and the log says nothing of it.
+    onlyEntry("修改", saved.code,
+              "名称：电脑 → 笔记本；当前价值：4000.00 → 3500.00；购置日期：2024-03-01 → 2024-04-02；存放位置：三楼 → （空）；"
+              "说明：完好 → 屏幕有划痕；CPU：i5 → i7；内存：8 → 16");
+
+    session().pubqx8 = "0";
+    QVERIFY(!r.saveChanges(saved.code, sampleItem(), all, {}).saved);
+    session().pubqx8 = "1";
+    changed.conditionCode = "91";
+    TestEngine::refuse(db, "no_change", "update", "zcb");
+    QVERIFY_THROWS_EXCEPTION(DbError, r.saveChanges(saved.code, changed, all, {}));
+    TestEngine::dropRefusal(db, "no_change", "zcb");
+    session().pubqx1 = "0";
+    QVERIFY(!r.saveNew(sampleItem(), {}).saved);
+    session().pubqx1 = "1";
+    QCOMPARE(LogEntries::since(db, mark).size(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestEquipmentRegistration)

@@ -110,10 +110,21 @@ void TestNetValues::writesEveryRowAndLogsIt()
     const Worksheet sheet = Worksheet::fromCsv("A,100\nB,100\nC,10\nNONE,5.5\n");
     const QList<NetValueRow> rows = NetValues::rowsOf(sheet);
     QList<int> done;
-    NetValues(m_home->db()).write(rows, [&](int d, int total) {
-        QCOMPARE(total, 8);
-        done << d;
-    });
+    const qint64 mark = LogEntries::mark(m_home->db());
+    NetValues(m_home->db()).write(
+        rows,
+        [&](int d, int total) {
+            QCOMPARE(total, 8);
+            done << d;
+        },
+        "净值.xls");
+    // The whole reading is one entry with its counts; read again, no value changes.
+    NetValues(m_home->db()).write(rows, {}, "净值.xls");
+    const QList<OperationLog::Stored> entries = LogEntries::since(m_home->db(), mark);
+    QCOMPARE(entries.size(), 2);
+    QCOMPARE(QStringList({entries[0].command, entries[0].action, entries[0].key}), QStringList({"读取净值", "导入", "净值.xls"}));
+    QCOMPARE(entries[0].summary, QString("读取 4 行，财务编号对上 3 个、未对上 1 个；写入 6 件设备的净值，其中 6 件有变化；合计净值 210.00"));
+    QCOMPARE(entries[1].summary, QString("读取 4 行，财务编号对上 3 个、未对上 1 个；写入 6 件设备的净值，其中 0 件有变化；合计净值 210.00"));
     QCOMPARE(done.last(), 8);
     const QList<std::pair<QString, double>> expected = {{"E01", 100},  {"E02", 33.33}, {"E03", 33.33}, {"E04", 33.34},
                                                         {"E05", 6.66}, {"E06", 3.34},  {"E07", 7}};
@@ -161,6 +172,7 @@ void TestNetValues::aBadRowWritesNothing()
     QFETCH(QString, says);
     addItem("E08", 1, "Q");
     addItem("E09", -1, "Q");
+    const qint64 mark = LogEntries::mark(m_home->db());
     try {
         NetValues(m_home->db()).write(NetValues::rowsOf(Worksheet::fromCsv(bytes)));
         QFAIL("a bad row was taken");
@@ -170,6 +182,7 @@ void TestNetValues::aBadRowWritesNothing()
     }
     for (const QString code : {"E01", "E02", "E05", "E08"})
         QCOMPARE(netValue(code), 7.0);
+    QCOMPARE(LogEntries::since(m_home->db(), mark).size(), 0);
 }
 
 // The engine refuses one item's value after the items before it were updated (a full disk, a
@@ -177,6 +190,7 @@ void TestNetValues::aBadRowWritesNothing()
 void TestNetValues::aValueRefusedPartWayWritesNothing()
 {
     TestEngine::refuse(m_home->db(), "refuse_value", "update", "zcb", "new.zcbh = 'E05'", "disk failure");
+    const qint64 mark = LogEntries::mark(m_home->db());
     try {
         NetValues(m_home->db()).write(NetValues::rowsOf(Worksheet::fromCsv("A,100\nB,100\nC,10\n")));
         QFAIL("the refused value was not reported");
@@ -185,6 +199,7 @@ void TestNetValues::aValueRefusedPartWayWritesNothing()
     }
     for (const QString code : {"E01", "E02", "E03", "E04", "E05", "E06"})
         QCOMPARE(netValue(code), 7.0);
+    QCOMPARE(LogEntries::since(m_home->db(), mark).size(), 0);
 }
 
 void TestNetValues::windowAsksThenReports()

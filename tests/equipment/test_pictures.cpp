@@ -1,5 +1,6 @@
 #include "testsupport.h"
 #include "core/appsettings.h"
+#include "equipment/pictures.h"
 #include "equipment/picturewindow.h"
 #include "widgets/datagrid.h"
 #include "widgets/filedialogs.h"
@@ -44,6 +45,7 @@ private slots:
     void replacingAPictureDeletedMeanwhile();
     void cancelledAddLeavesNothingToSave();
     void deletingTheLastPictureShowsNothingSelected();
+    void eachPictureChangeIsLogged();
 
 private:
     std::unique_ptr<PictureWindow> open(const QString &owner, const QString &kind, bool viewOnly = false);
@@ -330,6 +332,30 @@ void TestPictures::deletingTheLastPictureShowsNothingSelected()
     w->savePicture();
     QCOMPARE(log.texts().last(), QString("请输入图片名称！"));
     QVERIFY(!log.texts().contains("该记录已不存在，请重新查询。"));
+}
+
+// Adding, replacing and deleting a picture each write one entry in their own transaction, naming
+// the owner, the picture and its size; a failed write leaves none.
+void TestPictures::eachPictureChangeIsLogged()
+{
+    Database &db = m_home->db();
+    const qint64 mark = LogEntries::mark(db);
+    Pictures equipment(db, "2024050001", "ZCZP");
+    const qint64 id = equipment.add("正面", QByteArray(100, 'a'));
+    equipment.replace(id, QByteArray(250, 'b'));
+    Pictures(db, "1201", "BGYPZP").add("包装", QByteArray(10, 'c'));
+    TestEngine::refuse(db, "no_picture", "delete", "tpb");
+    QVERIFY_THROWS_EXCEPTION(DbError, equipment.remove(id));
+    TestEngine::dropRefusal(db, "no_picture", "tpb");
+    equipment.remove(id);
+    QVERIFY_THROWS_EXCEPTION(RecordGone, equipment.remove(id));
+    QStringList lines;
+    for (const OperationLog::Stored &e : LogEntries::since(db, mark))
+        lines << QStringList{e.command, e.action, e.key, e.summary}.join(' ');
+    QCOMPARE(lines, QStringList({"图片信息 新增 2024050001 设备图片：正面；100 字节",
+                                 "图片信息 修改 2024050001 设备图片：正面；100 字节 → 250 字节",
+                                 "图片信息 新增 1201 物料图片：包装；10 字节",
+                                 "图片信息 删除 2024050001 设备图片：正面；250 字节"}));
 }
 
 QTEST_MAIN(TestPictures)

@@ -31,6 +31,8 @@ private slots:
     void deletionRefusedWhileCodesAreInUse_data();
     void deletionRefusedWhileCodesAreInUse();
     void deletionOfUsedCodesThatComeBack();
+    void eachRunIsOneLogEntry_data();
+    void eachRunIsOneLogEntry();
     void aFailureUndoesEverything_data();
     void aFailureUndoesEverything();
     void countersRaisedPastImportedCodes_data();
@@ -285,6 +287,51 @@ void TestReferenceImport::deletionOfUsedCodesThatComeBack()
         ReferenceImport(m_home->db()).run(ReferenceKind::Departments, Worksheet::fromCsv("D02,乙\nD01,综合办公室\n"), true);
     QVERIFY(outcome.imported);
     QCOMPARE(rows("sybmb"), (QStringList{"D01|综合办公室|5|0", "D02|乙|5|0"}));
+}
+
+// A run that stored something is one entry with its counts; one that stored nothing, or failed,
+// is none.
+void TestReferenceImport::eachRunIsOneLogEntry_data()
+{
+    QTest::addColumn<ReferenceKind>("kind");
+    QTest::addColumn<QStringList>("setup");
+    QTest::addColumn<QByteArray>("sheet");
+    QTest::addColumn<bool>("deleteExisting");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("summary");  // empty: no entry
+    QTest::newRow("deletion and import")
+        << ReferenceKind::Departments
+        << OneDepartment + QStringList{"insert into sybmb (sybmbh, sybmmc, sydwbh, zt) values ('D09', '旧部门', '1', '9')"}
+        << QByteArray("D01,新办公室\nD02,乙\n") << true << "部门信息" << "文件：部门.csv；删除原数据 2 行；导入 2 行";
+    QTest::newRow("rows skipped") << ReferenceKind::Departments << OneDepartment << QByteArray("D01,甲\nD02,\nD03,丙\n")
+                                  << false << "部门信息" << "文件：部门.csv；导入 1 行；跳过 2 行（编号重复 1，名称为空 1）";
+    QTest::newRow("parents missing or wrong")
+        << ReferenceKind::Persons << OneDepartment << QByteArray("P01,张三\nP02,李四,X9\nP03,王五,D01\n") << false
+        << "人员信息" << "文件：部门.csv；导入 1 行；跳过 2 行（上级编号为空或错误 2）";
+    QTest::newRow("nothing new") << ReferenceKind::Departments << OneDepartment << QByteArray("D01,甲\n") << false << "" << "";
+    QTest::newRow("failed") << ReferenceKind::Departments
+                            << OneDepartment + QStringList{"insert into zcb (zcbh, zcmc, sybmbh) values ('E1', '电脑', 'D01')"}
+                            << QByteArray("D02,乙\n") << true << "" << "";
+}
+
+void TestReferenceImport::eachRunIsOneLogEntry()
+{
+    QFETCH(ReferenceKind, kind);
+    QFETCH(QStringList, setup);
+    QFETCH(QByteArray, sheet);
+    QFETCH(bool, deleteExisting);
+    QFETCH(QString, key);
+    QFETCH(QString, summary);
+    run(setup);
+    Database &db = m_home->db();
+    const qint64 mark = LogEntries::mark(db);
+    ReferenceImport(db).run(kind, Worksheet::fromCsv(sheet), deleteExisting, "部门.csv");
+    const QList<OperationLog::Stored> entries = LogEntries::since(db, mark);
+    QCOMPARE(entries.size(), summary.isEmpty() ? 0 : 1);
+    if (!summary.isEmpty()) {
+        QCOMPARE(QStringList({entries[0].command, entries[0].action, entries[0].key}), QStringList({"数据导入", "导入", key}));
+        QCOMPARE(entries[0].summary, summary);
+    }
 }
 
 void TestReferenceImport::aFailureUndoesEverything_data()

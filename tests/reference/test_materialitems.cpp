@@ -106,6 +106,7 @@ private slots:
     void saveRules();
     void deleteChecksUsageAndTakesPictures();
     void itemDeletedMeanwhileOrEngineFailure();
+    void eachChangeLogsOneEntry();
     void listsAndStockFilter();
     void quickFindOrder_data();
     void quickFindOrder();
@@ -254,6 +255,59 @@ void TestMaterialItems::itemDeletedMeanwhileOrEngineFailure()
     e.code = "5001";
     QVERIFY_THROWS_EXCEPTION(DbError, items.save(e));
     QVERIFY(!db.hasRow("select 1 from bgypb where bgypbh = '5001'"));
+}
+
+// A new item logs its fields, a change the fields that changed (old → new), a deletion what was
+// deleted; a refused or failed change, or one that changes nothing, logs nothing.
+void TestMaterialItems::eachChangeLogsOneEntry()
+{
+    Database &db = m_home->db();
+    MaterialItems items(db);
+    qint64 mark = LogEntries::mark(db);
+    const auto onlyEntry = [&](const QString &action, const QString &key, const QString &summary) {
+        const QList<OperationLog::Stored> entries = LogEntries::since(db, mark);
+        QCOMPARE(entries.size(), 1);
+        QCOMPARE(entries[0].command, QString("物料信息"));
+        QCOMPARE(entries[0].action, action);
+        QCOMPARE(entries[0].key, key);
+        QCOMPARE(entries[0].summary, summary);
+        mark = entries[0].seq;
+    };
+    MaterialItems::Entry e;
+    e.code = "4001";
+    e.name = "胶水";
+    e.spec = "50ml";
+    e.unit = "Z";
+    e.category = "02";
+    e.upper = "10";
+    e.lower = "1.5";
+    QCOMPARE(items.save(e).kind, MaterialItems::Result::Saved);
+    onlyEntry("新增", "4001", "名称：胶水；规格：50ml；所属类别：书写工具（02）；计量单位：支（Z）；库存上限：10；库存下限：1.5；状态：有效");
+
+    e.adding = false;
+    QCOMPARE(items.save(e).kind, MaterialItems::Result::Saved);  // saved unchanged
+    QCOMPARE(LogEntries::since(db, mark).size(), 0);
+    e.name = "固体胶";
+    e.spec = "";
+    e.unit = "B";
+    e.upper = "20";
+    e.retired = true;
+    QCOMPARE(items.save(e).kind, MaterialItems::Result::Saved);
+    onlyEntry("修改", "4001", "名称：胶水 → 固体胶；规格：50ml → （空）；计量单位：支（Z） → 包（B）；库存上限：10 → 20；状态：有效 → 无效");
+
+    e.adding = true;
+    QCOMPARE(items.save(e).kind, MaterialItems::Result::Duplicate);
+    QCOMPARE(items.remove("1201"), QString("该项目已在物料库存中使用，不能删除！请先更改后再删除。或更改为无效。"));
+    TestEngine::refuse(db, "no_change", "update", "bgypb");
+    e.adding = false;
+    e.name = "胶棒";
+    QVERIFY_THROWS_EXCEPTION(DbError, items.save(e));
+    TestEngine::dropRefusal(db, "no_change", "bgypb");
+    QCOMPARE(LogEntries::since(db, mark).size(), 0);
+
+    db.exec("insert into tpb (lsh, lsh1, tpmc, tp, lx) values (0, '4001', 'a', :tp, 'BGYPZP')", {{"tp", QByteArray("\xff", 1)}});
+    QVERIFY(items.remove("4001").isEmpty());
+    onlyEntry("删除", "4001", "名称：固体胶；所属类别：书写工具（02）；计量单位：包（B）；库存上限：20；库存下限：1.5；状态：无效；图片 1 张");
 }
 
 void TestMaterialItems::listsAndStockFilter()

@@ -146,6 +146,7 @@ private slots:
     void numbersRoundAsEverywhere_data();
     void numbersRoundAsEverywhere();
     void pdfExportReplacesWholeFiles();
+    void catalogueChangesAreLogged();
 
 private:
     std::unique_ptr<TestHome> m_home;
@@ -724,6 +725,34 @@ void TestReports::pdfExportReplacesWholeFiles()
     QVERIFY(old.readAll().startsWith("%PDF"));
     QCOMPARE(QDir(m_home->path() + "/out").entryList(QDir::Files), QStringList({"list.pdf"}));
     QVERIFY(!ReportRenderer(defaultDefinition("物料库存表"), data).writePdf(m_home->path() + "/no such folder/x.pdf"));
+}
+
+// Each change an operator makes to the catalogue writes one entry; what the program brings in
+// itself (its own definitions) and a change that fails or changes nothing write none.
+void TestReports::catalogueChangesAreLogged()
+{
+    Database &db = m_home->db();
+    ReportCatalogue catalogue(db);
+    qint64 mark = LogEntries::mark(db);
+    QCOMPARE(catalogue.addMissingDefaults(), 0);
+    const qint64 id = catalogue.add("月报.apt", "月报", QByteArray(120, 'a'));
+    catalogue.setName(id, "月报表");
+    catalogue.setName(id, "月报表");  // unchanged
+    catalogue.setDescription(id, "每月的报表");
+    catalogue.setDefinition(id, QByteArray(300, 'b'));
+    catalogue.setDefinition(id, QByteArray(300, 'b'));  // unchanged
+    QVERIFY_THROWS_EXCEPTION(RecordGone, catalogue.setName(id + 1000, "无此报表"));
+    QVERIFY_THROWS_EXCEPTION(DbError, catalogue.setDescription(id, QString(26, QChar(0x8868))));
+    TestEngine::refuse(db, "no_report", "update", "report");
+    QVERIFY_THROWS_EXCEPTION(DbError, catalogue.setName(id, "年报表"));
+    TestEngine::dropRefusal(db, "no_report", "report");
+    QStringList lines;
+    for (const OperationLog::Stored &e : LogEntries::since(db, mark)) {
+        QCOMPARE(e.command, QString("报表设置"));
+        lines << e.action + " " + e.key + " " + e.summary;
+    }
+    QCOMPARE(lines, QStringList({"新增 月报.apt 报表说明：月报；报表定义 120 字节", "修改 月报表 报表名：月报.apt → 月报表",
+                                 "修改 月报表 报表说明：月报 → 每月的报表", "修改 月报表 报表定义已修改：120 字节 → 300 字节"}));
 }
 
 QTEST_MAIN(TestReports)
