@@ -1,5 +1,7 @@
 #include "operationlogquery.h"
 #include "core/database.h"
+#include <QHash>
+#include <QSet>
 
 namespace {
 // The live log, or the kept log of one restored backup: the same columns, the kept ones under the
@@ -38,14 +40,29 @@ RowSet OperationLogQuery::entries(const LogFilter &f)
     Source s = sourceOf(f.archive);
     QString sql = QStringLiteral("select xh, %1, czybh, gzz, ml, dz, gjz, zy from %2 where %3")
                       .arg(timeColumn(m_db), s.table, s.where);
-    // The period by the time index: from the first moment of the first day to before the day after the last.
+    // The period: from the first moment of the first day to before the day after the last.
+    QString period;
+    QVariantMap periodBinds = s.binds;
     if (f.from.isValid()) {
-        sql += QStringLiteral(" and sj >= :from");
-        s.binds.insert(QStringLiteral("from"), f.from);
+        period += QStringLiteral(" and sj >= :from");
+        periodBinds.insert(QStringLiteral("from"), f.from);
     }
     if (f.to.isValid()) {
-        sql += QStringLiteral(" and sj < :after");
-        s.binds.insert(QStringLiteral("after"), f.to.addDays(1));
+        period += QStringLiteral(" and sj < :after");
+        periodBinds.insert(QStringLiteral("after"), f.to.addDays(1));
+    }
+    if (!period.isEmpty()) {
+        // The numbers the period holds come from the time index alone; the entries are then read
+        // along the numbers, already in their order. Read through the time index and sorted by
+        // number afterwards, a month of a busy store took twice as long.
+        QSqlQuery range = m_db.exec(QStringLiteral("select min(xh), max(xh) from %1 where %2%3").arg(s.table, s.where, period), periodBinds);
+        const bool any = range.next() && !range.isNull(0);
+        const qint64 first = any ? range.value(0).toLongLong() : 1, last = any ? range.value(1).toLongLong() : 0;
+        range.finish();
+        sql += period + QStringLiteral(" and xh >= :first and xh <= :last");
+        s.binds = periodBinds;
+        s.binds.insert(QStringLiteral("first"), first);
+        s.binds.insert(QStringLiteral("last"), last);
     }
     const auto exact = [&](const char *column, const QString &value) {
         if (value.isEmpty())
@@ -88,40 +105,34 @@ std::optional<OperationLog::Stored> OperationLogQuery::entry(const QString &arch
     return e;
 }
 
-QStringList OperationLogQuery::distinctValues(const QString &column, const QString &archive)
+OperationLogQuery::Choices OperationLogQuery::choices(const QString &archive)
 {
     const Source s = sourceOf(archive);
-    QStringList values;
-    QSqlQuery q = m_db.exec(QStringLiteral("select distinct %1 from %2 where %3 and %1 <> '' order by %1").arg(column, s.table, s.where),
-                            s.binds);
-    while (q.next())
-        values << q.value(0).toString();
-    return values;
-}
-
-RowSet OperationLogQuery::operators(const QString &archive)
-{
-    RowSet named({QStringLiteral("czybh"), QStringLiteral("name")});
-    const QStringList codes = distinctValues(QStringLiteral("czybh"), archive);
-    if (codes.isEmpty())
-        return named;
-    QHash<QString, QString> names;
-    QSqlQuery q = m_db.exec(QStringLiteral("select czybh, czyxm from czyb"));
-    while (q.next())
-        names.insert(q.value(0).toString(), q.value(1).toString());
-    for (const QString &code : codes) {
-        const QString name = names.value(code);
-        named.append({code, name.isEmpty() ? code : code + ' ' + name});
+    QSet<QString> codes, commands, actions;
+    QSqlQuery q = m_db.exec(QStringLiteral("select distinct czybh, ml, dz from %1 where %2").arg(s.table, s.where), s.binds);
+    while (q.next()) {
+        codes.insert(q.value(0).toString());
+        commands.insert(q.value(1).toString());
+        actions.insert(q.value(2).toString());
     }
-    return named;
-}
-
-QStringList OperationLogQuery::commands(const QString &archive)
-{
-    return distinctValues(QStringLiteral("ml"), archive);
-}
-
-QStringList OperationLogQuery::actions(const QString &archive)
-{
-    return distinctValues(QStringLiteral("dz"), archive);
+    // Sorted as both engines sort text in the C locale: by the characters' codes.
+    const auto sorted = [](const QSet<QString> &values) {
+        QStringList list(values.begin(), values.end());
+        list.removeAll(QString());
+        list.sort();
+        return list;
+    };
+    Choices c{RowSet({QStringLiteral("czybh"), QStringLiteral("name")}), sorted(commands), sorted(actions)};
+    const QStringList operatorCodes = sorted(codes);
+    if (operatorCodes.isEmpty())
+        return c;
+    QHash<QString, QString> names;
+    QSqlQuery named = m_db.exec(QStringLiteral("select czybh, czyxm from czyb"));
+    while (named.next())
+        names.insert(named.value(0).toString(), named.value(1).toString());
+    for (const QString &code : operatorCodes) {
+        const QString name = names.value(code).trimmed();
+        c.operators.append({code, name.isEmpty() ? code : code + ' ' + name});
+    }
+    return c;
 }

@@ -27,17 +27,18 @@ public:
     // One whole entry, both hashes included; nothing when that log has no such number.
     std::optional<OperationLog::Stored> entry(const QString &archive, qint64 seq);
 
-    // The values present in a log, for the filter lists: operators (czybh, and czyxm where the
-    // operator still exists), commands (ml) and actions (dz), each in code or text order.
-    RowSet operators(const QString &archive);
-    QStringList commands(const QString &archive);
-    QStringList actions(const QString &archive);
+    // The values present in a log, for the filter lists (one pass over the log): operators (czybh,
+    // and as name the code with the operator's name where the operator still exists), commands (ml)
+    // and actions (dz), each in code or text order.
+    struct Choices {
+        RowSet operators;
+        QStringList commands, actions;
+    };
+    Choices choices(const QString &archive);
 
     // The LIKE pattern (escape '!') that finds text inside a value, its % and _ as typed.
     static QString containsPattern(const QString &text);
 
 private:
-    QStringList distinctValues(const QString &column, const QString &archive);
-
     Database &m_db;
 };

@@ -182,10 +182,10 @@ void OperationLogWindow::fillLogs()
 void OperationLogWindow::fillLists()
 {
     const QString archive = m_logList->currentCode();
-    refill(m_operatorList, m_query.operators(archive), QStringLiteral("name"), QStringLiteral("czybh"), All);
-    const RowSet commands = textRows(m_query.commands(archive)), actions = textRows(m_query.actions(archive));
-    refill(m_commandList, commands, QStringLiteral("text"), QStringLiteral("text"), All);
-    refill(m_actionList, actions, QStringLiteral("text"), QStringLiteral("text"), All);
+    const OperationLogQuery::Choices choices = m_query.choices(archive);
+    refill(m_operatorList, choices.operators, QStringLiteral("name"), QStringLiteral("czybh"), All);
+    refill(m_commandList, textRows(choices.commands), QStringLiteral("text"), QStringLiteral("text"), All);
+    refill(m_actionList, textRows(choices.actions), QStringLiteral("text"), QStringLiteral("text"), All);
 }
 
 void OperationLogWindow::showHead()

@@ -91,6 +91,8 @@ void TestOperationLogQuery::filters_data()
     const QDate none, march1(2024, 3, 1), march31(2024, 3, 31);
     QTest::newRow("all") << none << none << "" << "" << "" << "" << QList<qint64>{1, 2, 3, 4, 5};
     QTest::newRow("period, both days whole") << march1 << march31 << "" << "" << "" << "" << QList<qint64>{1, 2, 3};
+    // An entry whose time is earlier than the one before it (a clock put back) is found by its time.
+    QTest::newRow("times out of number order") << QDate(2024, 2, 29) << march1 << "" << "" << "" << "" << QList<qint64>{1, 5};
     QTest::newRow("one day") << QDate(2024, 4, 1) << QDate(2024, 4, 1) << "" << "" << "" << "" << QList<qint64>{4};
     QTest::newRow("operator") << none << none << "0002" << "" << "" << "" << QList<qint64>{2, 5};
     QTest::newRow("command") << none << none << "" << "物料出库登记" << "" << "" << QList<qint64>{2, 4};
@@ -166,7 +168,7 @@ void TestOperationLogQuery::keptLogsApartInOrder()
     f.keyText.clear();
     QCOMPARE(numbers(query.entries(f)), QList<qint64>{1});
     QCOMPARE(query.entry("A", 3)->key, QString("a3"));
-    QCOMPARE(query.commands("A"), QStringList{"数据恢复"});
+    QCOMPARE(query.choices("A").commands, QStringList{"数据恢复"});
     // The live log holds none of them.
     QCOMPARE(numbers(query.entries({})), (QList<qint64>{1, 2, 3, 4, 5}));
 }
@@ -178,9 +180,10 @@ void TestOperationLogQuery::listsOfValuesPresent()
     QStringList commands = {"操作员设置", "物料入库登记", "物料出库登记", "登录"}, actions = {"修改", "删除", "新增", "登录失败"};
     commands.sort();
     actions.sort();
-    QCOMPARE(query.commands({}), commands);
-    QCOMPARE(query.actions({}), actions);
-    const RowSet operators = query.operators({});
+    const OperationLogQuery::Choices choices = query.choices({});
+    QCOMPARE(choices.commands, commands);
+    QCOMPARE(choices.actions, actions);
+    const RowSet &operators = choices.operators;
     QCOMPARE(operators.rowCount(), 2);
     QCOMPARE(operators.text(0, "czybh"), QString("0001"));
     QVERIFY(operators.text(0, "name").startsWith("0001 "));
