@@ -71,7 +71,7 @@ OperationLogWindow::OperationLogWindow(Database &db, QWidget *parent) : QWidget(
     m_keyEdit->setMaxLength(100);
     m_queryButton = button("BitBtn1", QStringLiteral("查询"));
 
-    // Two lines of label-and-field pairs, 查询 at the end of the first.
+    // Two lines of label-and-field pairs, 查询 at the end of the second, beside the key text.
     auto *filters = new QGridLayout;
     const QList<QList<std::pair<QString, QWidget *>>> lines = {
         {{QStringLiteral("日志："), m_logList}, {QStringLiteral("起始日期："), m_fromDate}, {QStringLiteral("截止日期："), m_toDate}},
@@ -84,8 +84,9 @@ OperationLogWindow::OperationLogWindow(Database &db, QWidget *parent) : QWidget(
             filters->addWidget(label, line, 2 * i, Qt::AlignRight);
             filters->addWidget(lines[line][i].second, line, 2 * i + 1);
         }
-    filters->addWidget(m_queryButton, 0, 7);
-    filters->setColumnStretch(7, 1);
+    m_keyEdit->setMinimumWidth(160);
+    filters->addWidget(m_queryButton, 1, 8);
+    filters->setColumnStretch(9, 1);
 
     m_grid = new DataGrid;
     m_grid->setObjectName("DBGridEh1");
