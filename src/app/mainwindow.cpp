@@ -29,6 +29,7 @@
 #include "admin/operatorswindow.h"
 #include "admin/passwordchangewindow.h"
 #include "admin/lockedfieldswindow.h"
+#include "admin/operationlogwindow.h"
 #include "maintenance/backupwindow.h"
 #include "maintenance/restorewindow.h"
 #include "maintenance/importwindow.h"
@@ -147,6 +148,7 @@ void MainWindow::registerModules()
     m_modules.add(Commands::Operators, [this] { return new OperatorsWindow(m_db); });
     m_modules.add(Commands::ChangePassword, [this] { return new PasswordChangeWindow(m_db); });
     m_modules.add(Commands::LockedFields, [this] { return new LockedFieldsWindow(m_db); });
+    m_modules.add(Commands::OperationLog, [this] { return new OperationLogWindow(m_db); });
     m_modules.add(Commands::Backup, [this] { return new BackupWindow(m_db); });
     m_modules.add(Commands::Restore, [this] { return new RestoreWindow(m_db); });
     m_modules.add(Commands::DataImport, [this] { return new ImportWindow(m_db); });

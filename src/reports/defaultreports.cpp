@@ -263,6 +263,18 @@ QList<Report> all()
                                                    price("单价", "dj", 0.9), money("差异金额", "cyje", 1.1)},
                true));
 
+    // The log's last entry as it stood at printing, and the check run for the print: a printout kept
+    // outside the store shows a later rewrite or a cut end of the log.
+    ReportDefinition log = layout("操作日志表", {"日志", "起始日期", "截止日期"},
+                                  {column("序号", "xh", 0.7), column("时间", "sj", 1.5), column("操作员", "czybh", 0.7),
+                                   column("工作站", "gzz", 1.1), column("命令", "ml", 1.2), column("操作", "dz", 0.7),
+                                   column("关键字", "gjz", 1.3), column("摘要", "zy", 4)},
+                                  true);
+    log.title.append({text("查询条件：[查询条件]")});
+    log.title.append({text("当前日志末条：第 [末条序号] 条，校验值 [末条校验值]")});
+    log.title.append({text("校验结果：[校验结果]")});
+    add("操作日志表", "操作日志：查询到的日志条目，末条校验值和校验结果", log);
+
     ReportDefinition record;
     record.title.append({text("[单位名称]设备档案表", "center", 16, true)});
     const QStringList fields = {"系统编号", "名称", "规格型号", "类别", "明细类别", "数量", "计量单位", "原值", "净值",

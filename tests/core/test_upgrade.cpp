@@ -249,8 +249,10 @@ void TestUpgrade::catalogueFileJoinsTheStoreOnce()
     QVERIFY(!catalogue.definition("物料库存表"));  // renamed by its user
     QVERIFY(!catalogue.definition("物料入库单"));  // likewise: the file was made holding it
     QVERIFY(!catalogue.definition("物料标签"));
-    QVERIFY(catalogue.definition("设备标签"));
-    QCOMPARE(catalogue.list().size(), qsizetype(4));
+    // The file knew none of the defaults that came after it.
+    for (const QString &later : {"设备标签", "库存盘点表", "盘点差异表", "操作日志表"})
+        QVERIFY2(catalogue.definition(later), qPrintable(later));
+    QCOMPARE(catalogue.list().size(), qsizetype(7));
     QCOMPARE(fileDigest(path), before);  // read only, left in place
 
     // Once in: a later start leaves the store as its users keep it.

@@ -161,7 +161,7 @@ void TestHelp::viewerShowsDocumentOrMissingLine()
 void TestHelp::shippedDocumentsRead()
 {
     for (const QString caption : {"单位信息", "部门信息", "人员信息", "明细类别项目", "物料类别", "物料信息", "物料库存", "库存提醒",
-                                  "设备查询", "设备登记"}) {
+                                  "设备查询", "设备登记", "操作日志"}) {
         QTextDocument doc;
         QVERIFY2(RtfReader::readFile(QString(HELP_DIR) + "/" + caption + ".rtf", &doc), qPrintable(caption));
         QCOMPARE(doc.firstBlock().text(), caption);
