@@ -7,6 +7,7 @@
 #include "core/startupchecks.h"
 #include <QDir>
 #include <QFileInfo>
+#include <QStorageInfo>
 
 namespace BackupCommands {
 namespace {
@@ -70,10 +71,13 @@ Result backup(const QString &home, const QString &file)
     }
     QString done = QStringLiteral("数据库已备份至：") + absolute(file) + '\n';
     // The copy was read through a connection that only reads; a store that can be written gets
-    // the backup's entry in its log.
+    // the backup's entry in its log. A data file on a full disk is left exactly as it was: opened
+    // to write, it would get its companions beside it and still take no entry.
     db.close();
+    const DatabaseConfig config = AppSettings::current().databaseConfig();
+    const bool room = config.isServer() || QStorageInfo(QFileInfo(config.file).absolutePath()).bytesAvailable() >= 1024 * 1024;
     Database writer;
-    if (openDataFile(writer, Use::Write).isEmpty()) {
+    if (room && openDataFile(writer, Use::Write).isEmpty()) {
         try {
             Backup::record(writer, file);
         } catch (const DbError &e) {

@@ -581,7 +581,9 @@ void TestBackupRestore::restoreALargeStoreRowByRow()
     }
     StockLedger(db).rebuild();
     QCOMPARE(db.scalar("select count(*) from bgypckmx").toInt(), 20000);
-    const QStringList source = snapshot(db);
+    // The operation log is not restored: it keeps its entries and gains the restore's.
+    const QStringList logTables{"czrz", "czrzt", "czrzgd"};
+    const QStringList source = snapshot(db, logTables);
     const QString file = home.path() + "/large.kvb";
     Backup::write(db, file, false);
 
@@ -605,7 +607,7 @@ void TestBackupRestore::restoreALargeStoreRowByRow()
         last = step.table.isEmpty() ? step.done - step.total : -1;
     });
     QCOMPARE(restore.run(file).kind, RestoreOutcome::Done);
-    QCOMPARE(snapshot(db), source);
+    QCOMPARE(snapshot(db, logTables), source);
     QVERIFY(told.contains("bgypckmx") && told.contains("czyb"));
     QCOMPARE(last, 0);  // the end is told once every table is in
 }
@@ -1021,7 +1023,7 @@ void TestBackupRestore::craftedBackups()
     // Restored whole: every row of the backup, the stock as its documents add up. A backup of an
     // older version is brought up to date as a store is, and so gains the record of the numbers its
     // documents hold and the program's report designs.
-    QStringList leaveOut{"sysset", "bgypkcb"};
+    QStringList leaveOut{"sysset", "bgypkcb", "czrz", "czrzt", "czrzgd"};
     if (statements.join(' ').contains("dbver = 6"))
         leaveOut << "djbhb" << "report" << "report_offered";
     QCOMPARE(snapshot(db, leaveOut), snapshotOfFile(file, leaveOut));
