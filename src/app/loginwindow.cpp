@@ -103,10 +103,13 @@ void LoginWindow::tryLogin()
     try {
         Login::record(m_db, m_codeEdit->text(), m_operator.has_value());
     } catch (const DbError &e) {
-        // Nobody works unrecorded: without its log entry the login does not happen.
+        // Nobody works unrecorded: without its log entry the login does not happen; a failure
+        // still counts towards the end of the program.
+        const bool succeeded = m_operator.has_value();
         m_operator.reset();
         Messages::info(this, QStringLiteral("无法记录登录：") + e.message());
-        return;
+        if (succeeded)
+            return;
     }
     if (m_operator) {
         accept();

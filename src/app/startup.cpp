@@ -325,7 +325,8 @@ CommandResult checkLog(const QString &home)
             if (!anchor)
                 continue;
             const LogChain::Comparison c = LogChain::compare(db, *anchor);
-            if (c.kind == LogChain::Comparison::Differs && differs.isEmpty()) {
+            // The earliest point a backup shows altered is where the log was altered.
+            if (c.kind == LogChain::Comparison::Differs && (differs.isEmpty() || anchor->head.seq < differsAt)) {
                 differs = c.text;
                 differsAt = anchor->head.seq;
             }
@@ -346,8 +347,12 @@ CommandResult checkLog(const QString &home)
             result.out += note + '\n';
         if (compared == 0)
             result.out += QStringLiteral("没有找到可以比对的本数据备份（在 %1 及其下一层文件夹中）。\n").arg(QDir::toNativeSeparators(home));
-        for (const QString &archive : LogChain::archives(db))
-            result.out += QStringLiteral("归档日志 %1：%2\n").arg(archive, LogChain::check(db, archive).message());
+        for (const QString &archive : LogChain::archives(db)) {
+            const LogChain::ArchiveCheck kept = LogChain::checkArchive(db, archive);
+            result.out += QStringLiteral("归档日志 %1：%2\n").arg(archive, kept.text);
+            if (kept.altered)
+                result.status = LogAltered;
+        }
     } catch (const DbError &e) {
         return unreadable(readableReason(e));
     }

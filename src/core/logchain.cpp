@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
+#include <QSqlError>
 
 namespace LogChain {
 
@@ -13,16 +14,6 @@ QString Result::message() const
     if (whole())
         return QStringLiteral("日志完整：共 %1 条，末条 %2 %3。").arg(count).arg(last.seq).arg(last.hash.left(16));
     return QStringLiteral("日志在第 %1 条处被改动。%2").arg(brokenAt).arg(problem);
-}
-
-namespace {
-QString timeText(const QVariant &value)
-{
-    // The server hands a time stamp over as a date and time, a data file as the text it keeps.
-    if (value.typeId() == QMetaType::QDateTime)
-        return value.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    return value.toString();
-}
 }
 
 Result check(Database &db, const QString &archive, const Progress &progress)
@@ -36,7 +27,10 @@ Result check(Database &db, const QString &archive, const Progress &progress)
     // appended meanwhile at another workstation are neither half in the check nor taken for a cut end.
     readAtOneMoment(db, [&] {
         const qint64 total = db.scalar(QStringLiteral("select count(*) from %1%2").arg(table, where), binds).toLongLong();
-        QSqlQuery q = db.exec(QStringLiteral("select xh, sj, czybh, gzz, ml, dz, gjz, zy, qhash, hash from %1%2 order by xh").arg(table, where), binds);
+        // The server's own text of the time, as the append hashed it (a time stamp through the
+        // driver turns into a local time, which a change of summer time can shift or void).
+        const QString time = db.isServer() ? QStringLiteral("to_char(sj, 'YYYY-MM-DD HH24:MI:SS')") : QStringLiteral("sj");
+        QSqlQuery q = db.exec(QStringLiteral("select xh, %3, czybh, gzz, ml, dz, gjz, zy, qhash, hash from %1%2 order by xh").arg(table, where, time), binds);
         OperationLog::Stored e;
         OperationLog::Head previous;
         const auto breakAt = [&](qint64 seq, const QString &problem) {
@@ -45,7 +39,7 @@ Result check(Database &db, const QString &archive, const Progress &progress)
         };
         while (q.next()) {
             e.seq = q.value(0).toLongLong();
-            e.time = timeText(q.value(1));
+            e.time = q.value(1).toString();
             e.operatorCode = q.value(2).toString();
             e.workstation = q.value(3).toString();
             e.command = q.value(4).toString();
@@ -76,6 +70,10 @@ Result check(Database &db, const QString &archive, const Progress &progress)
                 break;
             }
         }
+        // A read that failed half-way is no end of the log.
+        if (q.lastError().isValid())
+            throw DbError(q.lastError().databaseText().isEmpty() ? q.lastError().text() : q.lastError().databaseText(),
+                          q.lastError().nativeErrorCode());
         q.finish();
         r.last = previous;
         if (r.whole() && !r.stopped && live) {
@@ -94,10 +92,44 @@ Result check(Database &db, const QString &archive, const Progress &progress)
 QStringList archives(Database &db)
 {
     QStringList names;
-    QSqlQuery q = db.exec(QStringLiteral("select gdbh, min(sj) from czrzgd group by gdbh order by min(sj), gdbh"));
+    QSqlQuery q = db.exec(QStringLiteral("select gdbh from czrzgd group by gdbh order by length(gdbh), gdbh"));
     while (q.next())
         names << q.value(0).toString();
     return names;
+}
+
+Extent extentOf(Database &db, const QString &archive)
+{
+    const bool live = archive.isEmpty();
+    const QString table = live ? QStringLiteral("czrz") : QStringLiteral("czrzgd");
+    const QString where = live ? QString() : QStringLiteral(" where gdbh = :gd");
+    const QVariantMap binds = live ? QVariantMap() : QVariantMap{{"gd", archive}};
+    Extent e;
+    e.count = db.scalar(QStringLiteral("select count(*) from %1%2").arg(table, where), binds).toLongLong();
+    QSqlQuery q = db.exec(QStringLiteral("select xh, hash from %1%2 order by xh desc limit 1").arg(table, where), binds);
+    if (q.next())
+        e.last = {q.value(0).toLongLong(), q.value(1).toString()};
+    return e;
+}
+
+QString extentText(const Extent &extent)
+{
+    return QStringLiteral("备份的日志 %1 条，末条 %2 %3").arg(extent.count).arg(extent.last.seq).arg(extent.last.hash.left(16));
+}
+
+ArchiveCheck checkArchive(Database &db, const QString &archive)
+{
+    const Result chain = check(db, archive);
+    const QString recorded = db.scalar(QStringLiteral("select zy from czrz where xh = :xh and dz = :dz"),
+                                       {{"xh", archive.toLongLong()}, {"dz", QStringLiteral("恢复")}})
+                                 .toString();
+    const QString now = extentText(extentOf(db, archive));
+    if (!recorded.contains(now))
+        return {true, QStringLiteral("与恢复时所记的不符（现为“%1”，第 %2 条所记为“%3”）。").arg(now, archive, recorded)};
+    // A backup whose log was already broken is kept as it was, and its restore said so.
+    if (!chain.whole() && !recorded.contains(QStringLiteral("备份的日志不完整")))
+        return {true, chain.message()};
+    return {false, chain.message()};
 }
 
 std::optional<Anchor> anchorOf(const QString &backupFile)
@@ -114,8 +146,8 @@ std::optional<Anchor> anchorOf(const QString &backupFile)
         Anchor a;
         a.source = backupFile;
         a.head = OperationLog::head(backup);
-        a.firstHash = backup.scalar(QStringLiteral("select hash from czrz where xh = 1")).toString();
-        if (a.head.seq <= 0)
+        a.store = storeMark(backup);
+        if (a.head.seq <= 0 || a.store.isEmpty())
             return std::nullopt;
         return a;
     } catch (const DbError &) {
@@ -143,12 +175,16 @@ QStringList backupsIn(const QString &home, const QString &dataFolder)
     return found;
 }
 
+QString storeMark(Database &db)
+{
+    return db.scalar(QStringLiteral("select bsm from czrzt")).toString();
+}
+
 Comparison compare(Database &db, const Anchor &anchor)
 {
     const QString name = QDir::toNativeSeparators(anchor.source);
-    const QString first = db.scalar(QStringLiteral("select hash from czrz where xh = 1")).toString();
-    if (first != anchor.firstHash)
-        return {Comparison::OtherStore, QStringLiteral("未比对 %1：它的日志与本日志的第 1 条不同（另一份数据的备份，或日志自第 1 条起被改写）。").arg(name)};
+    if (anchor.store != storeMark(db))
+        return {Comparison::OtherStore, QStringLiteral("未比对 %1：它是另一份数据的备份。").arg(name)};
     const QVariant hash = db.scalar(QStringLiteral("select hash from czrz where xh = :xh"), {{"xh", anchor.head.seq}});
     if (!hash.isValid())
         return {Comparison::Differs, QStringLiteral("备份 %1 所记的第 %2 条不在日志中：日志的末尾被截去。").arg(name).arg(anchor.head.seq)};

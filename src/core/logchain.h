@@ -33,12 +33,31 @@ Result check(Database &db, const QString &archive = {}, const Progress &progress
 // The names of the kept logs of restored backups, oldest first.
 QStringList archives(Database &db);
 
+// How many entries a log holds and its entry of the highest number (whatever the chain says of it):
+// what a restore records of the log it keeps.
+struct Extent {
+    qint64 count = 0;
+    OperationLog::Head last;
+};
+Extent extentOf(Database &db, const QString &archive = {});
+// The words of the restore's entry about the backup's log it kept, and how they are read back.
+QString extentText(const Extent &extent);
+// A kept log checked as its own chain and against what its restore's entry (in the live chain)
+// recorded of it: altered when it no longer holds what was recorded, or its chain broke since.
+struct ArchiveCheck {
+    bool altered = false;
+    QString text;
+};
+ArchiveCheck checkArchive(Database &db, const QString &archive);
+
 // A point of the log known from outside the store: a backup's head row.
 struct Anchor {
     QString source;  // the backup file
     OperationLog::Head head;
-    QString firstHash;  // the hash of the backup's entry 1 (empty when its log was empty)
+    QString store;  // the mark of the store it was made of
 };
+// The store's own mark, made with its log and carried by each of its backups (czrzt.bsm).
+QString storeMark(Database &db);
 // The anchor a backup file carries, read without changing the file; nothing when the file is no
 // backup of this program's or holds no log.
 std::optional<Anchor> anchorOf(const QString &backupFile);

@@ -20,7 +20,10 @@ QString oneLine(QString text, int maxBytes)
     for (QChar &c : text)
         if (c.category() == QChar::Other_Control || c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
             c = QLatin1Char(' ');
-    return Gbk::truncated(text.trimmed(), maxBytes);
+    // Through UTF-8 and back: half a character (a cut surrogate pair) becomes what the engine will
+    // store and give back, so the hash is taken over the text as it is read again.
+    const QString cut = Gbk::truncated(text.trimmed(), maxBytes);
+    return QString::fromUtf8(cut.toUtf8());
 }
 
 void appendField(QByteArray &bytes, const QByteArray &field)
@@ -59,7 +62,7 @@ void append(Database &db, const Entry &entry)
     e.command = oneLine(entry.command, CommandWidth);
     e.action = oneLine(entry.action, ActionWidth);
     e.key = oneLine(entry.key, KeyWidth);
-    e.summary = oneLine(entry.summary.left(SummaryLimit), SummaryLimit * 2);
+    e.summary = oneLine(entry.summary, SummaryLimit * 2);
     // Taking the next number holds the head row to the commit: appends from every workstation line
     // up here, each chained onto the one before. On a server the time is read once it is held, so
     // the times follow the numbers.

@@ -4,6 +4,7 @@
 #include "operationlog.h"
 #include "passwords.h"
 #include "schema.h"
+#include <QRandomGenerator>
 #include <QSqlQuery>
 
 namespace {
@@ -29,12 +30,16 @@ void addMovementCountsAndRight(Database &db)
 }
 
 // Given once, with the log's table: a step that runs again over its own result finds the table
-// holding at least the entry of the upgrade that made it.
+// holding at least the entry of the upgrade that made it. The store's mark (bsm) goes into every
+// backup with the head row, so that the log can be held against the backups of this store only.
 void addLogRight(Database &db)
 {
     if (db.hasRow(QStringLiteral("select 1 from czrz")))
         return;
     db.exec(QStringLiteral("update czyb set qx32 = case when qx23 = '1' then '1' else '0' end"));
+    const quint64 mark[2] = {QRandomGenerator::system()->generate64(), QRandomGenerator::system()->generate64()};
+    db.exec(QStringLiteral("update czrzt set bsm = :m where bsm is null"),
+            {{"m", QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(mark), sizeof mark).toHex())}});
 }
 }
 
@@ -111,7 +116,7 @@ const QList<SchemaUpgrade::Step> &SchemaUpgrade::steps()
          {"create table if not exists czrz (xh integer primary key, sj timestamp, czybh varchar(4), gzz varchar(64), "
           "ml varchar(50), dz varchar(20), gjz varchar(100), zy text, qhash varchar(64), hash varchar(64))",
           "create index if not exists czrz_time on czrz (sj)",
-          "create table if not exists czrzt (xh integer, hash varchar(64))",
+          "create table if not exists czrzt (xh integer, hash varchar(64), bsm varchar(32))",
           "insert into czrzt (xh, hash) select 0, '0000000000000000000000000000000000000000000000000000000000000000' "
           "where not exists (select 1 from czrzt)",
           "create table if not exists czrzgd (gdbh varchar(40), xh integer, sj timestamp, czybh varchar(4), "
@@ -147,7 +152,9 @@ int SchemaUpgrade::run(int version, const std::function<void(int)> &afterStep, P
     if (purpose == NewStore)
         OperationLog::append(m_db, {QStringLiteral("建立数据库"), QStringLiteral("新建"), {},
                                     QStringLiteral("建立数据库，版本 %1").arg(version)});
-    else if (version != from && m_db.hasTable(QStringLiteral("czrz")))
+    // A backup's private copy brought up to date during a restore gets no entry: its log is kept
+    // as the backup's own, and the restore's entry says what was done with it.
+    else if (version != from && !m_db.config().foreign && m_db.hasTable(QStringLiteral("czrz")))
         OperationLog::append(m_db, {QStringLiteral("数据库升级"), QStringLiteral("升级"), {},
                                     QStringLiteral("数据库版本 %1 → %2").arg(from).arg(version)});
     tx.commit();

@@ -77,12 +77,13 @@ Result backup(const QString &home, const QString &file)
     const DatabaseConfig config = AppSettings::current().databaseConfig();
     const bool room = config.isServer() || QStorageInfo(QFileInfo(config.file).absolutePath()).bytesAvailable() >= 1024 * 1024;
     Database writer;
-    if (room && openDataFile(writer, Use::Write).isEmpty()) {
-        try {
-            Backup::record(writer, file);
-        } catch (const DbError &e) {
-            done += QStringLiteral("这次备份未能记入操作日志：") + e.message() + '\n';
-        }
+    const QString problem = room ? openDataFile(writer, Use::Write) : QStringLiteral("磁盘已满");
+    try {
+        if (!problem.isEmpty())
+            throw DbError(problem);
+        Backup::record(writer, file);
+    } catch (const DbError &e) {
+        done += QStringLiteral("这次备份未能记入操作日志：") + e.message() + '\n';
     }
     return {0, done, {}};
 }

@@ -12,18 +12,13 @@ void keep(Database &live, Database &backup, const QString &name)
     const auto fromLog = [&](const QString &parameter, const QString &schema) {
         return QStringLiteral("select %1, %2 from %3czrz order by xh").arg(parameter, columns, schema);
     };
-    const auto fromKept = [&](const QString &parameter, const QString &schema) {
-        return QStringLiteral("select %1 || '/' || gdbh, %2 from %3czrzgd order by gdbh, xh").arg(parameter, columns, schema);
-    };
     if (live.isServer()) {
         const QStringList target = (QStringLiteral("gdbh, ") + columns).split(QStringLiteral(", "));
         BulkCopy::queryToServer(backup, fromLog(QStringLiteral("?1"), {}), {name}, live, QStringLiteral("czrzgd"), target);
-        BulkCopy::queryToServer(backup, fromKept(QStringLiteral("?1"), {}), {name}, live, QStringLiteral("czrzgd"), target);
         return;
     }
     const QString into = QStringLiteral("insert into main.czrzgd (gdbh, %1) ").arg(columns);
     const QString attached = BulkCopy::AttachedCopy::Schema + QLatin1Char('.');
     live.exec(into + fromLog(QStringLiteral(":gd"), attached), {{"gd", name}});
-    live.exec(into + fromKept(QStringLiteral(":gd"), attached), {{"gd", name}});
 }
 }

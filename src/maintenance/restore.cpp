@@ -275,11 +275,9 @@ QString Restore::replace(const QDateTime &now)
     for (const QString &table : tables)
         TableCopy::continueNumbering(m_live, table);
     m_live.exec(QStringLiteral("update sysset set db = :db"), {{"db", kind}});
-    QString summary = QStringLiteral("从备份 %1 恢复；备份的日志 %2 条，末条 %3 %4，已归档为 %5")
-                          .arg(QDir::toNativeSeparators(QFileInfo(m_backupFile).absoluteFilePath()))
-                          .arg(m_backupLog.count)
-                          .arg(m_backupLog.last.seq)
-                          .arg(m_backupLog.last.hash.left(16), archive);
+    QString summary = QStringLiteral("从备份 %1 恢复；%2，已归档为 %3")
+                          .arg(QDir::toNativeSeparators(QFileInfo(m_backupFile).absoluteFilePath()),
+                               LogChain::extentText(LogChain::extentOf(m_live, archive)), archive);
     if (!m_backupLog.whole())
         summary += QStringLiteral("；备份的日志不完整：") + m_backupLog.message();
     summary += QStringLiteral("；原有数据保存为 ") + QDir::toNativeSeparators(kept);

@@ -145,6 +145,10 @@ MaterialItems::Result MaterialItems::save(const Entry &e)
         }
         QVariantMap binds{{"c", code}, {"n", name}, {"g", spec}, {"w", e.unit}, {"u", *upper}, {"l", *lower},
                           {"k", e.category}, {"s", e.retired ? "9" : "0"}, {"b", barcode}, {"m", mnemonic}};
+        // On a server the row is held before its old values are read for the log: a change saved
+        // meanwhile at another workstation is then what this one's entry starts from.
+        if (!e.adding && m_db.isServer())
+            m_db.exec(QStringLiteral("select bgypbh from bgypb where bgypbh = :c for update"), {{"c", code}});
         const QList<OperationLog::Change> before = e.adding ? QList<OperationLog::Change>() : itemFields(m_db, code);
         if (e.adding) {
             binds.insert("d", session().pubsydwbh);

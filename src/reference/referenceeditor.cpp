@@ -146,6 +146,9 @@ ReferenceEditor::Result ReferenceEditor::save(const Entry &e)
             columns << QStringLiteral("zt");
             binds.insert(QStringLiteral("zt"), e.retired ? "9" : "0");
         }
+        // On a server the row is held before its old values are read for the log (see materialitems.cpp).
+        if (!e.adding && m_db.isServer())
+            m_db.exec(QStringLiteral("select %1 from %2 where %1 = :code for update").arg(m_spec.codeColumn, m_spec.table), {{"code", code}});
         const QVariantMap before = e.adding ? QVariantMap() : storedRow(code);
         if (e.adding) {
             if (m_spec.writesUnit) {

@@ -20,10 +20,12 @@ void logChange(Database &db, const QString &action, const QString &name, const Q
     OperationLog::append(db, {Commands::ReportSettings, action, name, summary});
 }
 
-// The name and description of an entry, read in the writing transaction; RecordGone when it is gone.
+// The name and description of an entry, read in the writing transaction (on a server with the row
+// held, so the log's old values are the ones this change replaces); RecordGone when it is gone.
 std::pair<QString, QString> namesOf(Database &db, qint64 id)
 {
-    QSqlQuery q = db.exec(QStringLiteral("select bbm, bbsm from report where id = :id"), {{"id", id}});
+    QSqlQuery q = db.exec(QStringLiteral("select bbm, bbsm from report where id = :id") + (db.isServer() ? QStringLiteral(" for update") : QString()),
+                          {{"id", id}});
     if (!q.next())
         throw RecordGone();
     return {q.value(0).toString(), q.value(1).toString()};

@@ -237,10 +237,13 @@ StockTake::Outcome StockTake::addItem(const QString &number, const QString &item
     // Held on a server until the end: the item cannot be deleted under its new line.
     if (!heldItems({item}))
         return {Outcome::Refused, RecordGone::text()};
-    m_db.exec(QStringLiteral("insert into pdmx (pdbh, bgypbh, zmsl, bdcs, kzsj) ")
-                  + snapshotSelect(QStringLiteral("b.bgypbh = :b")) + QStringLiteral(" on conflict (pdbh, bgypbh) do nothing"),
-              {{"p", number}, {"b", item}, {"t", DataClock::stamp(now)}});
-    OperationLog::append(m_db, {logCommand(), QStringLiteral("增加物料"), number, QStringLiteral("物料 ") + item});
+    // Added at another workstation meanwhile: nothing changes here, and nothing is logged.
+    if (m_db.exec(QStringLiteral("insert into pdmx (pdbh, bgypbh, zmsl, bdcs, kzsj) ")
+                      + snapshotSelect(QStringLiteral("b.bgypbh = :b")) + QStringLiteral(" on conflict (pdbh, bgypbh) do nothing"),
+                  {{"p", number}, {"b", item}, {"t", DataClock::stamp(now)}})
+            .numRowsAffected()
+        == 1)
+        OperationLog::append(m_db, {logCommand(), QStringLiteral("增加物料"), number, QStringLiteral("物料 ") + item});
     tx.commit();
     return {Outcome::Stored};
 }

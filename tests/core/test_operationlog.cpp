@@ -337,11 +337,18 @@ void TestOperationLog::restoreKeepsTheLogAndArchivesTheBackups()
     QCOMPARE(again.finish().kind, RestoreOutcome::Done);
     const Logged restored = entriesAfter(db, last(db) - 1).first();
     QVERIFY2(restored.summary.contains("备份的日志不完整：日志在第 2 条处被改动。"), qPrintable(restored.summary));
-    const QStringList archives = LogChain::archives(db);
-    QCOMPARE(archives.size(), 3);
-    QVERIFY(archives.contains(QString::number(last(db)) + "/" + archive));
+    // Each restore keeps the backup's own log only (the logs it kept stay in the file), under the
+    // number of its entry; a kept log broken before the restore is reported, not taken as altered.
+    QCOMPARE(LogChain::archives(db), (QStringList{archive, QString::number(last(db))}));
     QVERIFY(!LogChain::check(db, QString::number(last(db))).whole());
+    QVERIFY(!LogChain::checkArchive(db, QString::number(last(db))).altered);
+    QVERIFY(!LogChain::checkArchive(db, archive).altered);
     QVERIFY(LogChain::check(db).whole());
+    // A kept log cut at its end, chain and all, no longer holds what its restore recorded.
+    db.exec("delete from czrzgd where gdbh = :g and xh = 2", {{"g", archive}});
+    QVERIFY(LogChain::check(db, archive).whole());
+    QVERIFY(LogChain::checkArchive(db, archive).altered);
+    QCOMPARE(Startup::checkLog(home.path()).status, int(Startup::LogAltered));
 }
 
 void TestOperationLog::checkLogComparesBackupAnchors()
@@ -367,6 +374,21 @@ void TestOperationLog::checkLogComparesBackupAnchors()
     r = Startup::checkLog(home.path());
     QCOMPARE(r.status, int(Startup::LogAltered));
     QVERIFY2(r.out.startsWith("日志在第 4 条处被改动。") && r.out.contains("日志的末尾被截去"), qPrintable(r.out));
+
+    // The whole log wiped and its head set back to the start: an empty chain is whole, the backup
+    // of this store is not.
+    db.exec("delete from czrz");
+    db.exec("update czrzt set xh = 0, hash = :h", {{"h", OperationLog::Genesis}});
+    QVERIFY(LogChain::check(db).whole());
+    r = Startup::checkLog(home.path());
+    QCOMPARE(r.status, int(Startup::LogAltered));
+    QVERIFY2(r.out.startsWith("日志在第 1 条处被改动。"), qPrintable(r.out));
+
+    // A backup of another store is named and not held against this one.
+    TestHome other;
+    Backup::write(other.db(), home.path() + "/backup/other.kvb", false);
+    r = Startup::checkLog(home.path());
+    QVERIFY2(r.out.contains("未比对") && r.out.contains("other.kvb") && r.out.contains("另一份数据的备份"), qPrintable(r.out));
 }
 
 QTEST_GUILESS_MAIN(TestOperationLog)

@@ -98,12 +98,14 @@ QStringList firstColumn(Database &db, const QString &sql)
     return values;
 }
 
-QStringList contents(const QString &path)
+QStringList contents(const QString &path, const QStringList &leaveOut = {})
 {
     Database db;
     openFile(db, path);
     QStringList all = firstColumn(db, "select type || ' ' || name || ': ' || coalesce(sql, '') from sqlite_master order by name");
     for (const QString &table : TableCopy::tables(db)) {
+        if (leaveOut.contains(table))
+            continue;
         QStringList quotedColumns;
         for (const QString &column : TableCopy::columns(db, table))
             quotedColumns << QString("quote(%1)").arg(TableCopy::quoted(column));
@@ -840,7 +842,10 @@ void TestBackupRestore::roundTripThroughTheServer()
         const qint64 restored = server.scalar("select max(tpid) from tpb").toLongLong();
         QCOMPARE(Pictures(server, "2024050002", "ZCZP").add("新", "x"), restored + 1);
     }
-    QCOMPARE(contents(second), contents(first));
+    // Every table but the operation log, which a restore keeps (the server's own, with the
+    // workstation's beside it).
+    const QStringList logTables{"czrz", "czrzt", "czrzgd"};
+    QCOMPARE(contents(second, logTables), contents(first, logTables));
     // The picture's bytes as SQLite's quote() writes a blob.
     const QString pictureRow = QString("tpb: 1|0|'2024050001'|'正面'|X'%1'|'ZCZP'").arg(QString(picture.toHex().toUpper()));
     QVERIFY(contents(first).contains(pictureRow));
