@@ -24,7 +24,7 @@ QString rightColumn(int right)
 
 QString stateText(bool stopped)
 {
-    return stopped ? QStringLiteral("停用") : QStringLiteral("在用");
+    return stopped ? QStringLiteral("停用") : QStringLiteral("启用");
 }
 
 // The rights named as the operators window names them; one without a caption yet by its column.
@@ -174,7 +174,14 @@ QString Operators::change(const OperatorSettings &s)
     checkWidths(s);
     QString sets = QStringLiteral("czyxm = :czyxm");
     QVariantMap binds{{"czybh", s.code}, {"czyxm", s.name}, {"tybz", flag(s.stopped)}};
-    if (hasPassword(s.password)) {
+    // The password the window still shows after a save, saved again, is no change (and is not logged
+    // as one). The slow hash is compared before the write lock is taken.
+    bool newPassword = hasPassword(s.password);
+    if (newPassword) {
+        const QVariant stored = m_db.scalar(QStringLiteral("select kl from czyb where czybh = :czybh"), {{"czybh", s.code}});
+        newPassword = stored.isNull() || !Passwords::isHash(stored.toString()) || !Passwords::verify(stored.toString(), s.password);
+    }
+    if (newPassword) {
         sets += QStringLiteral(", kl = :kl");
         binds.insert("kl", Passwords::hash(s.password));
     }
@@ -202,7 +209,7 @@ QString Operators::change(const OperatorSettings &s)
         parts << QStringLiteral("增加权限：%1").arg(rightNames(given));
     if (!taken.isEmpty())
         parts << QStringLiteral("去除权限：%1").arg(rightNames(taken));
-    if (hasPassword(s.password))
+    if (newPassword)
         parts << QStringLiteral("口令已修改");
     // Saved unchanged: nothing the operator changed, so nothing to record.
     if (!parts.isEmpty())

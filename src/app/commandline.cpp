@@ -43,5 +43,13 @@ CommandLine CommandLine::parse(const QStringList &arguments, const QString &envi
     }
     if (c.problem.isEmpty() && !c.backupFile.isEmpty() && !c.restoreFile.isEmpty())
         c.problem = QStringLiteral("--backup 与 --restore 不能同时使用");
+    // One action a run: a second one would be left undone without a word.
+    QStringList actions;
+    for (const auto &[given, name] : {std::pair{c.init, "--init"}, {c.checkLedger, "--check-ledger"}, {c.checkLog, "--check-log"},
+                                      {!c.backupFile.isEmpty(), "--backup"}, {!c.restoreFile.isEmpty(), "--restore"}})
+        if (given)
+            actions << QString::fromLatin1(name);
+    if (c.problem.isEmpty() && actions.size() > 1)
+        c.problem = QStringLiteral("%1 不能同时使用").arg(actions.join(QStringLiteral(" 与 ")));
     return c;
 }

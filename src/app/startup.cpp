@@ -326,9 +326,9 @@ CommandResult checkLog(const QString &home)
                 continue;
             const LogChain::Comparison c = LogChain::compare(db, *anchor);
             // The earliest point a backup shows altered is where the log was altered.
-            if (c.kind == LogChain::Comparison::Differs && (differs.isEmpty() || anchor->head.seq < differsAt)) {
+            if (c.kind == LogChain::Comparison::Differs && (differs.isEmpty() || c.at < differsAt)) {
                 differs = c.text;
-                differsAt = anchor->head.seq;
+                differsAt = c.at;
             }
             compared += c.kind != LogChain::Comparison::OtherStore;
             notes << c.text;
@@ -337,7 +337,8 @@ CommandResult checkLog(const QString &home)
             result.out += chain.message() + '\n';
             result.status = LogAltered;
         } else if (!differs.isEmpty()) {
-            result.out += QStringLiteral("日志在第 %1 条处被改动。%2\n").arg(std::min(differsAt, chain.last.seq + 1)).arg(differs);
+            result.out += QStringLiteral("日志在第 %1 条处被改动。%2\n").arg(differsAt).arg(differs);
+            notes.removeOne(differs);
             result.status = LogAltered;
         } else {
             result.out += chain.message() + '\n';

@@ -185,11 +185,35 @@ Comparison compare(Database &db, const Anchor &anchor)
     const QString name = QDir::toNativeSeparators(anchor.source);
     if (anchor.store != storeMark(db))
         return {Comparison::OtherStore, QStringLiteral("未比对 %1：它是另一份数据的备份。").arg(name)};
-    const QVariant hash = db.scalar(QStringLiteral("select hash from czrz where xh = :xh"), {{"xh", anchor.head.seq}});
-    if (!hash.isValid())
-        return {Comparison::Differs, QStringLiteral("备份 %1 所记的第 %2 条不在日志中：日志的末尾被截去。").arg(name).arg(anchor.head.seq)};
-    if (hash.toString() != anchor.head.hash)
-        return {Comparison::Differs, QStringLiteral("日志的第 %1 条与备份 %2 所记的不同：日志被改写。").arg(anchor.head.seq).arg(name)};
-    return {Comparison::Matches, QStringLiteral("与备份 %1 一致（第 %2 条）。").arg(name).arg(anchor.head.seq)};
+    const QString hashAt = QStringLiteral("select hash from czrz where xh = :xh");
+    const QVariant hash = db.scalar(hashAt, {{"xh", anchor.head.seq}});
+    if (hash.isValid() && hash.toString() == anchor.head.hash)
+        return {Comparison::Matches, QStringLiteral("与备份 %1 一致（第 %2 条）。").arg(name).arg(anchor.head.seq)};
+    // The backup holds the log up to its anchor: the first entry that differs is where the log was
+    // altered. Each hash covers every entry before it, so the entries agree up to some number and
+    // not after it, and halving finds it.
+    qint64 agree = 0, differ = anchor.head.seq;
+    try {
+        Database backup;
+        DatabaseConfig config;
+        config.file = anchor.source;
+        config.readOnly = true;
+        config.foreign = true;
+        backup.open(config);
+        while (differ - agree > 1) {
+            const qint64 middle = agree + (differ - agree) / 2;
+            const QVariant live = db.scalar(hashAt, {{"xh", middle}});
+            if (live.isValid() && live == backup.scalar(hashAt, {{"xh", middle}}))
+                agree = middle;
+            else
+                differ = middle;
+        }
+    } catch (const DbError &) {
+        // Read a moment ago for its anchor: should it fail now, the anchor alone still says enough.
+    }
+    const qint64 end = db.scalar(QStringLiteral("select max(xh) from czrz")).toLongLong();
+    if (end < differ)
+        return {Comparison::Differs, QStringLiteral("备份 %1 所记的第 %2 条不在日志中：日志的末尾被截去。").arg(name).arg(differ), differ};
+    return {Comparison::Differs, QStringLiteral("日志自第 %1 条起与备份 %2 不同：日志被改写。").arg(differ).arg(name), differ};
 }
 }

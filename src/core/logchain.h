@@ -68,7 +68,8 @@ QStringList backupsIn(const QString &home, const QString &dataFolder = {});
 // How the live log stands against an anchor.
 struct Comparison {
     enum Kind { Matches, Differs, OtherStore } kind = Matches;
-    QString text;  // one line naming the backup
+    QString text;    // one line naming the backup
+    qint64 at = 0;   // Differs: the first entry of the log that is not what the backup holds
 };
 Comparison compare(Database &db, const Anchor &anchor);
 }

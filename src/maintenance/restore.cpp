@@ -279,7 +279,7 @@ QString Restore::replace(const QDateTime &now)
                           .arg(QDir::toNativeSeparators(QFileInfo(m_backupFile).absoluteFilePath()),
                                LogChain::extentText(LogChain::extentOf(m_live, archive)), archive);
     if (!m_backupLog.whole())
-        summary += QStringLiteral("；备份的日志不完整：") + m_backupLog.message();
+        summary += QStringLiteral("；备份的日志不完整：") + m_backupLog.message().chopped(1);
     summary += QStringLiteral("；原有数据保存为 ") + QDir::toNativeSeparators(kept);
     OperationLog::append(m_live, {QStringLiteral("数据恢复"), QStringLiteral("恢复"), QFileInfo(m_backupFile).fileName(), summary});
     tx.commit();

@@ -357,13 +357,13 @@ void TestOperators::logsEachChange_data()
         return names.join("、");
     }();
     QTest::newRow("added") << "add" << "操作员设置" << "新增"
-                           << "姓名：李四；状态：在用；权限：" + all + "；设置了口令";
+                           << "姓名：李四；状态：启用；权限：" + all + "；设置了口令";
     QTest::newRow("renamed") << "rename" << "操作员设置" << "修改" << "姓名：李四 → 王五";
-    QTest::newRow("stopped") << "stop" << "操作员设置" << "修改" << "状态：在用 → 停用";
+    QTest::newRow("stopped") << "stop" << "操作员设置" << "修改" << "状态：启用 → 停用";
     QTest::newRow("rights") << "rights" << "操作员设置" << "修改" << "增加权限：操作员设置；去除权限：设备登记、库存盘点";
     QTest::newRow("password") << "password" << "操作员设置" << "修改" << "口令已修改";
     QTest::newRow("everything") << "everything" << "操作员设置" << "修改"
-                                << "姓名：李四 → 王五；状态：在用 → 停用；去除权限：物料库存；口令已修改";
+                                << "姓名：李四 → 王五；状态：启用 → 停用；去除权限：物料库存；口令已修改";
     QTest::newRow("own password") << "own" << "修改口令" << "修改" << "口令已修改";
 }
 
@@ -429,6 +429,10 @@ void TestOperators::refusedChangesLogNothing()
     QCOMPARE(operators.changeOwnPassword("0002", "错", "abc", "abc"), Operators::PasswordChange::WrongOld);
     QCOMPARE(operators.changeOwnPassword("0002", "pw", "abc", "abd"), Operators::PasswordChange::Mismatch);
     QCOMPARE(operators.change(*operators.load("0002")), QString());
+    // The password the window keeps showing after a save, saved again with nothing else changed.
+    OperatorSettings again = *operators.load("0002");
+    again.password = "pw";
+    QCOMPARE(operators.change(again), QString());
     TestEngine::refuse(db, "no_rename", "update", "czyb");
     OperatorSettings renamed = *operators.load("0002");
     renamed.name = "王五";

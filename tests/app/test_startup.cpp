@@ -435,6 +435,10 @@ void TestStartup::commandLine_data()
     QTest::newRow("unknown option") << QStringList{"--hme", "/h"} << "" << "" << "未知的选项：--hme";
     QTest::newRow("backup and restore") << QStringList{"--backup", "a.kvb", "--restore", "b.kvb"} << "" << ""
                                         << "--backup 与 --restore 不能同时使用";
+    QTest::newRow("two checks") << QStringList{"--check-log", "--check-ledger"} << "" << ""
+                                << "--check-ledger 与 --check-log 不能同时使用";
+    QTest::newRow("check and backup") << QStringList{"--check-log", "--backup", "a.kvb"} << "" << ""
+                                      << "--check-log 与 --backup 不能同时使用";
 }
 
 void TestStartup::commandLine()

@@ -53,6 +53,7 @@ private slots:
     void concurrentWritersChainInOrder();
     void restoreKeepsTheLogAndArchivesTheBackups();
     void checkLogComparesBackupAnchors();
+    void rewrittenLogIsFoundFromItsFirstChange();
 };
 
 void TestOperationLog::init()
@@ -389,6 +390,37 @@ void TestOperationLog::checkLogComparesBackupAnchors()
     Backup::write(other.db(), home.path() + "/backup/other.kvb", false);
     r = Startup::checkLog(home.path());
     QVERIFY2(r.out.contains("未比对") && r.out.contains("other.kvb") && r.out.contains("另一份数据的备份"), qPrintable(r.out));
+}
+
+void TestOperationLog::rewrittenLogIsFoundFromItsFirstChange()
+{
+    TestHome home;
+    Database &db = home.db();
+    addReferenceRows(db);
+    for (int i = 0; i < 6; ++i)
+        QVERIFY(stockIn(db, {{"A", 1.0 + i, 1}}).saved());
+    Backup::write(db, home.path() + "/friday.kvb", false);
+    // Entry 3 edited and every hash after it computed again, as whoever can write the file can.
+    db.exec("update czrz set zy = '入库 1 行，合计数量 1，金额 1.00' where xh = 3");
+    QString previous = db.scalar("select hash from czrz where xh = 2").toString();
+    for (qint64 seq = 3; seq <= 7; ++seq) {
+        QSqlQuery q = db.exec(QString("select xh, %1, czybh, gzz, ml, dz, gjz, zy from czrz where xh = :x")
+                                  .arg(home.server() ? "to_char(sj, 'YYYY-MM-DD HH24:MI:SS')" : "sj"),
+                              {{"x", seq}});
+        QVERIFY(q.next());
+        OperationLog::Stored e{q.value(0).toLongLong(), q.value(1).toString(), q.value(2).toString(), q.value(3).toString(),
+                               q.value(4).toString(), q.value(5).toString(), q.value(6).toString(), q.value(7).toString(),
+                               previous, {}};
+        q.finish();
+        e.hash = OperationLog::hashOf(e);
+        db.exec("update czrz set qhash = :p, hash = :h where xh = :x", {{"p", previous}, {"h", e.hash}, {"x", seq}});
+        previous = e.hash;
+    }
+    db.exec("update czrzt set hash = :h", {{"h", previous}});
+    QVERIFY(LogChain::check(db).whole());
+    const Startup::CommandResult r = Startup::checkLog(home.path());
+    QCOMPARE(r.status, int(Startup::LogAltered));
+    QVERIFY2(r.out.startsWith("日志在第 3 条处被改动。日志自第 3 条起与备份") && r.out.count("friday.kvb") == 1, qPrintable(r.out));
 }
 
 QTEST_GUILESS_MAIN(TestOperationLog)
