@@ -389,22 +389,9 @@ qint64 mark(Database &db)
 QList<OperationLog::Stored> since(Database &db, qint64 mark)
 {
     QList<OperationLog::Stored> entries;
-    QSqlQuery q = db.exec("select xh, sj, czybh, gzz, ml, dz, gjz, zy, qhash, hash from czrz where xh > :mark order by xh",
-                          {{"mark", mark}});
-    while (q.next()) {
-        OperationLog::Stored e;
-        e.seq = q.value(0).toLongLong();
-        e.time = q.value(1).toString();
-        e.operatorCode = q.value(2).toString();
-        e.workstation = q.value(3).toString();
-        e.command = q.value(4).toString();
-        e.action = q.value(5).toString();
-        e.key = q.value(6).toString();
-        e.summary = q.value(7).toString();
-        e.previous = q.value(8).toString();
-        e.hash = q.value(9).toString();
-        entries << e;
-    }
+    QSqlQuery q = db.exec(QString("select %1 from czrz where xh > :mark order by xh").arg(OperationLog::columns(db)), {{"mark", mark}});
+    while (q.next())
+        entries << OperationLog::storedFrom(q);
     return entries;
 }
 

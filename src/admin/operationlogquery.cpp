@@ -18,13 +18,6 @@ Source sourceOf(const QString &archive)
         return {QStringLiteral("czrz"), QStringLiteral("1 = 1"), {}};
     return {QStringLiteral("czrzgd"), QStringLiteral("gdbh = :archive"), {{QStringLiteral("archive"), archive}}};
 }
-
-// A data file keeps a time as the text it was written as; the server hands a time stamp over as a
-// date and time. Both give the rows the same text.
-QString timeColumn(const Database &db)
-{
-    return db.isServer() ? QStringLiteral("to_char(sj, 'YYYY-MM-DD HH24:MI:SS') as sj") : QStringLiteral("sj");
-}
 }
 
 QString OperationLogQuery::containsPattern(const QString &text)
@@ -39,7 +32,7 @@ RowSet OperationLogQuery::entries(const LogFilter &f)
 {
     Source s = sourceOf(f.archive);
     QString sql = QStringLiteral("select xh, %1, czybh, gzz, ml, dz, gjz, zy from %2 where %3")
-                      .arg(timeColumn(m_db), s.table, s.where);
+                      .arg(OperationLog::timeColumn(m_db), s.table, s.where);
     // The period: from the first moment of the first day to before the day after the last.
     QString period;
     QVariantMap periodBinds = s.binds;
@@ -86,23 +79,11 @@ std::optional<OperationLog::Stored> OperationLogQuery::entry(const QString &arch
 {
     Source s = sourceOf(archive);
     s.binds.insert(QStringLiteral("xh"), seq);
-    const RowSet rows = m_db.rows(QStringLiteral("select xh, %1, czybh, gzz, ml, dz, gjz, zy, qhash, hash from %2 where %3 and xh = :xh")
-                                      .arg(timeColumn(m_db), s.table, s.where),
-                                  s.binds);
-    if (rows.isEmpty())
+    QSqlQuery q = m_db.exec(QStringLiteral("select %1 from %2 where %3 and xh = :xh").arg(OperationLog::columns(m_db), s.table, s.where),
+                            s.binds);
+    if (!q.next())
         return std::nullopt;
-    OperationLog::Stored e;
-    e.seq = rows.value(0, 0).toLongLong();
-    e.time = rows.text(0, "sj");
-    e.operatorCode = rows.text(0, "czybh");
-    e.workstation = rows.text(0, "gzz");
-    e.command = rows.text(0, "ml");
-    e.action = rows.text(0, "dz");
-    e.key = rows.text(0, "gjz");
-    e.summary = rows.text(0, "zy");
-    e.previous = rows.text(0, "qhash");
-    e.hash = rows.text(0, "hash");
-    return e;
+    return OperationLog::storedFrom(q);
 }
 
 OperationLogQuery::Choices OperationLogQuery::choices(const QString &archive)

@@ -27,27 +27,14 @@ Result check(Database &db, const QString &archive, const Progress &progress)
     // appended meanwhile at another workstation are neither half in the check nor taken for a cut end.
     readAtOneMoment(db, [&] {
         const qint64 total = db.scalar(QStringLiteral("select count(*) from %1%2").arg(table, where), binds).toLongLong();
-        // The server's own text of the time, as the append hashed it (a time stamp through the
-        // driver turns into a local time, which a change of summer time can shift or void).
-        const QString time = db.isServer() ? QStringLiteral("to_char(sj, 'YYYY-MM-DD HH24:MI:SS')") : QStringLiteral("sj");
-        QSqlQuery q = db.exec(QStringLiteral("select xh, %3, czybh, gzz, ml, dz, gjz, zy, qhash, hash from %1%2 order by xh").arg(table, where, time), binds);
-        OperationLog::Stored e;
+        QSqlQuery q = db.exec(QStringLiteral("select %1 from %2%3 order by xh").arg(OperationLog::columns(db), table, where), binds);
         OperationLog::Head previous;
         const auto breakAt = [&](qint64 seq, const QString &problem) {
             r.brokenAt = seq;
             r.problem = problem;
         };
         while (q.next()) {
-            e.seq = q.value(0).toLongLong();
-            e.time = q.value(1).toString();
-            e.operatorCode = q.value(2).toString();
-            e.workstation = q.value(3).toString();
-            e.command = q.value(4).toString();
-            e.action = q.value(5).toString();
-            e.key = q.value(6).toString();
-            e.summary = q.value(7).toString();
-            e.previous = q.value(8).toString();
-            const QString stored = q.value(9).toString();
+            const OperationLog::Stored e = OperationLog::storedFrom(q);
             const qint64 expected = previous.seq + 1;
             if (e.seq != expected) {
                 breakAt(expected, e.seq > expected ? QStringLiteral("第 %1 条缺失（第 %2 条之后是第 %3 条）。").arg(expected).arg(previous.seq).arg(e.seq)
@@ -59,11 +46,11 @@ Result check(Database &db, const QString &archive, const Progress &progress)
                                           : QStringLiteral("该条所记的上一条校验值与第 %1 条的校验值不符（第 %1 条被改写，或其后有条目被删去）。").arg(previous.seq));
                 break;
             }
-            if (OperationLog::hashOf(e) != stored) {
+            if (OperationLog::hashOf(e) != e.hash) {
                 breakAt(e.seq, QStringLiteral("该条的内容与它的校验值不符。"));
                 break;
             }
-            previous = {e.seq, stored};
+            previous = {e.seq, e.hash};
             ++r.count;
             if (progress && r.count % 20000 == 0 && !progress(r.count, total)) {
                 r.stopped = true;
@@ -96,6 +83,18 @@ QStringList archives(Database &db)
     while (q.next())
         names << q.value(0).toString();
     return names;
+}
+
+namespace {
+// A backup file opened only to read, and as a file from elsewhere: nothing stored in it runs.
+void openBackup(Database &backup, const QString &file)
+{
+    DatabaseConfig config;
+    config.file = file;
+    config.readOnly = true;
+    config.foreign = true;
+    backup.open(config);
+}
 }
 
 Extent extentOf(Database &db, const QString &archive)
@@ -136,11 +135,7 @@ std::optional<Anchor> anchorOf(const QString &backupFile)
 {
     try {
         Database backup;
-        DatabaseConfig config;
-        config.file = backupFile;
-        config.readOnly = true;
-        config.foreign = true;
-        backup.open(config);
+        openBackup(backup, backupFile);
         if (!backup.hasTable(QStringLiteral("czrzt")) || !backup.hasTable(QStringLiteral("czrz")))
             return std::nullopt;
         Anchor a;
@@ -195,11 +190,7 @@ Comparison compare(Database &db, const Anchor &anchor)
     qint64 agree = 0, differ = anchor.head.seq;
     try {
         Database backup;
-        DatabaseConfig config;
-        config.file = anchor.source;
-        config.readOnly = true;
-        config.foreign = true;
-        backup.open(config);
+        openBackup(backup, anchor.source);
         while (differ - agree > 1) {
             const qint64 middle = agree + (differ - agree) / 2;
             const QVariant live = db.scalar(hashAt, {{"xh", middle}});

@@ -103,6 +103,31 @@ Head head(Database &db)
     return h;
 }
 
+QString timeColumn(const Database &db)
+{
+    return db.isServer() ? QStringLiteral("to_char(sj, 'YYYY-MM-DD HH24:MI:SS') as sj") : QStringLiteral("sj");
+}
+
+QString columns(const Database &db)
+{
+    return QStringLiteral("xh, %1, czybh, gzz, ml, dz, gjz, zy, qhash, hash").arg(timeColumn(db));
+}
+
+Stored storedFrom(const QSqlQuery &q)
+{
+    return {q.value(0).toLongLong(), q.value(1).toString(), q.value(2).toString(), q.value(3).toString(),
+            q.value(4).toString(),   q.value(5).toString(), q.value(6).toString(), q.value(7).toString(),
+            q.value(8).toString(),   q.value(9).toString()};
+}
+
+QString listedBriefly(const QStringList &codes)
+{
+    QString text = codes.mid(0, 10).join(QStringLiteral("、"));
+    if (codes.size() > 10)
+        text += QStringLiteral(" 等");
+    return text;
+}
+
 QString quantity(double value)
 {
     QString text = QString::number(value, 'f', 2);

@@ -7,6 +7,7 @@
 #include <QVariant>
 
 class Database;
+class QSqlQuery;
 
 namespace OperationLog {
 
@@ -48,6 +49,15 @@ QString hashOf(const Stored &entry);
 
 Head head(Database &db);
 
+// Reading entries back. The columns of an entry as a select names them, in the order storedFrom()
+// reads them (xh, sj, czybh, gzz, ml, dz, gjz, zy, qhash, hash); the time as the text the append
+// hashed (on a server its own text: through the driver a time stamp turns into a local time, which a
+// change of summer time can shift or void).
+QString columns(const Database &db);
+// The time column alone, as columns() reads it, named sj.
+QString timeColumn(const Database &db);
+Stored storedFrom(const QSqlQuery &q);
+
 // Pieces of a summary.
 // A quantity as it is shown: up to two decimals, no trailing zeros ("12", "12.5").
 QString quantity(double value);
@@ -59,4 +69,6 @@ struct Change {
     QVariant before, after;
 };
 QString changes(const QList<Change> &fields);
+// Codes named in a summary: the first ten, and "等" when there are more.
+QString listedBriefly(const QStringList &codes);
 }

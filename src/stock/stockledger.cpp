@@ -68,6 +68,7 @@ LedgerComparison StockLedger::compare()
 
 namespace {
 const QString logCommand = QStringLiteral("物料库存");
+const QString nothingCorrected = QStringLiteral("库存与单据相符，没有校正");
 }
 
 void StockLedger::rebuild()
@@ -93,7 +94,7 @@ void StockLedger::rebuild()
                 candidates << it.key();
     });
     if (candidates.isEmpty()) {
-        OperationLog::appendAlone(m_db, {logCommand, QStringLiteral("更新库存"), {}, QStringLiteral("库存与单据相符，没有校正")});
+        OperationLog::appendAlone(m_db, {logCommand, QStringLiteral("更新库存"), {}, nothingCorrected});
         return;
     }
     std::sort(candidates.begin(), candidates.end());
@@ -158,10 +159,8 @@ void StockLedger::settle(const QStringList &items)
             }
         }
     }
-    QString summary = corrected.isEmpty() ? QStringLiteral("库存与单据相符，没有校正")
-                                          : QStringLiteral("校正 %1 种物料的库存：%2").arg(corrected.size()).arg(corrected.mid(0, 10).join(QStringLiteral("、")));
-    if (corrected.size() > 10)
-        summary += QStringLiteral(" 等");
+    const QString summary = corrected.isEmpty() ? nothingCorrected
+                                                : QStringLiteral("校正 %1 种物料的库存：%2").arg(corrected.size()).arg(OperationLog::listedBriefly(corrected));
     OperationLog::append(m_db, {logCommand, QStringLiteral("更新库存"), {}, summary});
     tx.commit();
 }

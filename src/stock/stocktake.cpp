@@ -81,15 +81,6 @@ QString logCommand()
 {
     return DocumentKinds::of(DocumentKind::StockTake).entryCommand;
 }
-
-// Items named in a log summary: the first ten and how many more.
-QString listedBriefly(const QStringList &items)
-{
-    QString text = items.mid(0, 10).join(QStringLiteral("、"));
-    if (items.size() > 10)
-        text += QStringLiteral(" 等");
-    return text;
-}
 }
 
 SaveResult StockTake::create(const NewStockTake &take)
@@ -279,7 +270,7 @@ StockTake::Outcome StockTake::resnapshot(const QString &number, const QStringLis
         taken.removeOne(item);
     if (!taken.isEmpty())
         OperationLog::append(m_db, {logCommand(), QStringLiteral("重新快照"), number,
-                                    QStringLiteral("%1 种物料：%2").arg(taken.size()).arg(listedBriefly(taken))});
+                                    QStringLiteral("%1 种物料：%2").arg(taken.size()).arg(OperationLog::listedBriefly(taken))});
     tx.commit();
     if (!countedMeanwhile.isEmpty())
         return {Outcome::Stored, QStringLiteral("以下物料刚在其他工作站盘点过，保留其实盘数量，没有重新快照：") + countedMeanwhile.join(QStringLiteral("、"))};
