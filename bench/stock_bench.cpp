@@ -281,8 +281,17 @@ int main(int argc, char *argv[])
 
         const QDate yearStart(2024, 1, 1), yearEnd(2024, 12, 31);
         MovementStatement movement(db);
-        statementCase(QStringLiteral("comprehensive query 2024"), raw, movement.statement(yearStart, yearEnd),
+        // The statement as 物料综合查询 reads it (the monthly totals, the lines of cut months only),
+        // beside the statement from every line that it replaced; each against the C API running its SQL.
+        statementCase(QStringLiteral("comprehensive query 2024, from every line"), raw, movement.statement(yearStart, yearEnd),
+                      [&] { sink += movement.run(movement.statement(yearStart, yearEnd)).rowCount(); });
+        statementCase(QStringLiteral("comprehensive query 2024, monthly totals"), raw, movement.fromTotals(yearStart, yearEnd),
                       [&] { sink += movement.run(yearStart, yearEnd).rowCount(); });
+        const QDate cutStart(2024, 2, 10), cutEnd(2024, 11, 20);
+        statementCase(QStringLiteral("comprehensive query 2024-02-10..11-20, from every line"), raw, movement.statement(cutStart, cutEnd),
+                      [&] { sink += movement.run(movement.statement(cutStart, cutEnd)).rowCount(); });
+        statementCase(QStringLiteral("comprehensive query 2024-02-10..11-20, monthly totals"), raw, movement.fromTotals(cutStart, cutEnd),
+                      [&] { sink += movement.run(cutStart, cutEnd).rowCount(); });
 
         DocumentQueries stockOuts(db, DocumentKind::StockOut);
         for (const auto &[name, summary] : {std::pair{QStringLiteral("stock-out query June 2024, 明细数据"), 0},

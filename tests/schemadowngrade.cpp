@@ -4,10 +4,16 @@
 namespace SchemaDowngrade {
 // A new step of the chain needs its undoing here, or the older stores made below would be of no
 // version at all.
-static_assert(Schema::currentVersion == 11, "undo the new upgrade step in makeVersion");
+static_assert(Schema::currentVersion == 12, "undo the new upgrade step in makeVersion");
 
 void makeVersion(Database &db, int version)
 {
+    if (version < 12) {
+        // Before 12 there were no monthly totals nor automatic backups, and nothing read the flag qx33.
+        for (const char *table : {"bgypyhz", "zdbf"})
+            db.exec(QString("drop table %1").arg(table));
+        db.exec("update czyb set qx33 = '1'");
+    }
     if (version < 11) {
         // Before 11 there was no operation log, and nothing read the flag qx32.
         for (const char *table : {"czrz", "czrzt", "czrzgd"})

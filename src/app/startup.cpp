@@ -12,6 +12,7 @@
 #include "core/titleprefix.h"
 #include "core/decimals.h"
 #include "stock/stockledger.h"
+#include "stock/monthlytotals.h"
 #include "maintenance/backup.h"
 #include "reports/reportcatalogue.h"
 #include "help/artwork.h"
@@ -281,8 +282,10 @@ CommandResult checkLedger(const QString &home)
         return result;
     }
     LedgerComparison comparison;
+    MonthlyTotals::Comparison totals;
     try {
         comparison = StockLedger(db).compare();
+        totals = MonthlyTotals::compare(db);
     } catch (const DbError &e) {
         result.status = LedgerUnreadable;
         result.err = connectionError(AppSettings::describe(config), readableReason(e)) + '\n';
@@ -290,13 +293,26 @@ CommandResult checkLedger(const QString &home)
     }
     for (const LedgerDifference &d : comparison.differences)
         result.out += QStringLiteral("%1\t%2\t%3\n").arg(d.item, Decimals::general(d.stored), Decimals::general(d.recomputed));
-    if (comparison.agrees()) {
-        result.out += QStringLiteral("库存一致：共 %1 个物料。\n").arg(comparison.compared);
-        result.status = LedgerAgrees;
-    } else {
-        result.out += QStringLiteral("库存不一致：%1 个物料。\n").arg(comparison.differences.size());
-        result.status = LedgerDiffers;
+    // Each item and month (or whole year) whose totals differ: the numbers as stored → from the documents.
+    static const QStringList captions{QStringLiteral("入库数量"), QStringLiteral("入库金额"), QStringLiteral("出库数量"), QStringLiteral("出库金额"),
+                                      QStringLiteral("盘盈数量"), QStringLiteral("盘盈金额"), QStringLiteral("盘亏数量"), QStringLiteral("盘亏金额")};
+    for (const MonthlyTotals::Difference &d : totals.differences) {
+        QStringList columns;
+        for (int i = 0; i < int(captions.size()); ++i)
+            if (d.stored[i] != d.recomputed[i])
+                columns << QStringLiteral("%1 %2 → %3").arg(captions[i], Decimals::general(d.stored[i]), Decimals::general(d.recomputed[i]));
+        const QString period = d.key.month == MonthlyTotals::WholeYear
+                                   ? QString::number(d.key.year)
+                                   : QStringLiteral("%1-%2").arg(d.key.year).arg(d.key.month, 2, 10, QLatin1Char('0'));
+        result.out += QStringLiteral("%1\t%2\t%3\n").arg(d.key.item, period, columns.join(QStringLiteral("，")));
     }
+    if (comparison.agrees())
+        result.out += QStringLiteral("库存一致：共 %1 个物料。\n").arg(comparison.compared);
+    else
+        result.out += QStringLiteral("库存不一致：%1 个物料。\n").arg(comparison.differences.size());
+    if (!totals.agrees())
+        result.out += QStringLiteral("月汇总不一致：%1 处。\n").arg(totals.differences.size());
+    result.status = comparison.agrees() && totals.agrees() ? LedgerAgrees : LedgerDiffers;
     return result;
 }
 

@@ -7,7 +7,7 @@ class Database;
 struct DatabaseConfig;
 
 namespace Schema {
-constexpr int currentVersion = 11;
+constexpr int currentVersion = 12;
 // Files up to this version keep operator passwords as plain text; the step after it hashes them.
 constexpr int lastPlainPasswordVersion = 4;
 // Runs one of the bundled SQL scripts (":/core/schema.sql" and its siblings), statement by statement.

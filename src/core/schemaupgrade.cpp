@@ -4,6 +4,7 @@
 #include "operationlog.h"
 #include "passwords.h"
 #include "schema.h"
+#include "stock/monthlytotals.h"
 #include <QRandomGenerator>
 #include <QSqlQuery>
 
@@ -40,6 +41,21 @@ void addLogRight(Database &db)
     const quint64 mark[2] = {QRandomGenerator::system()->generate64(), QRandomGenerator::system()->generate64()};
     db.exec(QStringLiteral("update czrzt set bsm = :m where bsm is null"),
             {{"m", QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(mark), sizeof mark).toHex())}});
+}
+
+// Given once, with the table: the totals are filled from the documents the store holds, and the
+// right to the statistics goes to those who may set up operators.
+void addMonthlyTotalsAndRight(Database &db)
+{
+    if (db.hasTable(QStringLiteral("bgypyhz")))
+        return;
+    db.exec(QStringLiteral("create table bgypyhz (bgypbh varchar(20), nf integer, yf integer, rksl double precision, "
+                           "rkje double precision, cksl double precision, ckje double precision, pysl double precision, "
+                           "pyje double precision, pksl double precision, pkje double precision, primary key (bgypbh, nf, yf))"));
+    db.exec(QStringLiteral("create index bgypyhz_month on bgypyhz (nf, yf)"));
+    db.exec(QStringLiteral("create index bgypyhz_year on bgypyhz (yf, nf)"));
+    MonthlyTotals::rebuildAll(db);
+    db.exec(QStringLiteral("update czyb set qx33 = case when qx23 = '1' then '1' else '0' end"));
 }
 }
 
@@ -124,6 +140,19 @@ const QList<SchemaUpgrade::Step> &SchemaUpgrade::steps()
           "hash varchar(64), primary key (gdbh, xh))"},
          {},
          addLogRight},
+        // 11 → 12: the monthly totals of each item's movements (bgypyhz, yf 0: the whole year), kept
+        // with every movement so that statements over whole months read them instead of the lines;
+        // and the automatic backups' settings, one row: on or off (qy), the workstation that makes
+        // them (zj, empty until one is chosen), the folder (wjj, empty: backups in the program's
+        // home), how many are kept (bls), and when: at the end of the day's last use (tcbf) and/or
+        // daily at a time (dsbf, dssj "HH:MM").
+        {11,
+         {"create table if not exists zdbf (qy char(1), zj varchar(64), wjj varchar(255), bls integer, tcbf char(1), "
+          "dsbf char(1), dssj varchar(5))",
+          "insert into zdbf (qy, zj, wjj, bls, tcbf, dsbf, dssj) select '1', '', '', 30, '1', '0', '12:00' "
+          "where not exists (select 1 from zdbf)"},
+         {},
+         addMonthlyTotalsAndRight},
     };
     return chain;
 }

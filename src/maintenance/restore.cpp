@@ -14,6 +14,7 @@
 #include "core/schemaupgrade.h"
 #include "core/startupchecks.h"
 #include "reports/reportcatalogue.h"
+#include "stock/monthlytotals.h"
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -213,10 +214,11 @@ QString Restore::replace(const QDateTime &now)
     const QStringList tables = TableCopy::tables(m_live);
     // What is copied, table and column names alike, is the program's own schema, never the file's.
     QList<const OwnSchema::Table *> copied;
-    // The operation log stays: the backup's own goes beside it (LogArchive).
-    static const QStringList logTables{QStringLiteral("czrz"), QStringLiteral("czrzt"), QStringLiteral("czrzgd")};
+    // The operation log stays: the backup's own goes beside it (LogArchive). The monthly totals are
+    // never taken from a backup: they are made anew from the documents restored.
+    static const QStringList notCopied{QStringLiteral("czrz"), QStringLiteral("czrzt"), QStringLiteral("czrzgd"), QStringLiteral("bgypyhz")};
     for (const OwnSchema::Table &table : OwnSchema::current().tables)
-        if (!(m_keepLiveReports && ReportCatalogue::tables.contains(table.name)) && !logTables.contains(table.name))
+        if (!(m_keepLiveReports && ReportCatalogue::tables.contains(table.name)) && !notCopied.contains(table.name))
             copied << &table;
     const auto tell = [&](const QString &table, int done) {
         if (m_progress)
@@ -269,6 +271,7 @@ QString Restore::replace(const QDateTime &now)
     // Named after the restore's own entry, which follows the kept log.
     const QString archive = QString::number(OperationLog::head(m_live).seq + 1);
     LogArchive::keep(m_live, *m_backup, archive);
+    MonthlyTotals::rebuildAll(m_live);
     tell({}, int(copied.size()));
     IssuedNumbers::keepHigher(issued, m_live);
     // New pictures and report definitions are numbered past the restored ones.

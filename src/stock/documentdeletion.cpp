@@ -31,18 +31,20 @@ void DocumentDeletion::deleteLine(DocumentKind kind, const QString &number, cons
     // Only a line whose document exists counts in the stock; the quantity is the stored one, not
     // what a grid showed before a return changed it.
     QVariant quantity, amount;
+    QDate date;
     {
-        QSqlQuery q = m_db.exec(QStringLiteral("select m.sl, m.je from %1 m join %2 h on h.%3 = m.%3 where m.%3 = :n and m.bgypbh = :b")
-                                        .arg(t.lineTable, t.table, t.numberColumn)
+        QSqlQuery q = m_db.exec(QStringLiteral("select m.sl, m.je, h.%4 from %1 m join %2 h on h.%3 = m.%3 where m.%3 = :n and m.bgypbh = :b")
+                                        .arg(t.lineTable, t.table, t.numberColumn, t.dateColumn)
                                     + hold(m_db),
                                 {{"n", number}, {"b", item}});
         if (!q.next())
             throw RecordGone();
         quantity = q.value(0);
         amount = q.value(1);
+        date = q.value(2).toDate();
     }
     m_db.changeRow(QStringLiteral("delete from %1 where %2 = :n and bgypbh = :b").arg(t.lineTable, t.numberColumn), {{"n", number}, {"b", item}});
-    StockBalance::add(m_db, item, -t.stockEffect * quantity.toDouble());
+    StockBalance::move(m_db, {StockBalance::ofLine(kind, item, date, quantity.toDouble(), amount.toDouble()).undone()});
     OperationLog::append(m_db, {t.queryCommand, QStringLiteral("删除"), number,
                                 QStringLiteral("删除一行：物料 %1，数量 %2，金额 %3")
                                     .arg(item, OperationLog::quantity(quantity.toDouble()), OperationLog::amount(amount.toDouble()))});
@@ -53,15 +55,16 @@ void DocumentDeletion::deleteDocument(DocumentKind kind, const QString &number)
 {
     const StockDocumentKind &t = deletable(kind);
     Transaction tx(m_db);
-    QList<std::pair<QString, double>> movements;
+    QList<StockMovement> movements;
     LineTotals totals;
     {
-        QSqlQuery q = m_db.exec(QStringLiteral("select m.bgypbh, m.sl, m.je from %1 m join %2 h on h.%3 = m.%3 where h.%3 = :n")
-                                        .arg(t.lineTable, t.table, t.numberColumn)
+        QSqlQuery q = m_db.exec(QStringLiteral("select m.bgypbh, m.sl, m.je, h.%4 from %1 m join %2 h on h.%3 = m.%3 where h.%3 = :n")
+                                        .arg(t.lineTable, t.table, t.numberColumn, t.dateColumn)
                                     + hold(m_db),
                                 {{"n", number}});
         while (q.next()) {
-            movements.append({q.value(0).toString(), -t.stockEffect * q.value(1).toDouble()});
+            movements.append(StockBalance::ofLine(kind, q.value(0).toString(), q.value(3).toDate(), q.value(1).toDouble(),
+                                                  q.value(2).toDouble()).undone());
             totals.add(q.value(1).toDouble(), q.value(2).toDouble());
         }
     }
@@ -77,7 +80,7 @@ void DocumentDeletion::deleteDocument(DocumentKind kind, const QString &number)
     }
     // Only the document's own items move, each from its stored value under the write lock (a
     // server locks each stock row as it is read), so a save at another workstation is never lost.
-    StockBalance::addAll(m_db, movements);
+    StockBalance::move(m_db, movements);
     OperationLog::append(m_db, {t.queryCommand, QStringLiteral("删除"), number,
                                 QStringLiteral("删除整张单据：") + totals.text(t.movement) + returns});
     tx.commit();

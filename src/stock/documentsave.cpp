@@ -8,6 +8,8 @@
 #include <QSet>
 #include <algorithm>
 #include <cmath>
+#include <stdexcept>
+#include <QMap>
 
 namespace StockArithmetic {
 double quantity(double value) { return Decimals::round(value, 2); }
@@ -107,11 +109,7 @@ void DocumentSave::log(Database &db, DocumentKind kind, const QString &number, c
 }
 
 namespace StockBalance {
-void add(Database &db, const QString &item, double delta)
-{
-    addAll(db, {{item, delta}});
-}
-
+namespace {
 void addAll(Database &db, QList<std::pair<QString, double>> deltas)
 {
     std::sort(deltas.begin(), deltas.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
@@ -135,5 +133,36 @@ void addAll(Database &db, QList<std::pair<QString, double>> deltas)
             break;
         }
     }
+}
+}
+
+void move(Database &db, const QList<StockMovement> &movements)
+{
+    // One change of the row per item, however many of the movements name it.
+    QMap<QString, double> deltas;
+    for (const StockMovement &m : movements)
+        deltas[m.item] += m.stockDelta();
+    QList<std::pair<QString, double>> changes;
+    for (auto it = deltas.cbegin(); it != deltas.cend(); ++it)
+        changes.append({it.key(), it.value()});
+    addAll(db, changes);
+    MonthlyTotals::add(db, movements);
+}
+
+StockMovement ofLine(DocumentKind kind, const QString &item, const QDate &date, double quantity, double amount)
+{
+    switch (kind) {
+    case DocumentKind::StockIn:
+        return {item, date, StockFlow::In, quantity, amount};
+    case DocumentKind::StockOut:
+        return {item, date, StockFlow::Out, quantity, amount};
+    case DocumentKind::StockTake:
+        return quantity >= 0 ? StockMovement{item, date, StockFlow::Gain, quantity, amount}
+                             : StockMovement{item, date, StockFlow::Loss, -quantity, -amount};
+    case DocumentKind::Return:
+        break;
+    }
+    // A return's own lines move nothing: it lowered its stock-out's lines.
+    throw std::logic_error("a return line is not a movement of its own");
 }
 }

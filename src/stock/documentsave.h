@@ -3,6 +3,7 @@
 // another workstation took the number.
 #pragma once
 #include "documentnumbers.h"
+#include "monthlytotals.h"
 #include <QList>
 #include <optional>
 #include <functional>
@@ -100,14 +101,17 @@ public:
     static void log(Database &db, DocumentKind kind, const QString &number, const LineTotals &totals, const QString &more = {});
 };
 
-// The stock rows of bgypkcb: the cached balance that each movement changes in its own transaction.
+// The stock rows of bgypkcb: the cached balance that each movement changes in its own transaction,
+// with the monthly totals of the same movements.
 namespace StockBalance {
-// Adds delta to the item's stock, creating its row (with the session's unit) when it has none,
-// and counts the change in the row's bdcs (a stock-take compares it with its snapshot's).
-// The new stock is rounded by the one rule for stored results. On a server the row is locked
-// while it is read, so two saves moving the same item never lose one another's change.
-void add(Database &db, const QString &item, double delta);
-// Several movements of one save, in item order: two saves on a server then lock the rows in the
-// same order and never wait for each other in a circle.
-void addAll(Database &db, QList<std::pair<QString, double>> deltas);
+// Moves the stock of each movement's item: adds the change to its row, creating the row (with the
+// session's unit) when it has none, and counts the change in the row's bdcs (a stock-take compares
+// it with its snapshot's); then adds the movements to their monthly totals. The rows are taken in
+// item order, so two saves on a server never wait for each other in a circle, and each row is
+// locked while it is read, so neither loses the other's change. The new stock is rounded by the
+// one rule for stored results.
+void move(Database &db, const QList<StockMovement> &movements);
+// The movement a document line of kind made: a stock-take's adjustment is a gain or a loss by its
+// sign. The date is the document's (a stock-take's: its posting date).
+StockMovement ofLine(DocumentKind kind, const QString &item, const QDate &date, double quantity, double amount);
 }

@@ -71,9 +71,146 @@ SqlStatement MovementStatement::statement(const QDate &from, const QDate &to) co
     return {text, {{"from", from}, {"to", to}}};
 }
 
+namespace {
+// A stretch of days as the totals and the lines hold it: days of one month (Days), whole months
+// first..last of one year (Months), or whole years first..last (Years).
+struct Piece {
+    enum Kind { Days, Months, Years } kind;
+    QDate from, to;       // Days
+    int first, last, year; // Months: months of year; Years: years
+};
+
+// The six numbers of a piece's rows under the names the sums read (v0 … v5).
+QString named(const QStringList &columns)
+{
+    QStringList named;
+    for (int i = 0; i < columns.size(); ++i)
+        named << QStringLiteral("%1 as v%2").arg(columns[i]).arg(i);
+    return named.join(QStringLiteral(", "));
+}
+
+QDate monthEnd(const QDate &d)
+{
+    return QDate(d.year(), d.month(), d.daysInMonth());
+}
+
+// from..to (both included) as the fewest pieces: the cut days at either end, the whole months up
+// to a year's edge, and the whole years between.
+QList<Piece> piecesOf(QDate from, QDate to)
+{
+    QList<Piece> pieces;
+    if (from > to)
+        return pieces;
+    if (from.day() != 1) {  // the days of the first month
+        const QDate end = std::min(to, monthEnd(from));
+        pieces.append({Piece::Days, from, end, 0, 0, 0});
+        from = end.addDays(1);
+    }
+    if (from > to)
+        return pieces;
+    if (to != monthEnd(to)) {  // the days of the last month
+        const QDate start = std::max(from, QDate(to.year(), to.month(), 1));
+        pieces.append({Piece::Days, start, to, 0, 0, 0});
+        to = start.addDays(-1);
+    }
+    // Whole months from..to remain (from the 1st, to a month's end).
+    if (from > to)
+        return pieces;
+    if (from.year() == to.year() && !(from.month() == 1 && to.month() == 12)) {
+        pieces.append({Piece::Months, {}, {}, from.month(), to.month(), from.year()});
+        return pieces;
+    }
+    int firstYear = from.year(), lastYear = to.year();
+    if (from.month() != 1) {
+        pieces.append({Piece::Months, {}, {}, from.month(), 12, from.year()});
+        ++firstYear;
+    }
+    if (to.month() != 12) {
+        pieces.append({Piece::Months, {}, {}, 1, to.month(), to.year()});
+        --lastYear;
+    }
+    if (firstYear <= lastYear)
+        pieces.append({Piece::Years, {}, {}, firstYear, lastYear, 0});
+    return pieces;
+}
+}
+
+SqlStatement MovementStatement::fromTotals(const QDate &from, const QDate &to) const
+{
+    // Every piece gives rows (bgypbh, qcsl, qcje, rksl, rkje, cksl, ckje): the opening balance is
+    // everything before from, the period from..to; a gain counts as a stock-in and a loss as a
+    // stock-out, as in statement().
+    QStringList parts;
+    QVariantMap values;
+    const auto place = [&](const QVariant &v) {
+        const QString name = QStringLiteral("p%1").arg(values.size());
+        values.insert(name, v);
+        return QStringLiteral(":") + name;
+    };
+    const auto add = [&](const QList<Piece> &pieces, bool opening) {
+        for (const Piece &p : pieces) {
+            if (p.kind == Piece::Days) {
+                const QString a = place(p.from), b = place(p.to);
+                const auto lines = [&](const StockDocumentKind &k, const QString &date, const QString &only, bool in, const QString &sign) {
+                    const QString sl = sign + QStringLiteral("m.sl"), je = sign + QStringLiteral("m.je");
+                    // opening: + for in, - for out; period: its own column
+                    QStringList cols{QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0")};
+                    if (opening) {
+                        cols[0] = in ? sl : QStringLiteral("-(%1)").arg(sl);
+                        cols[1] = in ? je : QStringLiteral("-(%1)").arg(je);
+                    } else {
+                        cols[in ? 2 : 4] = sl;
+                        cols[in ? 3 : 5] = je;
+                    }
+                    parts << QStringLiteral("select m.bgypbh as bgypbh, %1 from %2 m join %3 h on h.%4 = m.%4 where h.%5 between %6 and %7%8")
+                                 .arg(named(cols), k.lineTable, k.table, k.numberColumn, date, a, b, only);
+                };
+                const StockDocumentKind &take = DocumentKinds::of(DocumentKind::StockTake);
+                lines(DocumentKinds::of(DocumentKind::StockIn), DocumentKinds::of(DocumentKind::StockIn).dateColumn, {}, true, {});
+                lines(DocumentKinds::of(DocumentKind::StockOut), DocumentKinds::of(DocumentKind::StockOut).dateColumn, {}, false, {});
+                lines(take, QStringLiteral("gzrq"), QStringLiteral(" and m.sl > 0"), true, {});
+                lines(take, QStringLiteral("gzrq"), QStringLiteral(" and m.sl < 0"), false, QStringLiteral("-"));
+                continue;
+            }
+            const QString where = p.kind == Piece::Months
+                                      ? QStringLiteral("nf = %1 and yf between %2 and %3").arg(place(p.year), place(p.first), place(p.last))
+                                      : QStringLiteral("yf = 0 and nf between %1 and %2").arg(place(p.first), place(p.last));
+            const QString in = QStringLiteral("coalesce(rksl, 0) + coalesce(pysl, 0)"), inAmount = QStringLiteral("coalesce(rkje, 0) + coalesce(pyje, 0)");
+            const QString out = QStringLiteral("coalesce(cksl, 0) + coalesce(pksl, 0)"), outAmount = QStringLiteral("coalesce(ckje, 0) + coalesce(pkje, 0)");
+            const QStringList cols = opening ? QStringList{QStringLiteral("%1 - (%2)").arg(in, out), QStringLiteral("%1 - (%2)").arg(inAmount, outAmount),
+                                                           QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0")}
+                                             : QStringList{QStringLiteral("0"), QStringLiteral("0"), in, inAmount, out, outAmount};
+            parts << QStringLiteral("select bgypbh, %1 from bgypyhz where %2").arg(named(cols), where);
+        }
+    };
+    add(piecesOf(QDate(1, 1, 1), from.addDays(-1)), true);
+    add(piecesOf(from, to), false);
+    QString movements = parts.join(QStringLiteral("\n union all "));
+    if (parts.isEmpty())  // no period at all (to before from): every number 0
+        movements = QStringLiteral("select bgypbh, %1 from bgypb where 1 = 0").arg(named(QStringList(6, QStringLiteral("0"))));
+    const QString text = QStringLiteral(
+        "select b.bgypbh, b.bgypmc, b.bgypgg, u.jldwmc,\n"
+        " coalesce(t.qcsl, 0) as qcsl, coalesce(t.qcje, 0) as qcje,\n"
+        " coalesce(t.rksl, 0) as rksl, coalesce(t.rkje, 0) as rkje,\n"
+        " coalesce(t.cksl, 0) as cksl, coalesce(t.ckje, 0) as ckje,\n"
+        " coalesce(t.qcsl, 0) + coalesce(t.rksl, 0) - coalesce(t.cksl, 0) as qmsl,\n"
+        " coalesce(t.qcje, 0) + coalesce(t.rkje, 0) - coalesce(t.ckje, 0) as qmje\n"
+        "from bgypb b\n"
+        "left outer join bgjldwb u on u.jldwbh = b.jldwbh\n"
+        "left outer join (select bgypbh, sum(v0) as qcsl, sum(v1) as qcje, sum(v2) as rksl, sum(v3) as rkje, sum(v4) as cksl, sum(v5) as ckje\n"
+        " from (%1) x group by bgypbh) t on t.bgypbh = b.bgypbh\n"
+        "order by b.bgypbh")
+        .arg(movements);
+    return {text, values};
+}
+
 RowSet MovementStatement::run(const QDate &from, const QDate &to)
 {
-    const SqlStatement s = statement(from, to);
+    return run(fromTotals(from, to));
+}
+
+RowSet MovementStatement::run(const SqlStatement &s)
+{
     QSqlQuery q = m_db.exec(s.text, s.values);
     RowSet rows = RowSet::fromQuery(q);
     QList<int> numbers;

@@ -1,6 +1,7 @@
-// The movement statement of every item over a period, read from the documents alone (never from
-// the stock ledger, so it also checks the ledger): the balance before the period, the stock-ins and
-// stock-outs within it and the balance at its end, each in quantity and amount.
+// The movement statement of every item over a period: the balance before the period, the stock-ins
+// and stock-outs within it and the balance at its end, each in quantity and amount. Never read from
+// the stock ledger: whole months and years come from the monthly totals, the days of a month cut
+// by the period's ends from the document lines.
 #pragma once
 #include "core/rowset.h"
 #include "core/sqlstatement.h"
@@ -18,10 +19,15 @@ public:
     // amounts, so a return lowers the stock-out of its stock-out document's date. A posted
     // stock-take's gains count as stock-in and its losses as stock-out of its posting date. A
     // missing movement is 0: every number is present.
+    // This statement reads every line up to the period's end; it is what the totals must agree with.
     SqlStatement statement(const QDate &from, const QDate &to) const;
-    // Runs statement(); the numbers are rounded by the rule for stored results, so sums of many
+    // The same rows and numbers from the monthly totals and the lines of the cut months only.
+    SqlStatement fromTotals(const QDate &from, const QDate &to) const;
+    // Runs fromTotals(); the numbers are rounded by the rule for stored results, so sums of many
     // lines never show binary noise.
     RowSet run(const QDate &from, const QDate &to);
+    // Runs statement, rounded as run() rounds.
+    RowSet run(const SqlStatement &statement);
 
     static QStringList numberColumns();
 

@@ -90,7 +90,9 @@ SaveResult ReturnSave::save(const ReturnDocument &d)
                    {"o", session().pubczybh}, {"b", remark}});
     };
     const auto rest = [&](const QString &number) {
-        if (!m_db.hasRow(QStringLiteral("select ckbh from bgypckzb where ckbh = :n"), {{"n", stockOut}}))
+        // The return lowers the stock-out of its stock-out's date, in the statements as in the lines.
+        const QVariant stockOutDate = m_db.scalar(QStringLiteral("select cksj from bgypckzb where ckbh = :n"), {{"n", stockOut}});
+        if (!stockOutDate.isValid())
             refuse(notFoundMessage(), QStringLiteral("Edit1"));
         const QList<Line> lines = readLines();
         if (lines.isEmpty())
@@ -99,7 +101,7 @@ SaveResult ReturnSave::save(const ReturnDocument &d)
         for (auto it = d.returned.begin(); it != d.returned.end(); ++it)
             if (std::none_of(lines.begin(), lines.end(), [&](const Line &l) { return l.item == it.key(); }))
                 refuse(RecordGone::text());
-        QList<std::pair<QString, double>> movements;
+        QList<StockMovement> movements;
         LineTotals totals;
         for (const Line &line : lines) {
             const double q = StockArithmetic::quantity(d.returned.value(line.item, 0.0));
@@ -112,14 +114,15 @@ SaveResult ReturnSave::save(const ReturnDocument &d)
                        {"l", line.lysl}, {"q", q}});
             if (q == 0)
                 continue;
-            const double current = Decimals::stored(line.sl - q);
+            const double current = Decimals::stored(line.sl - q), currentAmount = Decimals::stored(current * line.dj);
             m_db.changeRow(QStringLiteral("update bgypckmx set thsl = :t, sl = :s, je = :a where ckbh = :c and bgypbh = :b"),
                            {{"t", Decimals::stored(line.thsl + q)}, {"s", current},
-                            {"a", Decimals::stored(current * line.dj)}, {"c", stockOut}, {"b", line.item}});
-            movements.append({line.item, q});
+                            {"a", currentAmount}, {"c", stockOut}, {"b", line.item}});
+            movements.append(StockBalance::ofLine(DocumentKind::StockOut, line.item, stockOutDate.toDate(), current - line.sl,
+                                                  currentAmount - line.je));
             totals.add(q, Decimals::stored(q * line.dj));
         }
-        StockBalance::addAll(m_db, movements);
+        StockBalance::move(m_db, movements);
         DocumentSave::log(m_db, DocumentKind::Return, number, totals, QStringLiteral("出库单 ") + stockOut);
     };
     return DocumentSave::run(m_db, DocumentKind::Return, d.date, header, rest);

@@ -26,7 +26,7 @@ SaveResult StockInSave::save(const StockInDocument &d)
         // A supplier deleted meanwhile fails the save: the stock-in query, which names the
         // supplier, would never list the document.
         DocumentSave::checkStillThere(m_db, QStringLiteral("gysb"), QStringLiteral("gysbh"), {d.supplier});
-        QList<std::pair<QString, double>> movements;
+        QList<StockMovement> movements;
         LineTotals totals;
         PreparedStatement insertLine(m_db, QStringLiteral("insert into bgyprkmx (rkbh, bgypbh, sl, dj, je, rksl, thsl) "
                                                           "values (:n, :b, :q, :p, :a, :q, 0)"));
@@ -34,7 +34,7 @@ SaveResult StockInSave::save(const StockInDocument &d)
             const double q = StockArithmetic::quantity(line.quantity), p = StockArithmetic::price(line.price);
             const double a = StockArithmetic::amount(q, p);
             insertLine.exec({{"n", number}, {"b", line.item}, {"q", q}, {"p", p}, {"a", a}});
-            movements.append({line.item, q});
+            movements.append(StockBalance::ofLine(DocumentKind::StockIn, line.item, d.date, q, a));
             totals.add(q, a);
         }
         // The reference price column keeps cents; an item deleted meanwhile fails the save rather
@@ -45,7 +45,7 @@ SaveResult StockInSave::save(const StockInDocument &d)
         PreparedStatement setPrice(m_db, QStringLiteral("update bgypb set dj = :p where bgypbh = :b"));
         for (const DocumentLine &line : byItem)
             setPrice.changeRow({{"b", line.item}, {"p", Decimals::round(StockArithmetic::price(line.price), 2)}});
-        StockBalance::addAll(m_db, movements);
+        StockBalance::move(m_db, movements);
         DocumentSave::log(m_db, DocumentKind::StockIn, number, totals, QStringLiteral("供货单位 ") + d.supplier);
     };
     return DocumentSave::run(m_db, DocumentKind::StockIn, d.date, header, rest);

@@ -4,6 +4,7 @@
 #include "core/operationlog.h"
 #include "documentkinds.h"
 #include "documentsave.h"
+#include "monthlytotals.h"
 #include <QHash>
 #include <QSet>
 #include <algorithm>
@@ -78,8 +79,11 @@ void StockLedger::rebuild()
     // may be wrong; each of those is then settled in the write transaction from its own lines.
     QMap<QString, double> should;
     QStringList candidates;
+    QSet<QString> totalsWrong;
     readAtOneMoment(m_db, [&] {
         should = recomputed();
+        for (const MonthlyTotals::Difference &d : MonthlyTotals::compare(MonthlyTotals::stored(m_db), MonthlyTotals::recomputed(m_db)).differences)
+            totalsWrong.insert(d.key.item);
         QSet<QString> rowed;
         QSqlQuery q = m_db.exec(QStringLiteral("select bgypbh, kcsl from bgypkcb"));
         while (q.next()) {
@@ -92,16 +96,19 @@ void StockLedger::rebuild()
         for (auto it = should.constBegin(); it != should.constEnd(); ++it)
             if (!rowed.contains(it.key()))
                 candidates << it.key();
+        for (const QString &item : std::as_const(totalsWrong))
+            candidates << item;
     });
     if (candidates.isEmpty()) {
         OperationLog::appendAlone(m_db, {logCommand, QStringLiteral("更新库存"), {}, nothingCorrected});
         return;
     }
     std::sort(candidates.begin(), candidates.end());
-    settle(candidates);
+    candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
+    settle(candidates, totalsWrong);
 }
 
-void StockLedger::settle(const QStringList &items)
+void StockLedger::settle(const QStringList &items, const QSet<QString> &totalsWrong)
 {
     Transaction tx(m_db);
     // Each row is taken (held on a server) before its lines are summed, in item order as the saves
@@ -158,9 +165,20 @@ void StockLedger::settle(const QStringList &items)
                 break;
             }
         }
+        // The item's stock row is held now (or it has neither row nor documents), so no save adds
+        // to its totals while they are made anew.
+        if (totalsWrong.contains(item))
+            MonthlyTotals::settle(m_db, {item});
     }
-    const QString summary = corrected.isEmpty() ? nothingCorrected
-                                                : QStringLiteral("校正 %1 种物料的库存：%2").arg(corrected.size()).arg(OperationLog::listedBriefly(corrected));
+    QStringList said;
+    if (!corrected.isEmpty())
+        said << QStringLiteral("校正 %1 种物料的库存：%2").arg(corrected.size()).arg(OperationLog::listedBriefly(corrected));
+    if (!totalsWrong.isEmpty()) {
+        QStringList items(totalsWrong.cbegin(), totalsWrong.cend());
+        std::sort(items.begin(), items.end());
+        said << QStringLiteral("重算 %1 种物料的月汇总：%2").arg(items.size()).arg(OperationLog::listedBriefly(items));
+    }
+    const QString summary = said.isEmpty() ? nothingCorrected : said.join(QStringLiteral("；"));
     OperationLog::append(m_db, {logCommand, QStringLiteral("更新库存"), {}, summary});
     tx.commit();
 }

@@ -3,6 +3,7 @@
 #pragma once
 #include <QList>
 #include <QMap>
+#include <QSet>
 #include <QString>
 
 class Database;
@@ -39,14 +40,16 @@ public:
     LedgerComparison compare();
     // Brings bgypkcb to recomputed(): rows that differ are corrected, missing ones added and those
     // of items without documents removed, in one transaction that holds no writer up for the sums
-    // over all lines; a failure keeps the old ledger. A corrected row counts as moved (bdcs).
+    // over all lines; a failure keeps the old ledger. A corrected row counts as moved (bdcs). The
+    // monthly totals of items whose totals differ from their documents are made anew with them.
     void rebuild();
     // Sets the stored stock of each item of differences to its recomputed value (adding the row of an
     // item that has none), in one transaction; the other rows stay as they are.
     void correct(const QList<LedgerDifference> &differences);
 
 private:
-    // Puts the rows of items right from their own lines, in one transaction, in item order.
-    void settle(const QStringList &items);
+    // Puts the rows of items right from their own lines, in one transaction, in item order, and
+    // the monthly totals of those in totalsWrong.
+    void settle(const QStringList &items, const QSet<QString> &totalsWrong);
     Database &m_db;
 };

@@ -33,7 +33,7 @@ SaveResult StockOutSave::save(const StockOutDocument &d)
         for (const DocumentLine &line : d.lines)
             items << line.item;
         DocumentSave::checkStillThere(m_db, QStringLiteral("bgypb"), QStringLiteral("bgypbh"), items);
-        QList<std::pair<QString, double>> movements;
+        QList<StockMovement> movements;
         LineTotals totals;
         PreparedStatement insertLine(m_db, QStringLiteral("insert into bgypckmx (ckbh, bgypbh, sl, dj, je, lysl, thsl) "
                                                           "values (:n, :b, :q, :p, :a, :q, 0)"));
@@ -41,10 +41,10 @@ SaveResult StockOutSave::save(const StockOutDocument &d)
             const double q = StockArithmetic::quantity(line.quantity), p = StockArithmetic::price(line.price);
             const double a = StockArithmetic::amount(q, p);
             insertLine.exec({{"n", number}, {"b", line.item}, {"q", q}, {"p", p}, {"a", a}});
-            movements.append({line.item, -q});
+            movements.append(StockBalance::ofLine(DocumentKind::StockOut, line.item, d.date, q, a));
             totals.add(q, a);
         }
-        StockBalance::addAll(m_db, movements);
+        StockBalance::move(m_db, movements);
         DocumentSave::log(m_db, DocumentKind::StockOut, number, totals,
                           QStringLiteral("部门 %1，人员 %2").arg(d.department, d.person));
     };

@@ -391,10 +391,11 @@ StockTake::Outcome StockTake::post(const QString &number, bool uncountedAsZero)
             return {Outcome::Refused, listed(QStringLiteral("以下物料的实盘数量或账面数量不正确，不能过账：\n"), unusable)};
         // Moved in item order, as every save moves stock, so a posting and a save never wait for
         // each other in a circle; the stock reached is then read under those locks.
-        QList<std::pair<QString, double>> movements;
+        QList<StockMovement> movements;
         for (const Adjustment &a : std::as_const(adjustments))
-            movements.append({a.item, a.quantity});
-        StockBalance::addAll(m_db, movements);
+            movements.append(StockBalance::ofLine(DocumentKind::StockTake, a.item, now.date(), a.quantity,
+                                                  StockArithmetic::amount(a.quantity, a.price)));
+        StockBalance::move(m_db, movements);
         // The stock reached, read in one statement for the whole sheet (a round trip per item would
         // keep a server posting of thousands of items waiting for seconds).
         QHash<QString, double> adjusted;

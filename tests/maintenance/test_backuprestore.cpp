@@ -16,6 +16,7 @@
 #include "maintenance/tablecopy.h"
 #include "reports/reportcatalogue.h"
 #include "stock/stockledger.h"
+#include "stock/monthlytotals.h"
 #include "widgets/filedialogs.h"
 #include "widgets/moduleregistry.h"
 #include <QDir>
@@ -583,8 +584,9 @@ void TestBackupRestore::restoreALargeStoreRowByRow()
     }
     StockLedger(db).rebuild();
     QCOMPARE(db.scalar("select count(*) from bgypckmx").toInt(), 20000);
-    // The operation log is not restored: it keeps its entries and gains the restore's.
-    const QStringList logTables{"czrz", "czrzt", "czrzgd"};
+    // The operation log is not restored: it keeps its entries and gains the restore's. The monthly
+    // totals are made anew from the documents: equal to them, not to the bit.
+    const QStringList logTables{"czrz", "czrzt", "czrzgd", "bgypyhz"};
     const QStringList source = snapshot(db, logTables);
     const QString file = home.path() + "/large.kvb";
     Backup::write(db, file, false);
@@ -610,6 +612,7 @@ void TestBackupRestore::restoreALargeStoreRowByRow()
     });
     QCOMPARE(restore.run(file).kind, RestoreOutcome::Done);
     QCOMPARE(snapshot(db, logTables), source);
+    QVERIFY(MonthlyTotals::compare(db).agrees());
     QVERIFY(told.contains("bgypckmx") && told.contains("czyb"));
     QCOMPARE(last, 0);  // the end is told once every table is in
 }
@@ -837,14 +840,15 @@ void TestBackupRestore::roundTripThroughTheServer()
         server.open(config);
         QCOMPARE(Restore(server).run(first).kind, RestoreOutcome::Done);
         QCOMPARE(server.scalar("select db from sysset").toString(), QString("postgresql"));
+        QVERIFY(MonthlyTotals::compare(server).agrees());
         Backup::write(server, second, false);
         // New pictures are numbered past the restored ones.
         const qint64 restored = server.scalar("select max(tpid) from tpb").toLongLong();
         QCOMPARE(Pictures(server, "2024050002", "ZCZP").add("新", "x"), restored + 1);
     }
     // Every table but the operation log, which a restore keeps (the server's own, with the
-    // workstation's beside it).
-    const QStringList logTables{"czrz", "czrzt", "czrzgd"};
+    // workstation's beside it), and the monthly totals, which it makes from the documents.
+    const QStringList logTables{"czrz", "czrzt", "czrzgd", "bgypyhz"};
     QCOMPARE(contents(second, logTables), contents(first, logTables));
     // The picture's bytes as SQLite's quote() writes a blob.
     const QString pictureRow = QString("tpb: 1|0|'2024050001'|'正面'|X'%1'|'ZCZP'").arg(QString(picture.toHex().toUpper()));
@@ -1027,13 +1031,15 @@ void TestBackupRestore::craftedBackups()
     QVERIFY2(result.kind == RestoreOutcome::Done, qPrintable(result.text()));
     // Restored whole: every row of the backup, the stock as its documents add up. A backup of an
     // older version is brought up to date as a store is, and so gains the record of the numbers its
-    // documents hold and the program's report designs.
-    QStringList leaveOut{"sysset", "bgypkcb", "czrz", "czrzt", "czrzgd"};
+    // documents hold and the program's report designs. The monthly totals are made from the
+    // documents restored, whatever the backup held.
+    QStringList leaveOut{"sysset", "bgypkcb", "czrz", "czrzt", "czrzgd", "bgypyhz"};
     if (statements.join(' ').contains("dbver = 6"))
         leaveOut << "djbhb" << "report" << "report_offered";
     QCOMPARE(snapshot(db, leaveOut), snapshotOfFile(file, leaveOut));
     QCOMPARE(db.scalar("select dbver from sysset").toInt(), Schema::currentVersion);
     QVERIFY(StockLedger(db).compare().agrees());
+    QVERIFY(MonthlyTotals::compare(db).agrees());
     QVERIFY(!db.hasRow("select 1 from zksmb"));
     if (statements.join(' ').contains("kcsl = 99"))
         QCOMPARE(note, QString("备份中有 2 个物料的库存数量与单据不符，已按单据重新计算：A（99 → 8）、B（0 → 5）"));

@@ -5,6 +5,7 @@
 #include "core/session.h"
 #include "stock/stockinsave.h"
 #include "stock/stockledger.h"
+#include "stock/monthlytotals.h"
 #include "stock/stockoutsave.h"
 #include <QSqlRecord>
 #include <QStringList>
@@ -61,14 +62,23 @@ inline QStringList contents(Database &db)
     return rows;
 }
 
-// Empty when bgypkcb holds exactly what the documents add up to; otherwise what differs.
+// Empty when bgypkcb and the monthly totals hold exactly what the documents add up to; otherwise
+// what differs.
 inline QString ledgerMismatch(Database &db)
 {
     StockLedger ledger(db);
     const QMap<QString, double> stored = ledger.stored(), recomputed = ledger.recomputed();
-    if (stored == recomputed)
-        return {};
     QStringList text;
+    for (const MonthlyTotals::Difference &d : MonthlyTotals::compare(db).differences) {
+        QStringList have, should;
+        for (int i = 0; i < 8; ++i) {
+            have << QString::number(d.stored[i]);
+            should << QString::number(d.recomputed[i]);
+        }
+        text << QStringLiteral("%1 totals %2 recomputed %3").arg(MonthlyTotals::describe(d.key), have.join(' '), should.join(' '));
+    }
+    if (stored == recomputed)
+        return text.join("; ");
     for (const QString &item : QSet<QString>(stored.keyBegin(), stored.keyEnd()) | QSet<QString>(recomputed.keyBegin(), recomputed.keyEnd()))
         if (stored.value(item, qQNaN()) != recomputed.value(item, qQNaN()))
             text << QStringLiteral("%1 stored %2 recomputed %3").arg(item).arg(stored.value(item)).arg(recomputed.value(item));

@@ -67,10 +67,21 @@ void TestLedgerCheck::reportsEveryDifference_data()
         << 1 << "A\t1\t7\nB\t0\t5\n库存不一致：2 个物料。\n";
     const QStringList issuedOnly{"insert into bgypckzb (ckbh, cksj) values ('X1', '2024-03-16')",
                                  "insert into bgypckmx (ckbh, bgypbh, sl, lysl, thsl) values ('X1', 'C', 2.25, 2.25, 0)"};
-    QTest::newRow("item only issued, no stock row") << issuedOnly << 1 << "C\t0\t-2.25\n库存不一致：1 个物料。\n";
+    // Lines written by hand leave the monthly totals behind too: each item and month is named.
+    QTest::newRow("item only issued, no stock row")
+        << issuedOnly << 1
+        << "C\t0\t-2.25\nC\t2024\t出库数量 0 → 2.25\nC\t2024-03\t出库数量 0 → 2.25\n库存不一致：1 个物料。\n月汇总不一致：2 处。\n";
     QTest::newRow("item only issued keeps its negative stock")
-        << issuedOnly + QStringList{"insert into bgypkcb (bgypbh, kcsl) values ('C', -2.25)"} << 0
-        << "库存一致：共 3 个物料。\n";
+        << issuedOnly + QStringList{"insert into bgypkcb (bgypbh, kcsl) values ('C', -2.25)",
+                                    "insert into bgypyhz (bgypbh, nf, yf, cksl) values ('C', 2024, 3, 2.25)",
+                                    "insert into bgypyhz (bgypbh, nf, yf, cksl) values ('C', 2024, 0, 2.25)"}
+        << 0 << "库存一致：共 3 个物料。\n";
+    QTest::newRow("monthly totals changed by hand")
+        << QStringList{"update bgypyhz set ckje = 4 where bgypbh = 'A'"} << 1
+        << "A\t2024\t出库金额 4 → 3\nA\t2024-03\t出库金额 4 → 3\n库存一致：共 2 个物料。\n月汇总不一致：2 处。\n";
+    QTest::newRow("a month's totals missing")
+        << QStringList{"delete from bgypyhz where bgypbh = 'B' and yf = 3"} << 1
+        << "B\t2024-03\t入库数量 0 → 5，入库金额 0 → 10\n库存一致：共 2 个物料。\n月汇总不一致：1 处。\n";
     QTest::newRow("stock row without documents")
         << QStringList{"insert into bgypkcb (bgypbh, kcsl) values ('C', 4)"} << 1 << "C\t4\t0\n库存不一致：1 个物料。\n";
     QTest::newRow("binary noise is no difference")
