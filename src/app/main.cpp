@@ -22,6 +22,10 @@ int main(int argc, char **argv)
         QTextStream(stderr) << "karvel: " << options.problem << '\n' << CommandLine::usage() << Qt::endl;
         return 2;
     }
+    if (options.help) {
+        QTextStream(stdout) << CommandLine::helpText() << Qt::flush;
+        return 0;
+    }
     const bool maintenance = options.maintenance();
     if (options.version || options.init || options.checkLedger || options.checkLog || maintenance) {
         QCoreApplication core(argc, argv);

@@ -93,6 +93,7 @@ private slots:
     void initRefusesAServerDatabaseNotInTheCLocale();
     void commandLine_data();
     void commandLine();
+    void everyOptionIsDescribedOnce();
     void emptyOptionValuesAreUsageErrors_data();
     void emptyOptionValuesAreUsageErrors();
     void oneVersionEverywhere();
@@ -451,6 +452,32 @@ void TestStartup::commandLine()
     QCOMPARE(c.problem, problem);
     if (problem.isEmpty())
         QCOMPARE(c.home, home);
+}
+
+// The options the parser takes and the ones --help and the manual page describe come from one table.
+void TestStartup::everyOptionIsDescribedOnce()
+{
+    const QString help = CommandLine::helpText();
+    const QString manual = CommandLine::manualPage("9.9");
+    QVERIFY(manual.startsWith(".TH KARVEL 1 \"\" \"Karvel 9.9\""));
+    for (const CommandLine::Option &o : CommandLine::options()) {
+        const QString name = QString::fromLatin1(o.name);
+        QStringList arguments{"karvel", name};
+        if (o.value)
+            arguments << "x";
+        QCOMPARE(CommandLine::parse(arguments, {}).problem, QString());
+        const QString shown = o.value ? name + ' ' + QString::fromLatin1(o.value) : name;
+        QVERIFY2(help.contains("\n  " + shown + '\n'), qPrintable(shown));
+        QVERIFY2(CommandLine::usage().contains(name), qPrintable(name));
+        QVERIFY2(manual.contains(".TP\n\\fB" + QString(name).replace("-", "\\-") + "\\fR"), qPrintable(name));
+    }
+    QVERIFY(CommandLine::parse({"karvel", "--help"}, {}).help);
+
+    QProcess karvel;
+    karvel.start(KARVEL_EXE, {"--help"});
+    QVERIFY(karvel.waitForFinished(30000));
+    QCOMPARE(karvel.exitCode(), 0);
+    QCOMPARE(QString::fromUtf8(karvel.readAllStandardOutput()), help);
 }
 
 void TestStartup::emptyOptionValuesAreUsageErrors_data()
