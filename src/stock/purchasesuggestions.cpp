@@ -2,6 +2,8 @@
 #include "core/database.h"
 #include "core/decimals.h"
 #include <QMap>
+#include <QSet>
+#include <functional>
 #include <cmath>
 #include <stdexcept>
 
@@ -27,17 +29,26 @@ QString candidates(bool oneCategory)
         .arg(oneCategory ? QStringLiteral(" and b.bgyplbbh = :category") : QString());
 }
 
-// The last stock-in line of each of a batch of items: the placeholders :i0, :i1 … stand for the
-// items. Ranking the lines of a few items costs little; ranking every line of the store would not.
+// Which of a batch of items were ever bought in: the placeholders :i0, :i1 … stand for the items.
 constexpr int Batch = 100;
-QString lastStockIns(int count)
+QString boughtAmong(int count)
+{
+    QStringList names;
+    for (int i = 0; i < count; ++i)
+        names << QStringLiteral(":i%1").arg(i);
+    return QStringLiteral("select distinct bgypbh from bgyprkmx where bgypbh in (%1)").arg(names.join(QStringLiteral(", ")));
+}
+
+// The latest stock-in line of each of a batch of items, ranked over all its lines: what the last
+// few items cost once the spans below have found the rest.
+QString latestOf(int count)
 {
     QStringList names;
     for (int i = 0; i < count; ++i)
         names << QStringLiteral(":i%1").arg(i);
     return QStringLiteral(
-               "select x.bgypbh, x.gysbh, g.gysmc, x.dj from (\n"
-               "  select m.bgypbh, h.gysbh, m.dj,\n"
+               "select x.bgypbh, x.rkbh, x.gysbh, g.gysmc, x.dj from (\n"
+               "  select m.bgypbh, h.rkbh, h.gysbh, m.dj,\n"
                "   row_number() over (partition by m.bgypbh order by h.rksj desc, h.rkbh desc) as n\n"
                "  from bgyprkmx m inner join bgyprkzb h on h.rkbh = m.rkbh\n"
                "  where m.bgypbh in (%1)) x\n"
@@ -46,10 +57,82 @@ QString lastStockIns(int count)
         .arg(names.join(QStringLiteral(", ")));
 }
 
+// The lines of each item's latest stock-in date within a span of dates, with their supplier and
+// price. The lines' own dates live in their headers, so finding an item's latest line over all
+// time means reading every line of it; reading spans of stock-ins back from the newest instead
+// stops as soon as every wanted item has turned up, which on a busy store is a few weeks.
+const QString LatestInSpan = QStringLiteral(
+    "select m.bgypbh, h.rkbh, h.gysbh, g.gysmc, m.dj\n"
+    "from bgyprkzb h\n"
+    "inner join bgyprkmx m on m.rkbh = h.rkbh\n"
+    "inner join (select m2.bgypbh, max(h2.rksj) as rksj from bgyprkzb h2\n"
+    "  inner join bgyprkmx m2 on m2.rkbh = h2.rkbh\n"
+    "  where h2.rksj > :from and h2.rksj <= :to group by m2.bgypbh) x on x.bgypbh = m.bgypbh and x.rksj = h.rksj\n"
+    "left outer join gysb g on g.gysbh = h.gysbh\n"
+    "where h.rksj > :from and h.rksj <= :to");
+
 struct LastStockIn {
-    QString supplier, supplierName;
+    QString number, supplier, supplierName;
     QVariant price;
 };
+
+// Runs a statement for items in batches of Batch, the placeholders :i0, :i1 … bound to the items.
+void inBatches(Database &db, const QStringList &items, QString (*statement)(int), const std::function<void(QSqlQuery &)> &row)
+{
+    for (qsizetype start = 0; start < items.size(); start += Batch) {
+        const int count = int(std::min<qsizetype>(Batch, items.size() - start));
+        QVariantMap codes;
+        for (int i = 0; i < count; ++i)
+            codes.insert(QStringLiteral("i%1").arg(i), items[start + i]);
+        QSqlQuery q = db.exec(statement(count), codes);
+        while (q.next())
+            row(q);
+    }
+}
+
+// The latest stock-in line (by date, then number) of each wanted item; items never bought in are missing.
+QHash<QString, LastStockIn> lastStockIns(Database &db, const QStringList &items)
+{
+    QSet<QString> wanted(items.cbegin(), items.cend());
+    QHash<QString, LastStockIn> found;
+    QSqlQuery range = db.exec(QStringLiteral("select min(rksj), max(rksj) from bgyprkzb"));
+    range.next();
+    const QDate oldest = range.value(0).toDate();
+    QDate to = range.value(1).toDate();
+    // Spans back from the newest stock-in, doubling, while many items are missing; an item never
+    // bought in would send them back to the first stock-in, so once a few hundred are left those
+    // are checked, and the last batch is ranked item by item.
+    bool checked = false;
+    for (int days = 32; wanted.size() > Batch && to.isValid() && to >= oldest; days *= 2) {
+        const QDate from = to.addDays(-days);
+        QHash<QString, LastStockIn> inSpan;
+        QSqlQuery q = db.exec(LatestInSpan, {{"from", from}, {"to", to}});
+        while (q.next()) {
+            const QString item = q.value(0).toString();
+            if (!wanted.contains(item))
+                continue;
+            LastStockIn &best = inSpan[item];
+            if (best.number.isNull() || q.value(1).toString() > best.number)
+                best = {q.value(1).toString(), q.value(2).toString(), q.value(3).toString(), q.value(4)};
+        }
+        for (auto it = inSpan.cbegin(); it != inSpan.cend(); ++it) {
+            found.insert(it.key(), it.value());
+            wanted.remove(it.key());
+        }
+        to = from;
+        if (!checked && wanted.size() <= 10 * Batch) {
+            QSet<QString> bought;
+            inBatches(db, QStringList(wanted.cbegin(), wanted.cend()), boughtAmong,
+                      [&](QSqlQuery &q) { bought.insert(q.value(0).toString()); });
+            wanted = bought;
+            checked = true;
+        }
+    }
+    inBatches(db, QStringList(wanted.cbegin(), wanted.cend()), latestOf, [&](QSqlQuery &q) {
+        found.insert(q.value(0).toString(), {q.value(1).toString(), q.value(2).toString(), q.value(3).toString(), q.value(4)});
+    });
+    return found;
+}
 }
 
 RowSet PurchaseSuggestions::run(int days, const QString &categoryCode, const QDate &today)
@@ -83,16 +166,10 @@ RowSet PurchaseSuggestions::run(int days, const QString &categoryCode, const QDa
         suggestions.append({r, Decimals::stored(used / UsageDays), projected, std::ceil(wanted)});
     }
 
-    QHash<QString, LastStockIn> last;
-    for (qsizetype start = 0; start < suggestions.size(); start += Batch) {
-        const int count = int(std::min<qsizetype>(Batch, suggestions.size() - start));
-        QVariantMap codes;
-        for (int i = 0; i < count; ++i)
-            codes.insert(QStringLiteral("i%1").arg(i), items.value(suggestions[start + i].row, "bgypbh"));
-        QSqlQuery q = m_db.exec(lastStockIns(count), codes);
-        while (q.next())
-            last.insert(q.value(0).toString(), {q.value(1).toString(), q.value(2).toString(), q.value(3)});
-    }
+    QStringList suggested;
+    for (const Suggestion &s : suggestions)
+        suggested << items.text(s.row, "bgypbh");
+    const QHash<QString, LastStockIn> last = lastStockIns(m_db, suggested);
 
     // Groups by supplier code; the items never bought in sort after every code.
     const QString neverBoughtKey = QStringLiteral("\x01");
@@ -117,7 +194,7 @@ RowSet PurchaseSuggestions::run(int days, const QString &categoryCode, const QDa
             const int r = s.row;
             QVariant price, lineAmount;
             if (bought) {
-                const LastStockIn &in = last[items.text(r, "bgypbh")];
+                const LastStockIn &in = *last.constFind(items.text(r, "bgypbh"));
                 name = !in.supplierName.isEmpty() ? in.supplierName : !in.supplier.isEmpty() ? in.supplier : NoSupplier;
                 if (!in.price.isNull()) {
                     price = in.price.toDouble();
