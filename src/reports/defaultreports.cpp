@@ -252,6 +252,21 @@ QList<Report> all()
                                          quantity("期末数量", "qmsl", 1), money("期末金额", "qmje", 1.1)},
                true));
 
+    // Supplier groups close with their subtotal rows among the lines, so a column total would count
+    // each line twice: the grand totals come as variables, under the table.
+    ReportDefinition suggestions =
+        layout("采购建议表", {"日期", "预计天数", "类别"},
+               {column("供货商", "gysmc", 1.8), column("编号", "bgypbh", 1.2), column("名称", "bgypmc", 2),
+                column("规格", "bgypgg", 1.2), column("单位", "jldwmc", 0.7), quantity("库存数量", "kcsl", 0.9, false),
+                quantity("库存下限", "kcxx", 0.9, false), quantity("库存上限", "kcsx", 0.9, false),
+                average("日均用量", "rjyl", 0.9), average("预计库存", "yjkc", 0.9), quantity("建议数量", "jysl", 0.9, false),
+                price("最近单价", "dj", 0.9), money("金额", "je", 1.1, false)},
+               true);
+    for (ReportColumn &c : suggestions.table.columns)
+        c.total = QStringLiteral("none");
+    suggestions.summary.append({text(QStringLiteral("合计：建议数量 [合计数量]，金额 [合计金额]"), QStringLiteral("right"))});
+    add("采购建议表", "统计分析：采购建议，按供货商分组的采购清单", suggestions);
+
     const QStringList stockTake = {"盘点单号", "盘点日期", "盘点范围", "盘点方式", "过账日期", "备注"};
     add("库存盘点表", "库存盘点：盘点表（盲盘时不印账面数量和实盘数量）",
         layout("库存盘点表", stockTake,

@@ -42,7 +42,8 @@ constexpr int maxFileEntries = 1000;
 // The program's own definitions that came after the first catalogue files: a file made before
 // them was never offered them, so they still join the store it is taken into.
 const QStringList laterDefaults = {QStringLiteral("物料标签"), QStringLiteral("设备标签"), QStringLiteral("库存盘点表"),
-                                   QStringLiteral("盘点差异表"), QStringLiteral("操作日志表")};
+                                   QStringLiteral("盘点差异表"), QStringLiteral("操作日志表"),
+                                   QStringLiteral("采购建议表")};
 
 struct FileEntry {
     QString bbm;

@@ -464,6 +464,26 @@ void DataGrid::setFooterBackground(const QColor &colour)
     m_footer->setPalette(palette);
 }
 
+void DataGrid::setSummedRows(RowRule summed)
+{
+    m_summedRows = std::move(summed);
+    updateFooter();
+}
+
+double DataGrid::footerSum(int field) const
+{
+    const RowSet &rows = m_model->rows();
+    double total = 0;
+    if (!m_summedRows)
+        total = rows.sum(field);
+    else if (field >= 0)
+        for (int r = 0; r < rows.rowCount(); ++r)
+            if (m_summedRows(rows, r))
+                total += rows.at(r, field).toDouble();
+    // The binary noise of adding many values is dropped as in every stored result.
+    return Decimals::stored(total);
+}
+
 void DataGrid::updateFooter()
 {
     const int columns = m_model->columnCount();
@@ -477,8 +497,7 @@ void DataGrid::updateFooter()
             m_footerTexts[c] = QString::number(m_model->rowCount());
             break;
         case Footer::Sum: {
-            // The binary noise of adding many values is dropped as in every stored result.
-            const double sum = Decimals::stored(m_model->rows().sum(m_model->fieldIndex(c)));
+            const double sum = footerSum(m_model->fieldIndex(c));
             const auto &display = m_model->columns()[c].display;
             m_footerTexts[c] = display ? display(sum) : Decimals::general(sum);
             break;
@@ -626,7 +645,7 @@ std::unique_ptr<DataGrid::ExportRows> DataGrid::exportRows(QList<XlsxExport::Col
         if (foot.kind == Footer::Count)
             footer << double(rowCount);
         else if (foot.kind == Footer::Sum && kind == Kind::Number) {
-            const double sum = Decimals::stored(rows.sum(field));
+            const double sum = footerSum(field);
             footer << (def.decimals >= 0 ? Decimals::round(sum, def.decimals) : sum);
         } else
             footer << QVariant(footerText(c));

@@ -119,6 +119,10 @@ public:
     enum class Footer { None, Count, Sum, Text };
     void setFooter(const QString &field, Footer kind, const QString &text = {});
     void setFooterBackground(const QColor &colour);
+    // The rows a Sum adds up (every row unless set): rows that carry subtotals of the rows around
+    // them stay out, so a total counts each line once, on screen and in an export alike.
+    using RowRule = std::function<bool(const RowSet &, int row)>;
+    void setSummedRows(RowRule summed);
     QString footerText(int column) const { return m_footerTexts.value(column); }
 
     // Finds the next row (after the current one) with a cell containing text; -1 when none.
@@ -158,6 +162,7 @@ private:
     void showFind();
     void updateFooter();
     QList<int> shownColumns() const;
+    double footerSum(int field) const;  // a Sum footer's value over the summed rows
     class ExportRows;  // the grid's rows as an export reads them, without a copy
     std::unique_ptr<ExportRows> exportRows(QList<XlsxExport::Column> &columns) const;
 
@@ -175,6 +180,7 @@ private:
         QString text;
     };
     QHash<QString, FooterDef> m_footers;
+    RowRule m_summedRows;
     QVector<QString> m_footerTexts;  // per grid column
     QVector<int> m_fittedWidths;     // per grid column: its given width, or the one fitted to the rows
 };

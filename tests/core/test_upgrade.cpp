@@ -250,9 +250,9 @@ void TestUpgrade::catalogueFileJoinsTheStoreOnce()
     QVERIFY(!catalogue.definition("物料入库单"));  // likewise: the file was made holding it
     QVERIFY(!catalogue.definition("物料标签"));
     // The file knew none of the defaults that came after it.
-    for (const QString &later : {"设备标签", "库存盘点表", "盘点差异表", "操作日志表"})
+    for (const QString &later : {"设备标签", "库存盘点表", "盘点差异表", "操作日志表", "采购建议表"})
         QVERIFY2(catalogue.definition(later), qPrintable(later));
-    QCOMPARE(catalogue.list().size(), qsizetype(7));
+    QCOMPARE(catalogue.list().size(), qsizetype(8));
     QCOMPARE(fileDigest(path), before);  // read only, left in place
 
     // Once in: a later start leaves the store as its users keep it.
