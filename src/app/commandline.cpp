@@ -19,9 +19,10 @@ constexpr CommandLine::Option optionTable[] = {
     {"--version", nullptr, "Print the program's version and exit."},
     {"--help", nullptr, "Print these options and exit."},
     {"--check-ledger", nullptr,
-     "Compare the stored stock with the stock recomputed from the documents and print one line per difference "
-     "(item code, stored, recomputed) and a summary; changes nothing. Exit status 0 when all agree, 1 when some "
-     "differ, 3 when the store cannot be opened or is of another version."},
+     "Compare the stored stock and the monthly totals with those recomputed from the documents and print one line "
+     "per stock difference (item code, stored, recomputed), one per item and month whose totals differ (item code, "
+     "month or year, each column stored → recomputed) and a summary; changes nothing. Exit status 0 when all agree, "
+     "1 when some differ, 3 when the store cannot be opened or is of another version."},
     {"--check-log", nullptr,
      "Check the chain of the operation log and the backups found in the home against it; only reads. Exit status "
      "0 when the log is whole, 1 when it was changed, 3 when the store cannot be opened."},

@@ -1,13 +1,16 @@
 #include "decimals.h"
 #include <charconv>
 #include <cmath>
+#include <iterator>
 
 namespace Decimals {
 double round(double value, int places)
 {
-    if (!std::isfinite(value))
-        return value;
-    const double scale = std::pow(10.0, places);
+    if (!std::isfinite(value) || value == 0)
+        return value == 0 ? 0.0 : value;
+    // Powers of ten by table: this runs for every number a check or an export reads.
+    static constexpr double powers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    const double scale = places >= 0 && places < int(std::size(powers)) ? powers[places] : std::pow(10.0, places);
     // The binary noise of value × scale is dropped by writing it with 15 significant digits and
     // reading it back. Below 10^14 the text is made without a QString (an export rounds every
     // number cell): the digits are the same, as a tie at the 15th digit can then no longer decide

@@ -49,12 +49,17 @@ void addMonthlyTotalsAndRight(Database &db)
 {
     if (db.hasTable(QStringLiteral("bgypyhz")))
         return;
-    db.exec(QStringLiteral("create table bgypyhz (bgypbh varchar(20), nf integer, yf integer, rksl double precision, "
-                           "rkje double precision, cksl double precision, ckje double precision, pysl double precision, "
-                           "pyje double precision, pksl double precision, pkje double precision, primary key (bgypbh, nf, yf))"));
+    QStringList sums;
+    for (const QString &column : MonthlyTotals::columns())
+        sums << column + QStringLiteral(" double precision");
+    db.exec(QStringLiteral("create table bgypyhz (bgypbh varchar(20), nf integer, yf integer, %1, primary key (bgypbh, nf, yf))")
+                .arg(sums.join(QStringLiteral(", "))));
     db.exec(QStringLiteral("create index bgypyhz_month on bgypyhz (nf, yf)"));
     db.exec(QStringLiteral("create index bgypyhz_year on bgypyhz (yf, nf)"));
-    MonthlyTotals::rebuildAll(db);
+    // A backup's private copy brought up to date during a restore is left without: the restore
+    // makes the totals from the documents it brings in, and a check's time is not spent twice.
+    if (!db.config().foreign)
+        MonthlyTotals::rebuildAll(db);
     db.exec(QStringLiteral("update czyb set qx33 = case when qx23 = '1' then '1' else '0' end"));
 }
 }

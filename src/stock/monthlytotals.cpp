@@ -3,6 +3,8 @@
 #include "core/decimals.h"
 #include "documentkinds.h"
 #include <QSqlQuery>
+#include <algorithm>
+#include <optional>
 
 namespace MonthlyTotals {
 namespace {
@@ -27,7 +29,9 @@ QString movementLines(const Database &db, bool oneItem)
                           const QString &where, const QString &sign) {
         QStringList values;
         for (int i = 0; i < Slots; ++i)
-            values << (i == 2 * slot ? sign + QStringLiteral("m.sl") : i == 2 * slot + 1 ? sign + QStringLiteral("m.je") : QStringLiteral("0"))
+            // A line without a quantity or amount (older data) adds nothing, never a null that would
+            // swallow every later movement of its month.
+            values << (i == 2 * slot ? sign + QStringLiteral("coalesce(m.sl, 0)") : i == 2 * slot + 1 ? sign + QStringLiteral("coalesce(m.je, 0)") : QStringLiteral("0"))
                           + QStringLiteral(" as ") + columns()[i];
         parts << QStringLiteral("select m.bgypbh as b, %1 as ym, %2 from %3 m join %4 h on h.%5 = m.%5 where h.%6 is not null and %7%8")
                      .arg(monthOf(db, QStringLiteral("h.") + date), values.join(QStringLiteral(", ")), lineTable, table, key, date, where, only);
@@ -53,7 +57,8 @@ Sums rounded(const Sums &s)
 {
     Sums r{};
     for (int i = 0; i < Slots; ++i)
-        r[i] = i % 2 == 0 ? Decimals::round(s[i], 2) : Decimals::stored(s[i]);
+        if (s[i] != 0)
+            r[i] = i % 2 == 0 ? Decimals::round(s[i], 2) : Decimals::stored(s[i]);
     return r;
 }
 
@@ -63,7 +68,7 @@ bool isZero(const Sums &s)
 }
 
 // Reads rows of (item, year, month, eight numbers) into result, rounded.
-void readInto(QSqlQuery &q, QMap<Key, Sums> &result)
+void readInto(QSqlQuery &q, Rows &result)
 {
     while (q.next()) {
         Sums s{};
@@ -74,10 +79,10 @@ void readInto(QSqlQuery &q, QMap<Key, Sums> &result)
 }
 
 // The month rows of the documents and the year rows they add up to.
-void recomputeInto(Database &db, const QString &sql, const QVariantMap &binds, QMap<Key, Sums> &result)
+void recomputeInto(Database &db, const QString &sql, const QVariantMap &binds, Rows &result)
 {
     QSqlQuery q = db.exec(sql, binds);
-    QMap<Key, Sums> years;
+    Rows years;
     while (q.next()) {
         const int ym = q.value(1).toInt();
         const Key month{q.value(0).toString(), ym / 100, ym % 100};
@@ -118,7 +123,7 @@ QStringList columns()
 
 void add(Database &db, const QList<StockMovement> &movements)
 {
-    QMap<Key, Sums> changes;
+    QMap<Key, Sums> changes;  // in key order: the order a server takes the rows in
     for (const StockMovement &m : movements) {
         if (!m.date.isValid())  // no period holds it, as the recomputation says
             continue;
@@ -129,27 +134,48 @@ void add(Database &db, const QList<StockMovement> &movements)
             s[slot + 1] += m.amount;
         }
     }
-    QStringList values, sums;
-    for (int i = 0; i < Slots; ++i) {
-        values << QStringLiteral(":v%1").arg(i);
-        sums << QStringLiteral("%1 = bgypyhz.%1 + excluded.%1").arg(columns()[i]);
-    }
-    PreparedStatement upsert(db, QStringLiteral("insert into bgypyhz (bgypbh, nf, yf, %1) values (:b, :n, :y, %2) "
-                                                "on conflict (bgypbh, nf, yf) do update set %3")
-                                     .arg(columns().join(QStringLiteral(", ")), values.join(QStringLiteral(", ")), sums.join(QStringLiteral(", "))));
-    for (auto it = changes.cbegin(); it != changes.cend(); ++it) {
-        if (isZero(it.value()))
-            continue;
-        QVariantMap binds{{"b", it.key().item}, {"n", it.key().year}, {"y", it.key().month}};
-        for (int i = 0; i < Slots; ++i)
-            binds.insert(QStringLiteral("v%1").arg(i), Decimals::stored(it.value()[i]));
-        upsert.exec(binds);
+    for (auto it = changes.begin(); it != changes.end();)
+        it = isZero(it.value()) ? changes.erase(it) : std::next(it);
+    // Many rows to a statement: a save of 100 lines changes 200 rows, and a statement each would
+    // cost more than the rest of the save.
+    constexpr qsizetype RowsPerStatement = 50;
+    QStringList sums;
+    for (const QString &c : columns())
+        sums << QStringLiteral("%1 = coalesce(bgypyhz.%1, 0) + excluded.%1").arg(c);
+    const QString head = QStringLiteral("insert into bgypyhz (bgypbh, nf, yf, %1) values ").arg(columns().join(QStringLiteral(", ")));
+    const QString tail = QStringLiteral(" on conflict (bgypbh, nf, yf) do update set ") + sums.join(QStringLiteral(", "));
+    std::optional<PreparedStatement> full;
+    QList<std::pair<Key, Sums>> rows(changes.keyValueBegin(), changes.keyValueEnd());
+    for (qsizetype first = 0; first < rows.size(); first += RowsPerStatement) {
+        const qsizetype count = std::min(RowsPerStatement, rows.size() - first);
+        QStringList tuples;
+        QVariantMap binds;
+        for (qsizetype r = 0; r < count; ++r) {
+            const auto &[key, values] = rows[first + r];
+            QStringList names{QStringLiteral(":b%1").arg(r), QStringLiteral(":n%1").arg(r), QStringLiteral(":y%1").arg(r)};
+            binds.insert(QStringLiteral("b%1").arg(r), key.item);
+            binds.insert(QStringLiteral("n%1").arg(r), key.year);
+            binds.insert(QStringLiteral("y%1").arg(r), key.month);
+            for (int i = 0; i < Slots; ++i) {
+                names << QStringLiteral(":v%1_%2").arg(r).arg(i);
+                binds.insert(QStringLiteral("v%1_%2").arg(r).arg(i), Decimals::stored(values[i]));
+            }
+            tuples << QLatin1Char('(') + names.join(QStringLiteral(", ")) + QLatin1Char(')');
+        }
+        const QString sql = head + tuples.join(QStringLiteral(", ")) + tail;
+        if (count == RowsPerStatement) {
+            if (!full)
+                full.emplace(db, sql);
+            full->exec(binds);
+        } else {
+            db.exec(sql, binds);
+        }
     }
 }
 
-QMap<Key, Sums> recomputed(Database &db, const QStringList &items)
+Rows recomputed(Database &db, const QStringList &items)
 {
-    QMap<Key, Sums> result;
+    Rows result;
     if (items.isEmpty()) {
         recomputeInto(db, recomputeSql(db, false), {}, result);
         return result;
@@ -160,9 +186,9 @@ QMap<Key, Sums> recomputed(Database &db, const QStringList &items)
     return result;
 }
 
-QMap<Key, Sums> stored(Database &db, const QStringList &items)
+Rows stored(Database &db, const QStringList &items)
 {
-    QMap<Key, Sums> result;
+    Rows result;
     const QString sql = QStringLiteral("select bgypbh, nf, yf, %1 from bgypyhz").arg(columns().join(QStringLiteral(", ")));
     if (items.isEmpty()) {
         QSqlQuery q = db.exec(sql);
@@ -175,27 +201,25 @@ QMap<Key, Sums> stored(Database &db, const QStringList &items)
     return result;
 }
 
-Comparison compare(const QMap<Key, Sums> &stored, const QMap<Key, Sums> &recomputed)
+Comparison compare(const Rows &stored, const Rows &recomputed)
 {
-    QMap<Key, bool> keys;
-    for (const QMap<Key, Sums> *side : {&stored, &recomputed})
-        for (auto it = side->keyBegin(); it != side->keyEnd(); ++it)
-            keys.insert(*it, true);
     Comparison result;
-    for (auto it = keys.keyBegin(); it != keys.keyEnd(); ++it) {
-        const Sums have = stored.value(*it), should = recomputed.value(*it);
-        if (isZero(have) && isZero(should))
-            continue;
-        ++result.compared;
+    const auto differ = [&](const Key &key, const Sums &have, const Sums &should) {
         if (have != should)
-            result.differences.append({*it, have, should});
-    }
+            result.differences.append({key, have, should});
+    };
+    for (auto it = stored.cbegin(); it != stored.cend(); ++it)
+        differ(it.key(), it.value(), recomputed.value(it.key()));
+    for (auto it = recomputed.cbegin(); it != recomputed.cend(); ++it)
+        if (!stored.contains(it.key()))
+            differ(it.key(), {}, it.value());
+    std::sort(result.differences.begin(), result.differences.end(), [](const Difference &a, const Difference &b) { return a.key < b.key; });
     return result;
 }
 
 Comparison compare(Database &db)
 {
-    QMap<Key, Sums> have, should;
+    Rows have, should;
     readAtOneMoment(db, [&] {
         have = stored(db);
         should = recomputed(db);
@@ -214,6 +238,12 @@ void settle(Database &db, const QStringList &items)
 
 void rebuildAll(Database &db)
 {
+    if (db.isServer()) {
+        QStringList tables;
+        for (const StockDocumentKind &k : DocumentKinds::movingStock())
+            tables << k.table << k.lineTable;
+        db.exec(QStringLiteral("lock table %1 in share mode").arg(tables.join(QStringLiteral(", "))));
+    }
     db.exec(QStringLiteral("delete from bgypyhz"));
     insertFromDocuments(db, false, {});
 }

@@ -5,10 +5,11 @@
 // instead of every line. They are recomputed from the documents, compared and rebuilt.
 #pragma once
 #include <QDate>
+#include <QHash>
 #include <QList>
-#include <QMap>
 #include <QString>
 #include <array>
+#include <tuple>
 
 class Database;
 
@@ -41,6 +42,11 @@ struct Key {
     }
     bool operator==(const Key &o) const = default;
 };
+inline size_t qHash(const Key &key, size_t seed = 0)
+{
+    return qHashMulti(seed, key.item, key.year, key.month);
+}
+using Rows = QHash<Key, Sums>;
 
 struct Difference {
     Key key;
@@ -48,7 +54,6 @@ struct Difference {
 };
 
 struct Comparison {
-    int compared = 0;
     QList<Difference> differences;  // in key order
     bool agrees() const { return differences.isEmpty(); }
 };
@@ -60,16 +65,18 @@ QStringList columns();
 void add(Database &db, const QList<StockMovement> &movements);
 // The totals as the documents give them, for every item or for the items named; quantities
 // rounded to 2 decimals and amounts to 6, so sums added in another order agree.
-QMap<Key, Sums> recomputed(Database &db, const QStringList &items = {});
-QMap<Key, Sums> stored(Database &db, const QStringList &items = {});
+Rows recomputed(Database &db, const QStringList &items = {});
+Rows stored(Database &db, const QStringList &items = {});
 // Rows missing on one side count as zeros; an all-zero row is no difference.
-Comparison compare(const QMap<Key, Sums> &stored, const QMap<Key, Sums> &recomputed);
+Comparison compare(const Rows &stored, const Rows &recomputed);
+// Both sides read at one moment, without holding up any writer.
 Comparison compare(Database &db);
 // Inside the caller's transaction: the rows of the items named are replaced by what their documents
 // give (items without documents lose theirs).
 void settle(Database &db, const QStringList &items);
 // Inside the caller's transaction: every row replaced by what the documents give (a restore, the
-// upgrade that brings the table).
+// upgrade that brings the table). On a server the document tables are held (share mode) first, so
+// no save of a workstation not yet upgraded falls between the reading and the commit.
 void rebuildAll(Database &db);
 // "物料 X 2024年3月" / "物料 X 2024年全年"
 QString describe(const Key &key);

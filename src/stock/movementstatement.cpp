@@ -2,6 +2,7 @@
 #include "core/database.h"
 #include "core/decimals.h"
 #include "documentkinds.h"
+#include <algorithm>
 
 namespace {
 // The sums of one kind of line per item: the lines of documents dated before the period (the
@@ -79,6 +80,9 @@ struct Piece {
     QDate from, to;       // Days
     int first, last, year; // Months: months of year; Years: years
 };
+
+// Before any year a store holds, even one whose dates were written by hand.
+constexpr int EarliestYear = -1000000;
 
 // The six numbers of a piece's rows under the names the sums read (v0 … v5).
 QString named(const QStringList &columns)
@@ -183,11 +187,12 @@ SqlStatement MovementStatement::fromTotals(const QDate &from, const QDate &to) c
             parts << QStringLiteral("select bgypbh, %1 from bgypyhz where %2").arg(named(cols), where);
         }
     };
-    add(piecesOf(QDate(1, 1, 1), from.addDays(-1)), true);
+    // The opening ends the day before from, or at to when the period is empty (to before from), as
+    // statement() reads it; it starts before any year the data holds.
+    const QDate openingEnd = std::min(from.addDays(-1), to);
+    add(QList<Piece>{{Piece::Years, {}, {}, EarliestYear, openingEnd.year() - 1, 0}} + piecesOf(QDate(openingEnd.year(), 1, 1), openingEnd), true);
     add(piecesOf(from, to), false);
-    QString movements = parts.join(QStringLiteral("\n union all "));
-    if (parts.isEmpty())  // no period at all (to before from): every number 0
-        movements = QStringLiteral("select bgypbh, %1 from bgypb where 1 = 0").arg(named(QStringList(6, QStringLiteral("0"))));
+    const QString movements = parts.join(QStringLiteral("\n union all "));
     const QString text = QStringLiteral(
         "select b.bgypbh, b.bgypmc, b.bgypgg, u.jldwmc,\n"
         " coalesce(t.qcsl, 0) as qcsl, coalesce(t.qcje, 0) as qcje,\n"

@@ -150,6 +150,13 @@ void StockLedger::settle(const QStringList &items, const QSet<QString> &totalsWr
                 if (stored.isValid()) {
                     remove.exec({{"b", item}});
                     correctedTo(item, stored, QStringLiteral("（无单据，删除）"));
+                } else if (totalsWrong.contains(item)) {
+                    // Neither row nor documents, but totals: a row made and removed again holds the
+                    // item's key, so a save of it waits until its totals are made anew. A save that
+                    // made the row meanwhile has documents: look again.
+                    if (insert.change({{"b", item}, {"k", 0.0}}) != 1)
+                        continue;
+                    remove.exec({{"b", item}});
                 }
                 break;
             }
@@ -165,8 +172,8 @@ void StockLedger::settle(const QStringList &items, const QSet<QString> &totalsWr
                 break;
             }
         }
-        // The item's stock row is held now (or it has neither row nor documents), so no save adds
-        // to its totals while they are made anew.
+        // The item's stock row (or its key) is held now, so no save adds to its totals while they
+        // are made anew.
         if (totalsWrong.contains(item))
             MonthlyTotals::settle(m_db, {item});
     }

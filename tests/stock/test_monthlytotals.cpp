@@ -57,6 +57,7 @@ private slots:
     void keptByEveryMovement();
     void statementFromTotalsEqualsStatementFromLines();
     void rebuildMakesWrongTotalsRight();
+    void aLineWithoutAmountSwallowsNothing();
     void upgradeFillsTheTotalsAndGivesTheRight();
     void restoreMakesTheTotalsFromTheDocuments();
 };
@@ -141,6 +142,25 @@ void TestMonthlyTotals::statementFromTotalsEqualsStatementFromLines()
         if (i % 4 == 0)
             QVERIFY(ReturnSave(db).save({out.number, day.addDays(random.bounded(60)), {}, {}, {{lines[0].item, 0.5}}}).saved());
     }
+    // Deletions of lines and documents, and a stock-take posted today with gains and losses.
+    const auto pairs = [&](const QString &sql) {
+        QList<std::pair<QString, QString>> rows;
+        QSqlQuery q = db.exec(sql);
+        while (q.next())
+            rows.append({q.value(0).toString(), q.value(1).toString()});
+        return rows;
+    };
+    const auto ins = pairs("select rkbh, rkbh from bgyprkzb order by rkbh");
+    for (qsizetype r = 0; r < ins.size(); r += 7)
+        DocumentDeletion(db).deleteDocument(DocumentKind::StockIn, ins[r].first);
+    const auto outLines = pairs("select ckbh, bgypbh from bgypckmx order by ckbh, bgypbh");
+    for (qsizetype r = 0; r < outLines.size(); r += 5)
+        DocumentDeletion(db).deleteLine(DocumentKind::StockOut, outLines[r].first, outLines[r].second);
+    QMap<QString, double> counted;
+    for (const QString &item : items)
+        counted.insert(item, std::max(0.0, stockOf(db, item)) + (random.bounded(2) ? 3 : -0.5));
+    counted["G"] = 0;
+    postCount(db, counted);
     QCOMPARE(ledgerMismatch(db), QString());
 
     MovementStatement statement(db);
@@ -151,9 +171,12 @@ void TestMonthlyTotals::statementFromTotalsEqualsStatementFromLines()
                                            {{2023, 2, 28}, {2023, 3, 1}},   // across a month's end
                                            {{2023, 12, 31}, {2024, 1, 1}},  // across a year's end
                                            {{2022, 1, 1}, {2022, 1, 31}},   // before any document
-                                           {{2025, 6, 1}, {2025, 7, 15}}};  // after every document
+                                           {{2025, 6, 1}, {2025, 7, 15}},   // after every document
+                                           {{2023, 3, 10}, {2023, 3, 5}},   // an empty period: the stock at its end
+                                           {{2024, 2, 29}, {2024, 3, 1}},   // a leap day
+                                           {QDate::currentDate().addDays(-40), QDate::currentDate()}};  // the posting
     for (int i = 0; i < 40; ++i) {
-        const QDate from = first.addDays(random.bounded(-40, 820));
+        const QDate from = first.addDays(random.bounded(-40, int(first.daysTo(QDate::currentDate())) + 10));
         periods.append({from, from.addDays(random.bounded(0, 500))});
     }
     for (const auto &[from, to] : periods) {
@@ -186,6 +209,24 @@ void TestMonthlyTotals::rebuildMakesWrongTotalsRight()
     const QList<OperationLog::Stored> logged = LogEntries::since(db, mark);
     QCOMPARE(logged.size(), 1);
     QVERIFY2(logged[0].summary.contains("重算 3 种物料的月汇总：A、B、C"), qPrintable(logged[0].summary));
+}
+
+void TestMonthlyTotals::aLineWithoutAmountSwallowsNothing()
+{
+    // Older data may hold a line without quantity or amount: it counts as 0, never as a null that
+    // later movements of its month would add to in vain.
+    TestHome home;
+    Database &db = home.db();
+    addReferenceRows(db);
+    db.exec("insert into bgyprkzb (rkbh, gysbh, rksj) values ('OLD1', 'G01', '2024-03-02')");
+    db.exec("insert into bgyprkmx (rkbh, bgypbh, sl, rksl, thsl) values ('OLD1', 'A', 2, 2, 0)");
+    db.exec("insert into bgyprkmx (rkbh, bgypbh, rksl, thsl) values ('OLD1', 'B', 0, 0)");
+    StockLedger(db).rebuild();
+    QCOMPARE(ledgerMismatch(db), QString());
+    QVERIFY(stockIn(db, {{"A", 3, 2}, {"B", 1, 4}}, QDate(2024, 3, 20)).saved());
+    QCOMPARE(ledgerMismatch(db), QString());
+    QCOMPARE(totalsOf(db, "A", 2024, 3), (MonthlyTotals::Sums{5, 6, 0, 0, 0, 0, 0, 0}));
+    QCOMPARE(totalsOf(db, "B", 2024, 3), (MonthlyTotals::Sums{1, 4, 0, 0, 0, 0, 0, 0}));
 }
 
 void TestMonthlyTotals::upgradeFillsTheTotalsAndGivesTheRight()
