@@ -208,7 +208,7 @@ QList<FoundBackup> backupsIn(const QString &folder)
     return found;
 }
 
-void verify(const QString &path)
+void verify(const QString &path, BackupCancel *cancel)
 {
     Database copy;
     DatabaseConfig config;
@@ -216,6 +216,8 @@ void verify(const QString &path)
     config.readOnly = true;
     config.foreign = true;
     copy.open(config);
+    const std::function<void()> release = cancel ? interrupterOf(copy, *cancel) : [] {};
+    const auto released = qScopeGuard(release);
     const QString result = copy.scalar(QStringLiteral("pragma integrity_check")).toString();
     if (result != QLatin1String("ok"))
         throw DbError(QStringLiteral("备份文件检查未通过：") + result);
@@ -261,12 +263,18 @@ QString make(Database &db, const QString &folder, int keep, const QDateTime &now
         }
     }
     try {
-        if (cancelled())
-            throw DbError(QStringLiteral("自动备份已取消。"));
-        verify(target);
+        if (!cancelled())
+            verify(target, cancel);
     } catch (const DbError &) {
+        if (!cancelled()) {
+            QFile::remove(target);
+            throw;
+        }
+    }
+    // Whatever was made when 取消 came is thrown away: the next occasion makes a whole one.
+    if (cancelled()) {
         QFile::remove(target);
-        throw;
+        throw DbError(QStringLiteral("自动备份已取消。"));
     }
     rotate(folder, keep);
     return target;
@@ -342,8 +350,10 @@ BackupSchedule::Outcome BackupSchedule::finish(Occasion occasion, const QString 
     // What the end of the program could not make, the next start makes.
     if (occasion != Occasion::Daily) {
         QFile marker(owedMarker());
-        if (marker.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        if (marker.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+            marker.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
             marker.write(DataClock::stamp(m_clock()).toUtf8());
+        }
     } else if (!cancelled) {
         m_retryAfter = m_clock().addSecs(RetryMinutes * 60);
     }

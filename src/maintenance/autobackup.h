@@ -83,8 +83,9 @@ QList<FoundBackup> backupsIn(const QString &folder);
 // 数据备份; checks it by opening it read-only; then removes the oldest beyond keep. Returns its path.
 // Throws DbError with the reason; a cancelled one leaves no file and throws as well.
 QString make(Database &db, const QString &folder, int keep, const QDateTime &now, BackupCancel *cancel = nullptr);
-// SQLite's own check of a finished backup, opened only to read. Throws DbError when it fails.
-void verify(const QString &path);
+// SQLite's own check of a finished backup, opened only to read. Throws DbError when it fails or is
+// cancelled.
+void verify(const QString &path, BackupCancel *cancel = nullptr);
 // Removes the oldest automatic backups in folder beyond keep; other files are never touched.
 // Returns the paths removed.
 QStringList rotate(const QString &folder, int keep);

@@ -60,6 +60,8 @@ QWidget *BackupWindow::automaticPage()
     m_folderWarning->setObjectName("AutoFolderWarning");
     m_folderWarning->setWordWrap(true);
     m_folderWarning->setStyleSheet(QStringLiteral("color: red"));
+    // Room for the warning whether it shows or not: the fields below do not jump as the folder is typed.
+    m_folderWarning->setMinimumHeight(2 * m_folderWarning->fontMetrics().lineSpacing());
     m_keepBox = new QSpinBox;
     m_keepBox->setObjectName("AutoKeep");
     m_keepBox->setRange(1, AutoBackup::MaxKept);
@@ -143,7 +145,6 @@ void BackupWindow::showFolderWarning()
     m_folderWarning->setText(same ? QStringLiteral("注意：这个文件夹与数据在同一个磁盘上，磁盘损坏时备份会和数据一起丢失。"
                                                    "请尽量选择另一块磁盘或移动硬盘上的文件夹。")
                                   : QString());
-    m_folderWarning->setVisible(same);
 }
 
 void BackupWindow::chooseFolder()
