@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QScreen>
 #include <QTextStream>
+#include <QTimer>
 
 int main(int argc, char **argv)
 {
@@ -72,5 +73,6 @@ int main(int argc, char **argv)
     if (QScreen *screen = QGuiApplication::primaryScreen())
         main.setGeometry(screen->availableGeometry());
     main.showMaximized();
+    QTimer::singleShot(0, &main, [&main] { main.startAutomaticBackups(); });
     return app.exec();
 }

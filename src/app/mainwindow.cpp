@@ -1,6 +1,7 @@
 #include "mainwindow.h"
 #include "core/commands.h"
 #include "backgroundarea.h"
+#include "backuphooks.h"
 #include "mainmenu.h"
 #include "navigationpanel.h"
 #include "core/appsettings.h"
@@ -71,6 +72,10 @@ MainWindow::MainWindow(Database &db, QWidget *parent)
     statusBar()->addWidget(m_operatorPanel);
     statusBar()->addWidget(m_timePanel);
     statusBar()->addWidget(version);
+    m_backupPanel = new QLabel(this);
+    m_backupPanel->setObjectName("StatusPanel3");
+    m_backupPanel->hide();
+    statusBar()->addWidget(m_backupPanel);
     resize(1024, 700);
 
     CommandHost::setInstance(this);
@@ -228,6 +233,13 @@ void MainWindow::remindOfShortages()
     StockAlertWindow::remind(m_db, this);
 }
 
+void MainWindow::startAutomaticBackups()
+{
+    if (!m_backups)
+        m_backups = new BackupHooks(m_db, this, m_backupPanel);
+    m_backups->start();
+}
+
 void MainWindow::showEvent(QShowEvent *event)
 {
     QMainWindow::showEvent(event);
@@ -248,6 +260,8 @@ void MainWindow::closeEvent(QCloseEvent *event)
         return;
     }
     m_area->closeAllSubWindows();
+    if (m_backups)
+        m_backups->atExit();
     m_db.close();
     event->accept();
 }

@@ -10,6 +10,7 @@
 #include <QMainWindow>
 #include <QPixmap>
 
+class BackupHooks;
 class Database;
 class QAction;
 class QLabel;
@@ -34,6 +35,9 @@ public:
     void setStatus(const QString &operatorName, const QString &loginTime);
     // After each login: the stock alert, which shows itself a moment later only when an item is short.
     void remindOfShortages();
+    // After the login of the running program: the automatic backups (at the start, daily, at the
+    // end) and their label in the status bar.
+    void startAutomaticBackups();
 
     ModuleRegistry &modules() { return m_modules; }
     QMdiArea *mdiArea() const { return m_area; }
@@ -56,5 +60,7 @@ private:
     QHash<QString, QAction *> m_commands;
     QLabel *m_operatorPanel;
     QLabel *m_timePanel;
+    QLabel *m_backupPanel;
+    BackupHooks *m_backups = nullptr;
     bool m_shownOnce = false;
 };

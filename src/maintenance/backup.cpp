@@ -158,10 +158,10 @@ void write(Database &db, const QString &target, bool replaceExisting)
     });
 }
 
-void record(Database &db, const QString &target)
+void record(Database &db, const QString &target, const QString &command)
 {
     const std::optional<LogChain::Anchor> anchor = LogChain::anchorOf(target);
-    OperationLog::appendAlone(db, {QStringLiteral("数据备份"), QStringLiteral("备份"), QFileInfo(target).fileName(),
+    OperationLog::appendAlone(db, {command, QStringLiteral("备份"), QFileInfo(target).fileName(),
                                    QStringLiteral("备份至 %1，含日志至第 %2 条 %3")
                                        .arg(native(target))
                                        .arg(anchor ? anchor->head.seq : 0)

@@ -21,8 +21,8 @@ QString stamp(const QDateTime &now);
 void write(Database &db, const QString &target, bool replaceExisting);
 // After a backup to target: its entry in the operation log, in a transaction of its own, naming the
 // file and the last log entry it holds (the anchor --check-log compares). A store opened only to
-// read gets none. Throws DbError.
-void record(Database &db, const QString &target);
+// read gets none. command: where it was made (数据备份, or the automatic backups). Throws DbError.
+void record(Database &db, const QString &target, const QString &command = QStringLiteral("数据备份"));
 // The same from the server inside the caller's transaction, which must hold every table locked so
 // that its rows cannot change while they are read. An existing target is refused.
 void writeFromLockedServer(Database &server, const QString &target);

@@ -15,7 +15,7 @@ QPushButton *button(const char *name, const QString &text)
     return b;
 }
 
-void lay(QWidget *window, const QString &notice, bool warning, QPushButton *action, QPushButton *quit)
+void lay(QWidget *window, const QString &notice, bool warning, QPushButton *action, QPushButton *quit, QWidget *below)
 {
     auto *panel = new QFrame;
     panel->setObjectName("Panel1");
@@ -40,8 +40,10 @@ void lay(QWidget *window, const QString &notice, bool warning, QPushButton *acti
     buttons->addWidget(quit);
 
     auto *layout = new QVBoxLayout(window);
-    layout->addWidget(panel, 1);
+    layout->addWidget(panel, below ? 0 : 1);
+    if (below)
+        layout->addWidget(below, 1);
     layout->addLayout(buttons);
-    window->resize(420, 180);
+    window->resize(below ? 560 : 420, below ? 400 : 180);
 }
 }
