@@ -48,6 +48,37 @@ Span spanOf(QDate from, const QDate &periodTo)
     return span;
 }
 
+// The whole months of a span as the fewest reads of the totals: the months of a year the span
+// covers only in part, and the whole years between as their year rows (yf = 0).
+struct MonthRange {
+    bool wholeYears = false;
+    int year = 0;          // months: their year
+    int first = 0, last = 0;  // months of year, or the years
+};
+
+QList<MonthRange> wholeMonthsOf(const Span &span)
+{
+    QList<MonthRange> ranges;
+    if (!span.hasMonths())
+        return ranges;
+    const int firstYear = span.firstMonth / 12, lastYear = span.lastMonth / 12;
+    const int firstMonth = span.firstMonth % 12 + 1, lastMonth = span.lastMonth % 12 + 1;
+    if (firstYear == lastYear && !(firstMonth == 1 && lastMonth == 12))
+        return {{false, firstYear, firstMonth, lastMonth}};
+    int yearsFrom = firstYear, yearsTo = lastYear;
+    if (firstMonth != 1) {
+        ranges.append({false, firstYear, firstMonth, 12});
+        ++yearsFrom;
+    }
+    if (lastMonth != 12) {
+        ranges.append({false, lastYear, 1, lastMonth});
+        --yearsTo;
+    }
+    if (yearsFrom <= yearsTo)
+        ranges.append({true, 0, yearsFrom, yearsTo});
+    return ranges;
+}
+
 // The condition on the whole months of a span, over bgypyhz under the alias z. The year range lets
 // the engine use the index on (nf, yf).
 QString monthsWhere(const Span &span, QVariantMap &values)
@@ -112,12 +143,13 @@ RowSet Statistics::departments(const StatisticsFilter &f)
     const StockDocumentKind &k = DocumentKinds::of(DocumentKind::StockOut);
     QVariantMap values{{"from", f.from}, {"to", f.to}};
     const QString join = categoryJoin(f.category, QStringLiteral("m"), values);
-    // The period picks the headers through their date index; each header's lines follow by key.
-    const QString sql = QStringLiteral("select h.sybmbh, max(d.sybmmc) as sybmmc, sum(m.je) as je"
-                                       " from %1 h join %2 m on m.%3 = h.%3%4"
-                                       " left join sybmb d on d.sybmbh = h.sybmbh"
-                                       " where h.%5 between :from and :to group by h.sybmbh")
-                            .arg(k.table, k.lineTable, k.numberColumn, join, k.dateColumn);
+    // The period picks the headers through their date index, and each header sums its own lines
+    // through their key: no sort of every line by department.
+    const QString lines = QStringLiteral("select sum(m.je) from %1 m%2 where m.%3 = h.%3").arg(k.lineTable, join, k.numberColumn);
+    const QString sql = QStringLiteral("select x.sybmbh, max(d.sybmmc) as sybmmc, sum(x.je) as je"
+                                       " from (select h.sybmbh, (%1) as je from %2 h where h.%3 between :from and :to) x"
+                                       " left join sybmb d on d.sybmbh = x.sybmbh group by x.sybmbh")
+                            .arg(lines, k.table, k.dateColumn);
     struct Department {
         QString code, name;
         double amount;
@@ -190,16 +222,20 @@ RowSet Statistics::ranking(const StatisticsFilter &f, RankBy by)
     const Span span = spanOf(f.from, f.to);
     QVariantMap values;
     QStringList parts;
-    if (span.hasMonths())
-        parts << QStringLiteral("select z.bgypbh, coalesce(z.cksl, 0) as sl, coalesce(z.ckje, 0) as je from bgypyhz z where %1")
-                     .arg(monthsWhere(span, values));
-    for (qsizetype i = 0; i < span.cuts.size(); ++i) {
-        const QString a = QStringLiteral("cut%1From").arg(i), b = QStringLiteral("cut%1To").arg(i);
-        values.insert(a, span.cuts[i].first);
-        values.insert(b, span.cuts[i].second);
-        parts << QStringLiteral("select m.bgypbh, m.sl, m.je from %1 m join %2 h on h.%3 = m.%3 where h.%4 between :%5 and :%6")
-                     .arg(k.lineTable, k.table, k.numberColumn, k.dateColumn, a, b);
+    const auto place = [&values](const QVariant &v) {
+        const QString name = QStringLiteral("v%1").arg(values.size());
+        values.insert(name, v);
+        return ':' + name;
+    };
+    // Whole years read their year rows: a tenth of the rows of their months.
+    for (const MonthRange &r : wholeMonthsOf(span)) {
+        const QString where = r.wholeYears ? QStringLiteral("z.yf = 0 and z.nf between %1 and %2").arg(place(r.first), place(r.last))
+                                           : QStringLiteral("z.nf = %1 and z.yf between %2 and %3").arg(place(r.year), place(r.first), place(r.last));
+        parts << QStringLiteral("select z.bgypbh, coalesce(z.cksl, 0) as sl, coalesce(z.ckje, 0) as je from bgypyhz z where %1").arg(where);
     }
+    for (const auto &[from, to] : span.cuts)
+        parts << QStringLiteral("select m.bgypbh, m.sl, m.je from %1 m join %2 h on h.%3 = m.%3 where h.%4 between %5 and %6")
+                     .arg(k.lineTable, k.table, k.numberColumn, k.dateColumn, place(from), place(to));
     RowSet rows({"bgypbh", "bgypmc", "bgypgg", "jldwmc", "sl", "je"});
     if (parts.isEmpty())
         return rows;
@@ -253,14 +289,16 @@ RowSet Statistics::stockValue(const StatisticsFilter &f)
     if (f.from > f.to)
         return rows;
     // One pass: the years before the period's first year as their year rows, then that year's
-    // months onwards, added up month by month.
+    // months onwards, added up month by month. Those are most rows of the table, so SQLite reads
+    // it straight through (the unary plus keeps it off the indexes, which would cost a look-up of
+    // the row for each of them); the server plans as it sees fit.
     const int firstYear = f.from.year();
     const int last = monthIndex(f.to);
     QVariantMap values{{"firstYear", firstYear}, {"lastYear", f.to.year()}, {"lastKey", f.to.year() * 100 + f.to.month()}};
     const QString join = categoryJoin(f.category, QStringLiteral("z"), values);
     QSqlQuery q = m_db.exec(
         QStringLiteral("select z.nf, z.yf, sum(coalesce(z.rkje, 0) + coalesce(z.pyje, 0) - coalesce(z.ckje, 0) - coalesce(z.pkje, 0))"
-                       " from bgypyhz z%1 where (z.yf = 0 and z.nf < :firstYear) or (z.yf > 0 and z.nf between :firstYear and :lastYear"
+                       " from bgypyhz z%1 where (+z.yf = 0 and +z.nf < :firstYear) or (+z.yf > 0 and +z.nf between :firstYear and :lastYear"
                        " and z.nf * 100 + z.yf <= :lastKey)"
                        " group by z.nf, z.yf")
             .arg(join),

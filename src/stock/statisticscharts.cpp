@@ -95,11 +95,12 @@ QChart *bars(const QStringList &names, const QList<double> &values, const QStrin
     series->append(set);
     series->setBarWidth(0.7);
     chart->addSeries(series);
-    auto *names_ = new QBarCategoryAxis;
-    names_->append(categories);
-    names_->setLabelsFont(sized(font, 12));
-    chart->addAxis(names_, Qt::AlignLeft);
-    series->attachAxis(names_);
+    auto *nameAxis = new QBarCategoryAxis;
+    nameAxis->append(categories);
+    nameAxis->setLabelsFont(sized(font, 12));
+    nameAxis->setTruncateLabels(false);  // a name a little taller than its bar still reads whole
+    chart->addAxis(nameAxis, Qt::AlignLeft);
+    series->attachAxis(nameAxis);
     QValueAxis *axis = amountAxis(font, values.isEmpty() ? 0 : *std::max_element(values.begin(), values.end()));
     chart->addAxis(axis, Qt::AlignBottom);
     series->attachAxis(axis);
@@ -120,6 +121,9 @@ QChart *lines(const QStringList &months, const QList<std::pair<QString, QList<do
     auto *axisX = new QCategoryAxis;
     axisX->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
     axisX->setLabelsFont(sized(font, 11));
+    if (n > 6)  // slanted, a dozen months fit a narrow chart
+        axisX->setLabelsAngle(-45);
+    axisX->setTruncateLabels(false);
     const int step = int(std::max<qsizetype>(1, (n + maxMonthLabels - 1) / maxMonthLabels));
     for (qsizetype i = 0; i < n; i += step)
         axisX->append(months[i], double(i));
@@ -185,14 +189,13 @@ QChart *build(Kind kind, const RowSet &rows, const QFont &font, bool byQuantity)
         return bars(names, numbers(rows, "je"), QStringLiteral("领用金额"), tips, font);
     }
     case Kind::Ranking: {
-        QStringList names;
-        for (int r = 0; r < rows.rowCount(); ++r)
-            names << QStringLiteral("%1 %2").arg(rows.text(r, "bgypmc"), rows.text(r, "bgypgg")).trimmed();
-        names = distinctNames(names, texts(rows, "bgypbh"));
+        // Names alone keep the axis narrow; the tip and the table give code and size.
+        const QStringList names = distinctNames(texts(rows, "bgypmc"), texts(rows, "bgypbh"));
         QStringList tips;
         for (int r = 0; r < rows.rowCount(); ++r)
-            tips << QStringLiteral("%1 %2\n领用数量：%3 %4\n领用金额：%5")
-                        .arg(rows.text(r, "bgypbh"), names[r], Decimals::general(rows.value(r, "sl").toDouble()),
+            tips << QStringLiteral("%1 %2 %3\n领用数量：%4 %5\n领用金额：%6")
+                        .arg(rows.text(r, "bgypbh"), rows.text(r, "bgypmc"), rows.text(r, "bgypgg"),
+                             Decimals::general(rows.value(r, "sl").toDouble()),
                              rows.text(r, "jldwmc"), amount(rows.value(r, "je").toDouble()));
         return bars(names, numbers(rows, byQuantity ? "sl" : "je"), byQuantity ? QStringLiteral("领用数量") : QStringLiteral("领用金额"),
                     tips, font);

@@ -129,7 +129,7 @@ StatisticsWindow::StatisticsWindow(Database &db, QWidget *parent) : QWidget(pare
         guarded(this, [this] { refreshCurrent(); });
     });
 
-    resize(1100, 680);
+    resize(1180, 700);
     guarded(this, [this] {
         m_categoryList->fill(StockChoices::categories(m_db), "bgyplbmc", "bgyplbbh", DocumentQueries::allText());
         query();
@@ -152,6 +152,10 @@ QWidget *StatisticsWindow::buildPage(ChartPage &page, QWidget *above)
     page.grid = new DataGrid;
     page.grid->setObjectName(QStringLiteral("DBGridEh%1").arg(int(page.kind) + 1));
     buildGrid(page);
+    // The table shows its columns whole; the chart takes the rest of the width.
+    const int tableWidth = page.grid->fittedWidth() + 24;
+    page.grid->setMinimumWidth(std::min(tableWidth, 560));
+    page.grid->setMaximumWidth(tableWidth + 40);
 
     auto *splitter = new QSplitter(Qt::Horizontal);
     splitter->addWidget(page.chartOrNote);
@@ -176,7 +180,7 @@ void StatisticsWindow::buildGrid(ChartPage &page)
     case Kind::Departments:
         columns = {{QStringLiteral("领用部门"), "sybmmc", {}, left, 130}, money(QStringLiteral("领用金额"), "je"),
                    number(QStringLiteral("占比(%)"), "zb", 2, 70)};
-        sums = {"je", "zb"};
+        sums = {"je"};  // shares rounded one by one need not add up to 100 exactly
         break;
     case Kind::Trend:
         columns = {{QStringLiteral("月份"), "yf", {}, left, 80}, money(QStringLiteral("领用金额"), "ckje"),
