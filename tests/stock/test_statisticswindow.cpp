@@ -17,6 +17,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QToolTip>
 #include <QTabWidget>
 #include <QtTest>
 
@@ -64,6 +65,7 @@ private slots:
     void pagesShowTheirRowsAndCharts();
     void emptyAndWrongPeriods();
     void printsChartAndTableAsVectorsAndText();
+    void hoverShowsTheValue();
     void exportsPictures_data();
     void exportsPictures();
     void anotherPageLearnsTheCategory();
@@ -178,6 +180,20 @@ void TestStatisticsWindow::printsChartAndTableAsVectorsAndText()
     // Drawn, not pasted in: the PDF holds no picture.
     const QStringList images = run("pdfimages", {"-list", m_printer.path}).split('\n', Qt::SkipEmptyParts);
     QCOMPARE(images.size(), 2);  // the list's two heading lines only
+}
+
+void TestStatisticsWindow::hoverShowsTheValue()
+{
+    queryMarch();
+    QChartView *view = m_window->chartView(0);
+    QTRY_VERIFY(view->isVisible());
+    // The top bar (财务部, 30) lies just below the plot's top edge.
+    const QRectF plot = view->chart()->plotArea();
+    const QPoint onBar = view->mapFromScene(view->chart()->mapToScene(QPointF(plot.left() + 5, plot.top() + plot.height() / 4)));
+    QTest::mouseMove(view->viewport(), onBar - QPoint(1, 1));
+    QTest::mouseMove(view->viewport(), onBar);
+    QTRY_VERIFY(QToolTip::isVisible());
+    QVERIFY2(QToolTip::text().contains("财务部") && QToolTip::text().contains("30.00"), qPrintable(QToolTip::text()));
 }
 
 void TestStatisticsWindow::exportsPictures_data()
