@@ -35,6 +35,8 @@ const QList<MenuEntry> &entries()
         add("物料管理", "", Commands::ComprehensiveQuery);
         add("物料管理", "", QString());
         add("物料管理", "", Commands::StockTake);
+        add("物料管理", "", QString());
+        add("物料管理", "", Commands::Statistics);
 
         add("信息设置", "公用信息", Commands::Units, true);
         add("信息设置", "公用信息", QString(), true);

@@ -24,6 +24,7 @@
 #include "stock/stockreturnquerywindow.h"
 #include "stock/movementstatementwindow.h"
 #include "stock/stocktakewindow.h"
+#include "stock/statisticswindow.h"
 #include "equipment/equipmentregistrationwindow.h"
 #include "equipment/equipmentquerywindow.h"
 #include "equipment/netvalueswindow.h"
@@ -147,6 +148,7 @@ void MainWindow::registerModules()
     m_modules.add(Commands::ReturnQuery, [this] { return new StockReturnQueryWindow(m_db); });
     m_modules.add(Commands::ComprehensiveQuery, [this] { return new MovementStatementWindow(m_db); });
     m_modules.add(Commands::StockTake, [this] { return new StockTakeWindow(m_db); });
+    m_modules.add(Commands::Statistics, [this] { return new StatisticsWindow(m_db); });
     m_modules.add(Commands::EquipmentRegister, [this] { return new EquipmentRegistrationWindow(m_db); });
     m_modules.add(Commands::EquipmentQuery, [this] { return new EquipmentQueryWindow(m_db); });
     m_modules.add(Commands::NetValues, [this] { return new NetValuesWindow(m_db); });

@@ -25,7 +25,7 @@ const QList<QList<Row>> &pages()
 {
     static const QList<QList<Row>> p = {
     {{{"物料出库", Commands::StockOut}, {"物料入库 ", Commands::StockIn}, {"物料退回", Commands::StockReturn}, {"库存盘点", Commands::StockTake}},
-     {{"出库查询", Commands::StockOutQuery}, {"入库查询 ", Commands::StockInQuery}, {"当前库存", Commands::StockLedger}, {"综合查询 ", Commands::ComprehensiveQuery}}},
+     {{"出库查询", Commands::StockOutQuery}, {"入库查询 ", Commands::StockInQuery}, {"当前库存", Commands::StockLedger}, {"综合查询 ", Commands::ComprehensiveQuery}, {"统计分析", Commands::Statistics}}},
     {{{"设备登记", Commands::EquipmentRegister}, {"设备查询 ", Commands::EquipmentQuery}}},
     {{{"单位信息", Commands::Units}, {"部门信息", Commands::Departments}, {"人员信息", Commands::Persons}},
      {{"物料信息", Commands::MaterialItems}, {"物料类别", Commands::MaterialCategories}, {"物料计量单位", Commands::MaterialMeasureUnits}, {"物料供货商", Commands::Suppliers}},

@@ -5,7 +5,7 @@ const QList<Command> &all()
 {
     static const QList<Command> commands = {
         {EquipmentRegister, 1}, {EquipmentQuery, 2}, {StockIn, 3}, {StockInQuery, 4}, {StockOut, 5},
-        {StockReturn, 6}, {StockOutQuery, 7}, {ReturnQuery, 0}, {StockLedger, 11}, {ComprehensiveQuery, 30}, {StockTake, 31},
+        {StockReturn, 6}, {StockOutQuery, 7}, {ReturnQuery, 0}, {StockLedger, 11}, {ComprehensiveQuery, 30}, {StockTake, 31}, {Statistics, 33},
         {Units, 0}, {Departments, 12}, {Persons, 13}, {EquipmentCategories, 14}, {EquipmentSubcategories, 15},
         {DetailItems, 16}, {EquipmentMeasureUnits, 17}, {EquipmentConditions, 18}, {MaterialCategories, 19},
         {MaterialItems, 20}, {MaterialMeasureUnits, 21}, {Suppliers, 25}, {Operators, 23}, {LockedFields, 23},

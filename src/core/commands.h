@@ -17,6 +17,7 @@ inline const QString ReturnQuery = QStringLiteral("退回查询");
 inline const QString StockLedger = QStringLiteral("物料库存");
 inline const QString ComprehensiveQuery = QStringLiteral("综合查询");
 inline const QString StockTake = QStringLiteral("库存盘点");
+inline const QString Statistics = QStringLiteral("统计分析");
 inline const QString Units = QStringLiteral("单位信息");
 inline const QString Departments = QStringLiteral("部门信息");
 inline const QString Persons = QStringLiteral("人员信息");

@@ -266,6 +266,18 @@ QList<Report> all()
         c.total = QStringLiteral("none");
     suggestions.summary.append({text(QStringLiteral("合计：建议数量 [合计数量]，金额 [合计金额]"), QStringLiteral("right"))});
     add("采购建议表", "统计分析：采购建议，按供货商分组的采购清单", suggestions);
+    // The pages of 统计分析: the chart is printed between the title and the table.
+    const QStringList statistics = {"起始日期", "截止日期", "类别"};
+    add("部门领用统计表", "统计分析：各部门领用金额",
+        layout("部门领用统计表", statistics, {column("领用部门", "sybmmc", 3), money("领用金额", "je", 1.4), average("占比(%)", "zb", 1)}));
+    add("领用趋势表", "统计分析：每月领用金额和入库金额",
+        layout("领用趋势表", statistics, {column("月份", "yf", 2), money("领用金额", "ckje", 1.4), money("入库金额", "rkje", 1.4)}));
+    add("物料排行表", "统计分析：领用最多的物料",
+        layout("物料排行表", statistics,
+               QList<ReportColumn>{column("编号", "bgypbh", 1.4)} + itemColumnsWithoutCode()
+                   + QList<ReportColumn>{quantity("领用数量", "sl", 1), money("领用金额", "je", 1.2)}));
+    add("库存金额表", "统计分析：各月末的库存金额",
+        layout("库存金额表", statistics, {column("日期", "rq", 2), column("月份", "yf", 1.5), money("库存金额", "je", 1.6, false)}));
 
     const QStringList stockTake = {"盘点单号", "盘点日期", "盘点范围", "盘点方式", "过账日期", "备注"};
     add("库存盘点表", "库存盘点：盘点表（盲盘时不印账面数量和实盘数量）",

@@ -43,7 +43,8 @@ constexpr int maxFileEntries = 1000;
 // them was never offered them, so they still join the store it is taken into.
 const QStringList laterDefaults = {QStringLiteral("物料标签"), QStringLiteral("设备标签"), QStringLiteral("库存盘点表"),
                                    QStringLiteral("盘点差异表"), QStringLiteral("操作日志表"),
-                                   QStringLiteral("采购建议表")};
+                                   QStringLiteral("采购建议表"), QStringLiteral("部门领用统计表"), QStringLiteral("领用趋势表"),
+                                   QStringLiteral("物料排行表"), QStringLiteral("库存金额表")};
 
 struct FileEntry {
     QString bbm;

@@ -4,10 +4,19 @@
 #include "core/rowset.h"
 #include <QHash>
 #include <QVariant>
+#include <functional>
+
+class QFont;
+class QPainter;
+class QRectF;
 
 struct ReportData {
     QHash<QString, RowSet> dataSets;
     QHash<QString, QVariant> variables;
+    // A picture between the title and the table (a chart), painted into its box with the report's
+    // font; none when empty.
+    std::function<void(QPainter &, const QRectF &, const QFont &)> figure;
+    double figureHeightMm = 0;
 
     void setDataSet(const QString &name, const RowSet &rows) { dataSets.insert(name, rows); }
     void setVariable(const QString &name, const QVariant &value) { variables.insert(name, value); }

@@ -9,6 +9,8 @@ class ReportPrinting : public PrintService {
 public:
     explicit ReportPrinting(Database &db) : m_db(db) {}
     void print(QWidget *parent, const QString &reportName, const RowSet &rows, const QVariantMap &variables) override;
+    void printWithFigure(QWidget *parent, const QString &reportName, const RowSet &rows, const QVariantMap &variables,
+                         const PrintFigure &figure) override;
 
 private:
     Database &m_db;

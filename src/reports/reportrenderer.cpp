@@ -170,6 +170,11 @@ QList<ReportRenderer::Page> ReportRenderer::paginate(QPainter &painter, const QR
     };
     for (const ReportLine &l : m_def.title)
         place({Placed::Line, &l, -1, 0, lineHeight(painter, l, width, 1, 1)}, false);
+    if (m_data.figure && m_data.figureHeightMm > 0) {
+        // At most a page's room below the header, so it never pushes itself onto page after page.
+        const int wanted = int(std::lround(m_data.figureHeightMm * painter.device()->logicalDpiY() / 25.4));
+        place({Placed::Figure, nullptr, -1, 0, std::min(wanted, bottom - top - header)}, false);
+    }
     if (hasTable) {
         bool first = true;
         for (int r = 0; r < m_rows.rowCount(); ++r) {
@@ -247,10 +252,15 @@ int ReportRenderer::print(QPagedPaintDevice *device)
         }
         for (const Placed &item : pages[p].items) {
             const QRect rect(area.left(), item.y, area.width(), item.height);
-            if (item.kind == Placed::Line)
+            if (item.kind == Placed::Line) {
                 paintLine(painter, *item.line, rect, p + 1, count);
-            else
+            } else if (item.kind == Placed::Figure) {
+                painter.save();
+                m_data.figure(painter, QRectF(rect), reportFont(m_def.table.fontSize, false));
+                painter.restore();
+            } else {
                 paintTableRow(painter, item.kind, item.row, rect);
+            }
         }
         int footerHeight = 0;
         for (const ReportLine &l : m_def.pageFooter)

@@ -27,7 +27,7 @@ public:
 
 private:
     struct Placed {
-        enum Kind { Line, ColumnHeader, Row, Totals } kind;
+        enum Kind { Line, ColumnHeader, Row, Totals, Figure } kind;
         const ReportLine *line = nullptr;
         int row = -1;
         int y = 0;

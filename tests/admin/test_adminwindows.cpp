@@ -162,7 +162,8 @@ void TestAdminWindows::rightsThreePerRow()
     QCOMPARE(child<QCheckBox>(w, "CheckBox30")->text(), QString("物料综合查询"));
     QCOMPARE(child<QCheckBox>(w, "CheckBox31")->text(), QString("库存盘点"));
     QCOMPARE(child<QCheckBox>(w, "CheckBox32")->text(), QString("操作日志"));
-    QVERIFY(child<QCheckBox>(w, "CheckBox33")->text().isEmpty());
+    QCOMPARE(child<QCheckBox>(w, "CheckBox33")->text(), QString("统计分析"));
+    QVERIFY(child<QCheckBox>(w, "CheckBox34")->text().isEmpty());
 }
 
 void TestAdminWindows::savingANewOperator_data()

@@ -271,7 +271,8 @@ void TestOperators::listAndLoad()
     QCOMPARE(Operators::rightCaption(23), QString("操作员设置"));
     QCOMPARE(Operators::rightCaption(10), QString("物料出入库删除"));
     QCOMPARE(Operators::rightCaption(32), QString("操作日志"));
-    QVERIFY(Operators::rightCaption(33).isEmpty());
+    QCOMPARE(Operators::rightCaption(33), QString("统计分析"));
+    QVERIFY(Operators::rightCaption(34).isEmpty());
 }
 
 // The rule a new password must follow (the login trims what is typed and takes at most 8 bytes),

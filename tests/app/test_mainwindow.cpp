@@ -195,7 +195,7 @@ void TestMainWindow::navigationPanelRunsOrRefuses()
         captions << b->text();
     for (const QString caption : {"物料入库 ", "入库查询 ", "综合查询 ", "设备查询 ", "资产禁止二次修改项目", "读入财务净值"})
         QVERIFY2(captions.contains(caption), qPrintable(caption));
-    QCOMPARE(captions.size(), 28);
+    QCOMPARE(captions.size(), 29);
 }
 
 void TestMainWindow::firstShowingOpensNavigation()

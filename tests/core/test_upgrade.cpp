@@ -250,9 +250,10 @@ void TestUpgrade::catalogueFileJoinsTheStoreOnce()
     QVERIFY(!catalogue.definition("物料入库单"));  // likewise: the file was made holding it
     QVERIFY(!catalogue.definition("物料标签"));
     // The file knew none of the defaults that came after it.
-    for (const QString &later : {"设备标签", "库存盘点表", "盘点差异表", "操作日志表", "采购建议表"})
-        QVERIFY2(catalogue.definition(later), qPrintable(later));
-    QCOMPARE(catalogue.list().size(), qsizetype(8));
+    const QStringList later{"设备标签", "库存盘点表", "盘点差异表", "操作日志表", "采购建议表", "部门领用统计表", "领用趋势表", "物料排行表", "库存金额表"};
+    for (const QString &name : later)
+        QVERIFY2(catalogue.definition(name), qPrintable(name));
+    QCOMPARE(catalogue.list().size(), 3 + later.size());
     QCOMPARE(fileDigest(path), before);  // read only, left in place
 
     // Once in: a later start leaves the store as its users keep it.

@@ -193,7 +193,7 @@ void TestReports::catalogueHoldsEveryReportName()
                                "物料入库供应商物料汇总表", "物料出库明细表", "物料出库商品汇总表", "物料出库部门汇总表",
                                "物料出库人员汇总表", "物料出库部门物料汇总表", "物料出库人员物料汇总表", "物料出库退回明细表",
                                "物料综合查询表", "物料标签", "设备标签", "库存盘点表", "盘点差异表", "操作日志表",
-                               "采购建议表"};
+                               "采购建议表", "部门领用统计表", "领用趋势表", "物料排行表", "库存金额表"};
     for (const QString &name : names) {
         const auto stored = cat.definition(name);
         QVERIFY2(stored && !stored->isEmpty(), qPrintable(name));
