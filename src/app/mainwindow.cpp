@@ -25,6 +25,7 @@
 #include "stock/movementstatementwindow.h"
 #include "stock/stocktakewindow.h"
 #include "stock/statisticswindow.h"
+#include "stock/purchasesuggestionspage.h"
 #include "equipment/equipmentregistrationwindow.h"
 #include "equipment/equipmentquerywindow.h"
 #include "equipment/netvalueswindow.h"
@@ -148,7 +149,11 @@ void MainWindow::registerModules()
     m_modules.add(Commands::ReturnQuery, [this] { return new StockReturnQueryWindow(m_db); });
     m_modules.add(Commands::ComprehensiveQuery, [this] { return new MovementStatementWindow(m_db); });
     m_modules.add(Commands::StockTake, [this] { return new StockTakeWindow(m_db); });
-    m_modules.add(Commands::Statistics, [this] { return new StatisticsWindow(m_db); });
+    m_modules.add(Commands::Statistics, [this] {
+        auto *window = new StatisticsWindow(m_db);
+        window->addPage(new PurchaseSuggestionsPage(m_db, window), QStringLiteral("采购建议"));
+        return window;
+    });
     m_modules.add(Commands::EquipmentRegister, [this] { return new EquipmentRegistrationWindow(m_db); });
     m_modules.add(Commands::EquipmentQuery, [this] { return new EquipmentQueryWindow(m_db); });
     m_modules.add(Commands::NetValues, [this] { return new NetValuesWindow(m_db); });

@@ -14,9 +14,12 @@ class PurchaseSuggestionsPage : public QWidget {
 public:
     PurchaseSuggestionsPage(Database &db, QWidget *parent = nullptr);
 
-    // The category the next 查询 lists ('' for all), as the window's filter chooses it.
+public slots:
+    // The category the next 查询 lists ('' for all), as the window's filter chooses it (统计分析
+    // calls it by name on each of its added pages).
     void setCategory(const QString &categoryCode);
 
+public:
     // 查询: the suggestions for the days in the field, as of the store's today.
     void query();
     // 打印: the last result with the days, date and category it was asked for.
