@@ -39,8 +39,9 @@ QString boughtAmong(int count)
     return QStringLiteral("select distinct bgypbh from bgyprkmx where bgypbh in (%1)").arg(names.join(QStringLiteral(", ")));
 }
 
-// The latest stock-in line of each of a batch of items, ranked over all its lines: what the last
-// few items cost once the spans below have found the rest.
+// The latest stock-in line of each of a batch of items, ranked over all its dated lines (an undated
+// stock-in belongs to no day, as in the monthly totals): what the last few items cost once the
+// spans below have found the rest.
 QString latestOf(int count)
 {
     QStringList names;
@@ -51,7 +52,7 @@ QString latestOf(int count)
                "  select m.bgypbh, h.rkbh, h.gysbh, m.dj,\n"
                "   row_number() over (partition by m.bgypbh order by h.rksj desc, h.rkbh desc) as n\n"
                "  from bgyprkmx m inner join bgyprkzb h on h.rkbh = m.rkbh\n"
-               "  where m.bgypbh in (%1)) x\n"
+               "  where m.bgypbh in (%1) and h.rksj is not null) x\n"
                "left outer join gysb g on g.gysbh = x.gysbh\n"
                "where x.n = 1")
         .arg(names.join(QStringLiteral(", ")));

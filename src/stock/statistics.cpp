@@ -103,13 +103,13 @@ QString categoryJoin(const QString &category, const QString &alias, QVariantMap 
 
 // The amount of one kind's lines dated from..to (bound as :cutFrom and :cutTo), in the category.
 double linesAmount(Database &db, const StockDocumentKind &k, const QString &dateColumn, const QString &category,
-                   const QDate &from, const QDate &to)
+                   const QDate &from, const QDate &to, const QString &only = {})
 {
     QVariantMap values{{"cutFrom", from}, {"cutTo", to}};
     const QString join = categoryJoin(category, QStringLiteral("m"), values);
     const QString sql = QStringLiteral("select coalesce(sum(m.je), 0) from %1 m join %2 h on h.%3 = m.%3%4"
-                                       " where h.%5 between :cutFrom and :cutTo")
-                            .arg(k.lineTable, k.table, k.numberColumn, join, dateColumn);
+                                       " where h.%5 between :cutFrom and :cutTo%6")
+                            .arg(k.lineTable, k.table, k.numberColumn, join, dateColumn, only);
     return db.scalar(sql, values).toDouble();
 }
 
@@ -129,7 +129,9 @@ double stockOutAmount(Database &db, const QString &category, const QDate &from, 
 // lines) take away, so their plain sum is what they do to the store's value.
 double stockTakeAmount(Database &db, const QString &category, const QDate &from, const QDate &to)
 {
-    return linesAmount(db, DocumentKinds::of(DocumentKind::StockTake), QStringLiteral("gzrq"), category, from, to);
+    // Only gains and losses count, as in the monthly totals and the movement statement.
+    return linesAmount(db, DocumentKinds::of(DocumentKind::StockTake), QStringLiteral("gzrq"), category, from, to,
+                       QStringLiteral(" and m.sl <> 0"));
 }
 }
 
@@ -306,9 +308,13 @@ RowSet Statistics::stockValue(const StatisticsFilter &f)
     double opening = 0;
     bool moved = false;
     QMap<int, double> months;
+    // A month the period's end cuts is read from its lines below: its totals say nothing of the
+    // days within the period.
+    const bool endCut = f.to.day() != f.to.daysInMonth();
     while (q.next()) {
-        moved = true;
         const int year = q.value(0).toInt(), month = q.value(1).toInt();
+        if (!(endCut && month != 0 && year * 100 + month == f.to.year() * 100 + f.to.month()))
+            moved = true;
         if (month == 0)
             opening += q.value(2).toDouble();
         else

@@ -207,6 +207,8 @@ void TestStatistics::emptyPeriodGivesNoRows()
     QVERIFY(statistics.trend(before).isEmpty());
     QVERIFY(statistics.ranking(before, Statistics::RankBy::Amount).isEmpty());
     QVERIFY(statistics.stockValue(before).isEmpty());
+    // The days of a month before its first movement: that month's totals are not the period's.
+    QVERIFY(statistics.stockValue(period({2024, 1, 1}, {2024, 1, 5})).isEmpty());
     // After the movements the store still has its value, but nothing moved.
     const StatisticsFilter after = period({2025, 1, 1}, {2025, 2, 10});
     QVERIFY(statistics.trend(after).isEmpty());
