@@ -140,6 +140,7 @@ void TestAutoBackup::backupOnExitThenNextDay()
     // On the server nobody makes them until a workstation saves the settings, and who may is told so.
     QCOMPARE(schedule.due(Occasion::Exit), !home.server());
     const std::optional<AutoBackup::Status> unset = schedule.status("0001");
+    QVERIFY(unset);
     QCOMPARE(unset->text, QString(home.server() ? "自动备份：未指定制作备份的工作站" : "上次备份：无"));
     QVERIFY(unset->stale);
     QCOMPARE(schedule.status("9999").has_value(), !home.server());
