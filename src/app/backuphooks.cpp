@@ -1,5 +1,6 @@
 #include "backuphooks.h"
 #include "core/database.h"
+#include "core/session.h"
 #include "widgets/guarded.h"
 #include "widgets/messages.h"
 #include <QApplication>
@@ -51,6 +52,9 @@ void BackupHooks::make(BackupSchedule::Occasion occasion)
     const QDateTime now = m_schedule.now();
     DatabaseConfig config = m_db.config();
     config.readOnly = !config.isServer();  // the backup only reads the data file
+    // Noted before it starts: a program killed while it runs still owes it to the next start.
+    if (occasion == BackupSchedule::Occasion::Exit)
+        m_schedule.owe();
     BackupCancel cancel;
     QString path, error;
     // Made on a connection of its own in another thread, so that the window stays alive and 取消
@@ -59,7 +63,9 @@ void BackupHooks::make(BackupSchedule::Occasion occasion)
         try {
             Database own;
             own.open(config);
-            path = AutoBackup::make(own, folder, settings.keep, now, &cancel);
+            path = AutoBackup::make(own, folder, settings.keep, now, &cancel, [&] {
+                return BackupSchedule::dueIn(occasion, settings, folder, now);
+            });
         } catch (const DbError &e) {
             error = e.message();
         }
@@ -93,7 +99,7 @@ void BackupHooks::make(BackupSchedule::Occasion occasion)
 
 void BackupHooks::showStatus()
 {
-    const std::optional<AutoBackup::Status> status = m_schedule.status();
+    const std::optional<AutoBackup::Status> status = m_schedule.status(session().pubczybh);
     m_statusLabel->setVisible(status.has_value());
     if (!status)
         return;

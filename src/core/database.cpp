@@ -129,7 +129,8 @@ void Database::open(const DatabaseConfig &config)
 {
     close();
     m_config = config;
-    m_workLimit = QDeadlineTimer(QDeadlineTimer::Forever);
+    // A limit set before open() holds from its first statement on: a file from elsewhere may make
+    // even the probe below read for long.
     const bool sqlite = !config.isServer();
     // A file in WAL mode is read through its shared-memory index, which SQLite makes beside it: in a
     // folder that takes no new file, or on a full disk, it cannot (and a failed try leaves an empty
@@ -199,6 +200,8 @@ bool Database::openConnection(bool immutable, QSqlError &error)
     }
     if (sqlite && config.foreign)
         ForeignFile::protect(db);
+    if (sqlite && !m_workLimit.isForever())
+        ForeignFile::limitWork(db, &m_workLimit);
     // SQLite opens any file lazily; reading the catalogue proves it is a database.
     QSqlQuery probe(db);
     if (!probe.exec(sqlite ? "select count(*) from sqlite_master" : "select 1")) {

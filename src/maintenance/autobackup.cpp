@@ -14,7 +14,10 @@
 #include <libpq-fe.h>
 #include <sqlite3.h>
 #include <algorithm>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 void BackupCancel::cancel()
 {
@@ -145,10 +148,16 @@ void save(Database &db, const AutoBackupSettings &wanted, const QString &operato
         != QLatin1String("1"))
         throw DbError(QStringLiteral("您没有数据备份的权限，不能修改自动备份的设置。"));
     const AutoBackupSettings old = read(db);
-    db.changeRow(QStringLiteral("update zdbf set qy = :qy, zj = :zj, wjj = :wjj, bls = :bls, tcbf = :tcbf, dsbf = :dsbf, "
-                                "dssj = :dssj"),
-                 {{"qy", flag(s.on)}, {"zj", s.host}, {"wjj", s.folder}, {"bls", s.keep}, {"tcbf", flag(s.atExit)},
-                  {"dsbf", flag(s.daily)}, {"dssj", s.dailyTime.toString(timeFormat)}});
+    const QVariantMap values{{"qy", flag(s.on)}, {"zj", s.host}, {"wjj", s.folder}, {"bls", s.keep}, {"tcbf", flag(s.atExit)},
+                             {"dsbf", flag(s.daily)}, {"dssj", s.dailyTime.toString(timeFormat)}};
+    // The row may be missing (a file whose table was emptied): then it is made, once.
+    if (db.change(QStringLiteral("update zdbf set qy = :qy, zj = :zj, wjj = :wjj, bls = :bls, tcbf = :tcbf, dsbf = :dsbf, "
+                                 "dssj = :dssj"),
+                  values)
+        == 0)
+        db.exec(QStringLiteral("insert into zdbf (qy, zj, wjj, bls, tcbf, dsbf, dssj) "
+                               "values (:qy, :zj, :wjj, :bls, :tcbf, :dsbf, :dssj)"),
+                values);
     const QString changed = OperationLog::changes({
         {QStringLiteral("启用"), yesNo(old.on), yesNo(s.on)},
         {QStringLiteral("制作备份的工作站"), old.host, s.host},
@@ -208,6 +217,15 @@ QList<FoundBackup> backupsIn(const QString &folder)
     return found;
 }
 
+std::optional<QDateTime> newestIn(const QString &folder, const QDateTime &now)
+{
+    const QDateTime latest = now.addDays(FutureDays);
+    for (const FoundBackup &f : backupsIn(folder))
+        if (f.made <= latest)
+            return f.made;
+    return std::nullopt;
+}
+
 void verify(const QString &path, BackupCancel *cancel)
 {
     Database copy;
@@ -223,17 +241,24 @@ void verify(const QString &path, BackupCancel *cancel)
         throw DbError(QStringLiteral("备份文件检查未通过：") + result);
 }
 
-QStringList rotate(const QString &folder, int keep)
+QStringList rotate(const QString &folder, int keep, const QString &justMade)
 {
     QStringList removed;
-    const QList<FoundBackup> found = backupsIn(folder);
-    for (qsizetype i = std::max(keep, 1); i < found.size(); ++i)
-        if (QFile::remove(found[i].path))
-            removed << found[i].path;
+    const QString made = justMade.isEmpty() ? QString() : QFileInfo(justMade).absoluteFilePath();
+    int kept = made.isEmpty() ? 0 : 1;
+    for (const FoundBackup &f : backupsIn(folder)) {
+        if (f.path == made)
+            continue;
+        if (kept < std::max(keep, 1))
+            ++kept;
+        else if (QFile::remove(f.path))
+            removed << f.path;
+    }
     return removed;
 }
 
-QString make(Database &db, const QString &folder, int keep, const QDateTime &now, BackupCancel *cancel)
+QString make(Database &db, const QString &folder, int keep, const QDateTime &now, BackupCancel *cancel,
+             const std::function<bool()> &stillDue)
 {
     if (!QDir::isAbsolutePath(folder))
         throw DbError(QStringLiteral("备份文件夹应为完整的路径：") + native(folder));
@@ -242,6 +267,16 @@ QString make(Database &db, const QString &folder, int keep, const QDateTime &now
             throw DbError(QStringLiteral("无法建立备份文件夹：") + native(folder));
         QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     }
+    const int lock = ::open(QFile::encodeName(QDir(folder).absoluteFilePath(LockName)).constData(),
+                            O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (lock < 0)
+        throw DbError(QStringLiteral("无法在备份文件夹中建立锁文件：") + native(folder));
+    const auto unlock = qScopeGuard([lock] { ::close(lock); });
+    // Another program is making one here now; the next occasion looks again.
+    if (::flock(lock, LOCK_EX | LOCK_NB) != 0)
+        return {};
+    if (stillDue && !stillDue())
+        return {};
     QDateTime at = now;
     QString target;
     // Two in one second (a cancelled one made again at once) must not meet.
@@ -276,7 +311,9 @@ QString make(Database &db, const QString &folder, int keep, const QDateTime &now
         QFile::remove(target);
         throw DbError(QStringLiteral("自动备份已取消。"));
     }
-    rotate(folder, keep);
+    rotate(folder, keep, target);
+    if (!QFileInfo::exists(target))
+        throw DbError(QStringLiteral("备份文件制作后不见了：") + native(target));
     return target;
 }
 
@@ -300,14 +337,6 @@ bool dueDaily(const AutoBackupSettings &s, const std::optional<QDateTime> &newes
 }
 
 namespace {
-std::optional<QDateTime> newestIn(const QString &folder)
-{
-    const QList<FoundBackup> found = AutoBackup::backupsIn(folder);
-    if (found.isEmpty())
-        return std::nullopt;
-    return found.first().made;
-}
-
 // A failed daily backup is tried again after this long, not at every tick of the timer.
 constexpr int RetryMinutes = 10;
 }
@@ -325,19 +354,47 @@ bool BackupSchedule::due(Occasion occasion)
     if (!s.on || !AutoBackup::isHost(m_db, s))
         return false;
     const QDateTime now = m_clock();
+    if (occasion == Occasion::Daily && m_retryAfter.isValid() && now < m_retryAfter)
+        return false;
+    return dueIn(occasion, s, AutoBackup::folderOf(s), now);
+}
+
+bool BackupSchedule::dueIn(Occasion occasion, const AutoBackupSettings &s, const QString &folder, const QDateTime &now)
+{
     switch (occasion) {
     case Occasion::Start: return QFileInfo::exists(owedMarker());
-    case Occasion::Exit: return AutoBackup::dueAtExit(s, newestIn(AutoBackup::folderOf(s)), now);
-    case Occasion::Daily:
-        return (!m_retryAfter.isValid() || now >= m_retryAfter) && AutoBackup::dueDaily(s, newestIn(AutoBackup::folderOf(s)), now);
+    case Occasion::Exit: return AutoBackup::dueAtExit(s, AutoBackup::newestIn(folder, now), now);
+    case Occasion::Daily: return AutoBackup::dueDaily(s, AutoBackup::newestIn(folder, now), now);
     }
     return false;
 }
 
+QString BackupSchedule::owe()
+{
+    QFile marker(owedMarker());
+    if (marker.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        marker.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        if (marker.write(DataClock::stamp(m_clock()).toUtf8()) > 0 && marker.flush()) {
+            m_oweProblem.clear();
+            return {};
+        }
+    }
+    m_oweProblem = QStringLiteral("无法记下下次启动时要补做的自动备份：") + QDir::toNativeSeparators(owedMarker()) + QStringLiteral("\n")
+        + marker.errorString();
+    return m_oweProblem;
+}
+
 BackupSchedule::Outcome BackupSchedule::finish(Occasion occasion, const QString &path, const QString &error, bool cancelled)
 {
+    if (!cancelled && error.isEmpty() && path.isEmpty()) {
+        // Another program made it, or is making it now.
+        if (occasion != Occasion::Daily)
+            QFile::remove(owedMarker());
+        return {};
+    }
     if (!cancelled && error.isEmpty()) {
         QFile::remove(owedMarker());
+        m_oweProblem.clear();
         m_failureTold = false;
         m_retryAfter = {};
         try {
@@ -349,19 +406,26 @@ BackupSchedule::Outcome BackupSchedule::finish(Occasion occasion, const QString 
     }
     // What the end of the program could not make, the next start makes.
     if (occasion != Occasion::Daily) {
-        QFile marker(owedMarker());
-        if (marker.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-            marker.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-            marker.write(DataClock::stamp(m_clock()).toUtf8());
-        }
+        owe();
     } else if (!cancelled) {
         m_retryAfter = m_clock().addSecs(RetryMinutes * 60);
+    } else {
+        // The operator did not want it now: the next daily time, not the next tick of the timer.
+        const QDateTime now = m_clock();
+        QDateTime next(now.date(), settings().dailyTime);
+        if (next <= now)
+            next = next.addDays(1);
+        m_retryAfter = next;
     }
-    if (cancelled)
-        return {};
     Outcome outcome;
+    if (cancelled) {
+        outcome.message = m_oweProblem;
+        return outcome;
+    }
     if (!m_failureTold)
         outcome.message = QStringLiteral("自动备份失败，下次将再试。\n") + error;
+    if (!m_oweProblem.isEmpty())
+        outcome.message += (outcome.message.isEmpty() ? QString() : QStringLiteral("\n")) + m_oweProblem;
     m_failureTold = true;
     return outcome;
 }
@@ -369,19 +433,28 @@ BackupSchedule::Outcome BackupSchedule::finish(Occasion occasion, const QString 
 BackupSchedule::Outcome BackupSchedule::run(Occasion occasion)
 {
     const AutoBackupSettings s = settings();
+    const QString folder = AutoBackup::folderOf(s);
+    const QDateTime now = m_clock();
+    if (occasion == Occasion::Exit)
+        owe();
     QString path;
     try {
-        path = AutoBackup::make(m_db, AutoBackup::folderOf(s), s.keep, m_clock());
+        path = AutoBackup::make(m_db, folder, s.keep, now, nullptr, [&] { return dueIn(occasion, s, folder, now); });
     } catch (const DbError &e) {
         return finish(occasion, {}, e.message(), false);
     }
     return finish(occasion, path, {}, false);
 }
 
-std::optional<AutoBackup::Status> BackupSchedule::status()
+std::optional<AutoBackup::Status> BackupSchedule::status(const QString &operatorCode)
 {
     const AutoBackupSettings s = settings();
+    if (s.on && m_db.isServer() && s.host.isEmpty() && !operatorCode.isEmpty()
+        && m_db.scalar(QStringLiteral("select qx27 from czyb where czybh = :czybh"), {{"czybh", operatorCode}}).toString()
+            == QLatin1String("1"))
+        return AutoBackup::Status{QStringLiteral("自动备份：未指定制作备份的工作站"), true};
     if (!s.on || !AutoBackup::isHost(m_db, s))
         return std::nullopt;
-    return AutoBackup::status(newestIn(AutoBackup::folderOf(s)), m_clock());
+    const QDateTime now = m_clock();
+    return AutoBackup::status(AutoBackup::newestIn(AutoBackup::folderOf(s), now), now);
 }

@@ -56,6 +56,12 @@ inline const QString Command = QStringLiteral("自动备份");
 inline constexpr int MaxKept = 999;
 inline constexpr int FolderBytes = 255;  // wjj's width
 inline constexpr int StaleDays = 7;      // the status turns red after this long without a backup
+// A backup named later than now by more than this was made while a clock ran ahead: it neither
+// stands for a recent backup nor keeps new ones from being made.
+inline constexpr int FutureDays = 1;
+// Held (flock) in the backup folder while one is made and the old ones removed, so that two
+// programs using the same data never make or remove at once.
+inline const QString LockName = QStringLiteral(".karv-backup.lock");
 
 AutoBackupSettings read(Database &db);
 // Why these settings cannot be stored (folder not absolute or too wide, count out of range), or empty.
@@ -78,17 +84,22 @@ QString fileName(const QDateTime &made);
 std::optional<QDateTime> madeAt(const QString &fileName);
 // The automatic backups in folder, newest first.
 QList<FoundBackup> backupsIn(const QString &folder);
+// When the newest of them was made, ignoring those named too far after now (FutureDays).
+std::optional<QDateTime> newestIn(const QString &folder, const QDateTime &now);
 
 // Makes one backup of db in folder (created when missing), named for now, with the snapshot of
 // 数据备份; checks it by opening it read-only; then removes the oldest beyond keep. Returns its path.
 // Throws DbError with the reason; a cancelled one leaves no file and throws as well.
-QString make(Database &db, const QString &folder, int keep, const QDateTime &now, BackupCancel *cancel = nullptr);
+// With stillDue, asked once the folder's lock is held: when it says no (another program made one
+// meanwhile), or when another program holds the lock, nothing is made and the path is empty.
+QString make(Database &db, const QString &folder, int keep, const QDateTime &now, BackupCancel *cancel = nullptr,
+             const std::function<bool()> &stillDue = {});
 // SQLite's own check of a finished backup, opened only to read. Throws DbError when it fails or is
 // cancelled.
 void verify(const QString &path, BackupCancel *cancel = nullptr);
-// Removes the oldest automatic backups in folder beyond keep; other files are never touched.
-// Returns the paths removed.
-QStringList rotate(const QString &folder, int keep);
+// Removes the oldest automatic backups in folder beyond keep; other files are never touched, nor
+// justMade (counted among those kept, whatever its name sorts as). Returns the paths removed.
+QStringList rotate(const QString &folder, int keep, const QString &justMade = {});
 
 // The status-bar text for the newest backup, and whether it is older than StaleDays (or missing).
 struct Status {
@@ -112,6 +123,12 @@ public:
 
     // Whether this workstation should make one now (reads the settings afresh).
     bool due(Occasion occasion);
+    // Whether the backups in folder still call for one on this occasion (asked again once the
+    // folder's lock is held; touches no connection, so any thread may ask).
+    static bool dueIn(Occasion occasion, const AutoBackupSettings &settings, const QString &folder, const QDateTime &now);
+    // Before the backup at the end of the program starts: the next start makes it unless this one
+    // succeeds. Returns why that could not be noted, or empty.
+    QString owe();
     AutoBackupSettings settings() { return AutoBackup::read(m_db); }
     QString folder() { return AutoBackup::folderOf(settings()); }
     QDateTime now() const { return m_clock(); }
@@ -130,8 +147,10 @@ public:
 
     Database &db() { return m_db; }
 
-    // The text and colour of the status bar now, or nothing when this workstation makes none.
-    std::optional<AutoBackup::Status> status();
+    // The text and colour of the status bar now, or nothing when this workstation makes none. On
+    // the server, while no workstation is named to make them, operatorCode is told if it may
+    // back up.
+    std::optional<AutoBackup::Status> status(const QString &operatorCode = {});
 
     // A backup owed from the end of an earlier run (cancelled or failed) is made at the next start.
     static QString owedMarker();
@@ -141,4 +160,5 @@ private:
     Clock m_clock;
     bool m_failureTold = false;
     QDateTime m_retryAfter;  // a failed daily backup is tried again at the next occasion after this
+    QString m_oweProblem;    // why the backup owed could not be noted, until it is made
 };

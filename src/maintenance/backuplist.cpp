@@ -4,6 +4,7 @@
 #include "core/schema.h"
 #include "core/startupchecks.h"
 #include <QFileInfo>
+#include <algorithm>
 
 namespace BackupList {
 
@@ -13,14 +14,14 @@ ListedBackup readOne(const QString &path, const QDateTime &made, std::chrono::mi
     b.path = path;
     b.made = made;
     b.size = QFileInfo(path).size();
+    Database file;
     try {
-        Database file;
         DatabaseConfig config;
         config.file = path;
         config.readOnly = true;
         config.foreign = true;
-        file.open(config);
         file.setWorkLimit(QDeadlineTimer(limit));
+        file.open(config);
         const StartupChecks::SystemRow row = StartupChecks::read(file);
         if (row.status == StartupChecks::SystemRow::NoRow || !row.hasSchemaVersion)
             throw DbError(QStringLiteral("no version"));
@@ -32,17 +33,29 @@ ListedBackup readOne(const QString &path, const QDateTime &made, std::chrono::mi
         for (const char *table : {"bgyprkzb", "bgypckzb", "ckthzb"})
             b.documents += file.scalar(QStringLiteral("select count(*) from %1").arg(QLatin1String(table))).toLongLong();
     } catch (const DbError &) {
-        b.problem = QStringLiteral("已损坏");
+        b.problem = file.workLimitReached() ? NotRead : QStringLiteral("已损坏");
         b.documents = 0;
     }
     return b;
 }
 
-QList<ListedBackup> read(const QString &folder, std::chrono::milliseconds perFile)
+QList<ListedBackup> read(const QString &folder, std::chrono::milliseconds perFile, std::chrono::milliseconds overall)
 {
     QList<ListedBackup> listed;
-    for (const FoundBackup &f : AutoBackup::backupsIn(folder))
-        listed << readOne(f.path, f.made, perFile);
+    const QDeadlineTimer all(overall);
+    for (const FoundBackup &f : AutoBackup::backupsIn(folder)) {
+        const auto left = std::chrono::milliseconds(all.remainingTime());
+        if (left.count() <= 0) {
+            ListedBackup b;
+            b.path = f.path;
+            b.made = f.made;
+            b.size = QFileInfo(f.path).size();
+            b.problem = NotRead;
+            listed << b;
+            continue;
+        }
+        listed << readOne(f.path, f.made, std::min(perFile, left));
+    }
     return listed;
 }
 }

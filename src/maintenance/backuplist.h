@@ -13,12 +13,15 @@ struct ListedBackup {
     qint64 size = 0;
     int version = 0;
     qint64 documents = 0;  // stock-in, stock-out and return documents
-    QString problem;       // why it cannot be restored (damaged, too new); empty when it can be offered
+    QString problem;       // why it cannot be offered (damaged, too new, not read in time); empty when it can
     bool offered() const { return problem.isEmpty(); }
 };
 
 namespace BackupList {
-// Newest first. Each file may take at most `perFile` to read.
-QList<ListedBackup> read(const QString &folder, std::chrono::milliseconds perFile = std::chrono::seconds(2));
+// Newest first. Each file may take at most `perFile` to read, and all of them together `overall`:
+// those not read by then are listed as not read.
+QList<ListedBackup> read(const QString &folder, std::chrono::milliseconds perFile = std::chrono::seconds(2),
+                         std::chrono::milliseconds overall = std::chrono::seconds(5));
+inline const QString NotRead = QStringLiteral("未读取");
 ListedBackup readOne(const QString &path, const QDateTime &made, std::chrono::milliseconds limit);
 }

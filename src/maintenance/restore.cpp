@@ -214,9 +214,11 @@ QString Restore::replace(const QDateTime &now)
     const QStringList tables = TableCopy::tables(m_live);
     // What is copied, table and column names alike, is the program's own schema, never the file's.
     QList<const OwnSchema::Table *> copied;
-    // The operation log stays: the backup's own goes beside it (LogArchive). The monthly totals are
+    // The operation log stays: the backup's own goes beside it (LogArchive). So do the settings of the
+    // automatic backups, which belong to this machine and its folders. The monthly totals are
     // never taken from a backup: they are made anew from the documents restored.
-    static const QStringList notCopied{QStringLiteral("czrz"), QStringLiteral("czrzt"), QStringLiteral("czrzgd"), QStringLiteral("bgypyhz")};
+    static const QStringList notCopied{QStringLiteral("czrz"), QStringLiteral("czrzt"), QStringLiteral("czrzgd"), QStringLiteral("bgypyhz"),
+                                          QStringLiteral("zdbf")};
     for (const OwnSchema::Table &table : OwnSchema::current().tables)
         if (!(m_keepLiveReports && ReportCatalogue::tables.contains(table.name)) && !notCopied.contains(table.name))
             copied << &table;

@@ -18,6 +18,8 @@
 #include <QSpinBox>
 #include <QTreeWidget>
 #include <QtTest>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 namespace {
@@ -35,9 +37,12 @@ void touch(const QString &path, const QByteArray &bytes = "x")
     f.write(bytes);
 }
 
+// The folder's files but its lock.
 QStringList namesIn(const QString &folder)
 {
-    return QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    names.removeAll(AutoBackup::LockName);
+    return names;
 }
 
 // The settings stored for the store's first operator, the backups going to folder.
@@ -132,14 +137,25 @@ void TestAutoBackup::backupOnExitThenNextDay()
     const QString folder = out.path() + "/auto";
     QDateTime now = at("2024-05-07 17:30");
     BackupSchedule schedule(home.db(), [&] { return now; });
-    // On the server nobody makes them until a workstation saves the settings.
+    // On the server nobody makes them until a workstation saves the settings, and who may is told so.
     QCOMPARE(schedule.due(Occasion::Exit), !home.server());
+    const std::optional<AutoBackup::Status> unset = schedule.status("0001");
+    QVERIFY(unset);
+    QCOMPARE(unset->text, QString(home.server() ? "自动备份：未指定制作备份的工作站" : "上次备份：无"));
+    QVERIFY(unset->stale);
+    QCOMPARE(schedule.status("9999").has_value(), !home.server());
     storeSettings(home.db(), folder, true, false);
     QVERIFY(schedule.due(Occasion::Exit));
+    // A second program on the same data, due as well, finds it made once it may make one.
+    BackupSchedule other(home.db(), [&] { return now; });
+    QVERIFY(other.due(Occasion::Exit));
 
     const qint64 mark = LogEntries::mark(home.db());
     const BackupSchedule::Outcome made = schedule.run(Occasion::Exit);
     QVERIFY2(made.made, qPrintable(made.message));
+    const BackupSchedule::Outcome again = other.run(Occasion::Exit);
+    QVERIFY(!again.made);
+    QCOMPARE(again.message, QString());
     QCOMPARE(namesIn(folder), QStringList({"karv_2024-05-07_173000.kvb"}));
     const QList<OperationLog::Stored> entries = LogEntries::since(home.db(), mark);
     QCOMPARE(entries.size(), 1);
@@ -152,9 +168,30 @@ void TestAutoBackup::backupOnExitThenNextDay()
     now = at("2024-05-08 08:00");
     QVERIFY(schedule.due(Occasion::Exit));
     QVERIFY(!schedule.due(Occasion::Start));
+    {
+        // While another program makes one, none is made here.
+        const int lock = ::open(QFile::encodeName(folder + "/" + AutoBackup::LockName).constData(), O_RDWR | O_CREAT, 0600);
+        QVERIFY(lock >= 0 && ::flock(lock, LOCK_EX | LOCK_NB) == 0);
+        const BackupSchedule::Outcome skipped = schedule.run(Occasion::Exit);
+        ::close(lock);
+        QVERIFY(!skipped.made);
+        QCOMPARE(skipped.message, QString());
+        QCOMPARE(AutoBackup::backupsIn(folder).size(), 1);
+    }
+    QVERIFY(!schedule.due(Occasion::Start));
+
+    // Owed from before it starts: a program killed meanwhile still owes it to the next start.
+    QCOMPARE(schedule.owe(), QString());
+    QVERIFY(BackupSchedule(home.db(), [&] { return now; }).due(Occasion::Start));
+    QFile::remove(BackupSchedule::owedMarker());
+    // Where it cannot be noted, the operator is told.
+    QVERIFY(QDir().mkpath(BackupSchedule::owedMarker()));
+    const BackupSchedule::Outcome unnoted = schedule.finish(Occasion::Exit, {}, {}, true);
+    QVERIFY(QDir().rmdir(BackupSchedule::owedMarker()));
+    QVERIFY2(unnoted.message.startsWith("无法记下下次启动时要补做的自动备份："), qPrintable(unnoted.message));
 
     // Cancelled at the end of the day: made at the next start, then owed no more.
-    schedule.finish(Occasion::Exit, {}, {}, true);
+    QCOMPARE(schedule.finish(Occasion::Exit, {}, {}, true).message, QString());
     QVERIFY(schedule.due(Occasion::Start));
     QVERIFY(schedule.run(Occasion::Start).made);
     QVERIFY(!schedule.due(Occasion::Start));
@@ -169,14 +206,25 @@ void TestAutoBackup::dailyAtItsTime()
     QDateTime now = at("2024-05-07 11:59");
     BackupSchedule schedule(home.db(), [&] { return now; });
     storeSettings(home.db(), out.path(), false, true);
+    // Made while a clock ran far ahead: neither recent nor in the way.
+    touch(out.path() + "/karv_2099-01-01_000000.kvb");
     QVERIFY(!schedule.due(Occasion::Daily));
     QVERIFY(!schedule.due(Occasion::Exit));  // only daily ones were asked for
+    QCOMPARE(schedule.status()->text, QString("上次备份：无"));
     now = at("2024-05-07 12:01");
     QVERIFY(schedule.due(Occasion::Daily));
     QVERIFY(schedule.run(Occasion::Daily).made);
+    QCOMPARE(schedule.status()->text, QString("上次备份：2024-05-07 12:01"));
     now = at("2024-05-07 18:00");
     QVERIFY(!schedule.due(Occasion::Daily));
     now = at("2024-05-08 12:00");
+    QVERIFY(schedule.due(Occasion::Daily));
+
+    // Cancelled by the operator: asked again at the next daily time, not at the next tick.
+    schedule.finish(Occasion::Daily, {}, {}, true);
+    now = at("2024-05-08 12:15");
+    QVERIFY(!schedule.due(Occasion::Daily));
+    now = at("2024-05-09 12:00");
     QVERIFY(schedule.due(Occasion::Daily));
 }
 
@@ -198,6 +246,12 @@ void TestAutoBackup::rotationKeepsExactlyTheNewest()
     expected << "karv_2020-01-03_000000.kvb" << "karv_2020-01-04_000000.kvb" << QFileInfo(made).fileName();
     expected.sort();
     QCOMPARE(namesIn(folder), expected);
+
+    // One named later than now sorts newer, yet the backup just made is the one kept.
+    QTemporaryDir ahead;
+    touch(ahead.path() + "/karv_2099-01-01_000000.kvb");
+    const QString kept = AutoBackup::make(home.db(), ahead.path(), 1, at("2024-05-07 17:30"));
+    QCOMPARE(namesIn(ahead.path()), QStringList({QFileInfo(kept).fileName()}));
 }
 
 void TestAutoBackup::aReadOnlyFolderIsToldOnceAndTriedAgain()
@@ -277,6 +331,14 @@ void TestAutoBackup::savingNeedsTheRightAndIsLogged()
     const QList<OperationLog::Stored> entries = LogEntries::since(home.db(), mark);
     QCOMPARE(entries.size(), 1);
     QVERIFY2(entries[0].summary.contains("保留份数：30 → 7"), qPrintable(entries[0].summary));
+
+    // A table without its row takes one.
+    home.db().exec("delete from zdbf");
+    s.folder.clear();
+    s.keep = 4;
+    AutoBackup::save(home.db(), s, "0001");
+    QCOMPARE(home.db().scalar("select count(*) from zdbf").toInt(), 1);
+    QCOMPARE(AutoBackup::read(home.db()).keep, 4);
 }
 
 void TestAutoBackup::restoreListsGoodAndDamagedBackups()
@@ -305,6 +367,13 @@ void TestAutoBackup::restoreListsGoodAndDamagedBackups()
                                 "karv_2024-05-01_173000.kvb 1"}));
     QCOMPARE(listed[0].size, QFileInfo(good).size());
     QCOMPARE(listed[4].path, older);
+    // Out of time: listed, not read, not offered.
+    for (const ListedBackup &b : BackupList::read(folder, std::chrono::seconds(2), std::chrono::milliseconds(0)))
+        QVERIFY(b.problem == BackupList::NotRead && !b.offered());
+    QCOMPARE(BackupList::readOne(good, at("2024-05-07 17:30"), std::chrono::milliseconds(0)).problem, BackupList::NotRead);
+
+    // The settings here are this machine's: a restore keeps them.
+    storeSettings(home.db(), folder, false, true, 9);
 
     // The window offers the good ones; the chosen one goes through the restore's own checks.
     RestoreWindow window(home.db());
@@ -319,6 +388,8 @@ void TestAutoBackup::restoreListsGoodAndDamagedBackups()
     child<QPushButton>(&window, "RestoreListed")->click();
     QCOMPARE(log.pending(), QStringList());
     QCOMPARE(home.db().scalar("select count(*) from bgyprkzb").toInt(), 1);
+    const AutoBackupSettings kept = AutoBackup::read(home.db());
+    QVERIFY(kept.keep == 9 && kept.daily && !kept.atExit);
 }
 
 QTEST_MAIN(TestAutoBackup)
