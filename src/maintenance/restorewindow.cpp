@@ -68,8 +68,11 @@ QWidget *RestoreWindow::listedBackups()
     m_list->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
     m_listedButton = MaintenanceWindow::button("RestoreListed", QStringLiteral("恢复所选备份"));
     m_listedButton->setEnabled(false);
-    connect(m_list, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem *current) {
-        m_listedButton->setEnabled(current && (current->flags() & Qt::ItemIsEnabled));
+    // Only a row the operator selected is restored: a click on a damaged row, which cannot be
+    // selected, leaves no other row chosen in its place.
+    connect(m_list, &QTreeWidget::itemSelectionChanged, this, [this] {
+        const QList<QTreeWidgetItem *> chosen = m_list->selectedItems();
+        m_listedButton->setEnabled(chosen.size() == 1 && (chosen.first()->flags() & Qt::ItemIsEnabled));
     });
     connectGuarded(m_listedButton, &QPushButton::clicked, this, [this] { restoreListed(); });
     connect(m_list, &QTreeWidget::itemDoubleClicked, this, [this] { guarded(this, [this] { restoreListed(); }); });
@@ -86,7 +89,8 @@ QWidget *RestoreWindow::listedBackups()
 
 void RestoreWindow::restoreListed()
 {
-    QTreeWidgetItem *item = m_list ? m_list->currentItem() : nullptr;
+    const QList<QTreeWidgetItem *> chosen = m_list ? m_list->selectedItems() : QList<QTreeWidgetItem *>();
+    QTreeWidgetItem *item = chosen.size() == 1 ? chosen.first() : nullptr;
     if (!item || !(item->flags() & Qt::ItemIsEnabled))
         return;
     // A double click is easily made: the current data is replaced only when the operator says so.

@@ -14,7 +14,6 @@
 #include <QPainter>
 #include <QSaveFile>
 #include <QSvgGenerator>
-#include <QToolTip>
 #include <QValueAxis>
 #include <cmath>
 
@@ -37,13 +36,10 @@ QString amount(double value)
     return Decimals::fixed(value, 2);
 }
 
-void showTip(const QString &text)
-{
-    if (text.isEmpty())
-        QToolTip::hideText();
-    else
-        QToolTip::showText(QCursor::pos(), text);
-}
+// The tips of a chart by the index of its category (bars from the bottom, months from the left),
+// kept on the chart for tipAt().
+const char *const TipsProperty = "karvelTips";
+const char *const TipsAlongY = "karvelTipsAlongY";
 
 QChart *newChart(const QFont &font)
 {
@@ -105,10 +101,11 @@ QChart *bars(const QStringList &names, const QList<double> &values, const QStrin
     chart->addAxis(axis, Qt::AlignBottom);
     series->attachAxis(axis);
     chart->legend()->setVisible(false);
-    const qsizetype count = tips.size();
-    QObject::connect(set, &QBarSet::hovered, chart, [tips, count](bool on, int index) {
-        showTip(on && index >= 0 && index < count ? tips[count - 1 - index] : QString());
-    });
+    QStringList fromBottom;
+    for (qsizetype i = tips.size() - 1; i >= 0; --i)
+        fromBottom << tips[i];
+    chart->setProperty(TipsProperty, fromBottom);
+    chart->setProperty(TipsAlongY, true);
     return chart;
 }
 
@@ -150,12 +147,16 @@ QChart *lines(const QStringList &months, const QList<std::pair<QString, QList<do
         chart->addSeries(line);
         line->attachAxis(axisX);
         line->attachAxis(axisY);
-        const QString name = series[s].first;
-        QObject::connect(line, &QLineSeries::hovered, chart, [tipLabels, name, values](const QPointF &point, bool on) {
-            const qsizetype i = std::clamp<qsizetype>(std::lround(point.x()), 0, values.size() - 1);
-            showTip(on && !values.isEmpty() ? QStringLiteral("%1\n%2：%3").arg(tipLabels[i], name, amount(values[i])) : QString());
-        });
     }
+    QStringList tips;
+    for (qsizetype i = 0; i < n; ++i) {
+        QString tip = tipLabels.value(i);
+        for (const auto &[name, values] : series)
+            tip += QStringLiteral("\n%1：%2").arg(name, amount(values.value(i)));
+        tips << tip;
+    }
+    chart->setProperty(TipsProperty, tips);
+    chart->setProperty(TipsAlongY, false);
     chart->legend()->setVisible(series.size() > 1);
     return chart;
 }
@@ -175,6 +176,19 @@ QStringList texts(const RowSet &rows, const QString &column)
         values << rows.text(r, column);
     return values;
 }
+}
+
+QString tipAt(QChart *chart, const QPointF &scenePos)
+{
+    const QStringList tips = chart ? chart->property(TipsProperty).toStringList() : QStringList();
+    if (tips.isEmpty() || chart->series().isEmpty())
+        return {};
+    const QPointF inChart = chart->mapFromScene(scenePos);
+    if (!chart->plotArea().contains(inChart))
+        return {};
+    const QPointF value = chart->mapToValue(inChart, chart->series().first());
+    const long i = std::lround(chart->property(TipsAlongY).toBool() ? value.y() : value.x());
+    return i >= 0 && i < tips.size() ? tips[i] : QString();
 }
 
 QChart *build(Kind kind, const RowSet &rows, const QFont &font, bool byQuantity)

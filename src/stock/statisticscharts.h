@@ -10,13 +10,18 @@ class QPainter;
 class QRectF;
 class QSize;
 
+#include <QPointF>
+
 namespace StatisticsCharts {
 enum class Kind { Departments, Trend, Ranking, StockValue };
 
 // A new chart of rows as Statistics gives them for kind (Ranking: by quantity or by amount). Its
 // texts take the families of font at sizes in pixels, so that a chart scaled onto a printer keeps
-// its proportions. Hovering a bar or a point shows its value.
+// its proportions. tipAt() tells what a bar or month says.
 QChart *build(Kind kind, const RowSet &rows, const QFont &font, bool byQuantity = false);
+// The tip of the bar or month under scenePos of a chart build() made: the name and the value, or
+// an empty text outside the plot.
+QString tipAt(QChart *chart, const QPointF &scenePos);
 // Paints a chart of rows into box on painter as vector graphics (a PDF or SVG keeps its lines and
 // texts). The chart is laid out as it would be on a screen of 96 dots per inch at the box's size on
 // the painter's device, then scaled into the box.

@@ -16,6 +16,8 @@
 #include "widgets/printservice.h"
 #include <QChart>
 #include <QChartView>
+#include <QHelpEvent>
+#include <QToolTip>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -137,12 +139,30 @@ StatisticsWindow::StatisticsWindow(Database &db, QWidget *parent) : QWidget(pare
     m_fromDate->setFocus();
 }
 
+bool StatisticsWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::ToolTip)
+        for (const ChartPage &page : std::as_const(m_chartPages))
+            if (page.view && watched == page.view->viewport()) {
+                const auto *help = static_cast<QHelpEvent *>(event);
+                const QString tip = StatisticsCharts::tipAt(page.view->chart(), page.view->mapToScene(help->pos()));
+                if (tip.isEmpty())
+                    QToolTip::hideText();
+                else
+                    QToolTip::showText(help->globalPos(), tip, page.view->viewport());
+                return true;
+            }
+    return QWidget::eventFilter(watched, event);
+}
+
 QWidget *StatisticsWindow::buildPage(ChartPage &page, QWidget *above)
 {
     page.view = new QChartView;
     page.view->setObjectName(QStringLiteral("chart%1").arg(int(page.kind) + 1));
     page.view->setRenderHint(QPainter::Antialiasing);
     page.view->setMinimumSize(360, 260);
+    // A bar or month tells its value as a tool tip when the pointer rests on it.
+    page.view->viewport()->installEventFilter(this);
     auto *note = new QLabel(noDataText());
     note->setAlignment(Qt::AlignCenter);
     note->setStyleSheet(QStringLiteral("color: rgb(110, 110, 110);"));

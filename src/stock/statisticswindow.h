@@ -43,6 +43,8 @@ public:
     // Whether the page says "所选期间没有数据。" in place of its chart.
     bool showsNoData(int page) const;
     const RowSet &rows(int page) const { return m_chartPages[page].rows; }
+    // The tip of the bar or month under the pointer, when it rests on a chart.
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
     static QString noDataText() { return QStringLiteral("所选期间没有数据。"); }
 
