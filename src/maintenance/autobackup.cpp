@@ -142,6 +142,10 @@ void save(Database &db, const AutoBackupSettings &wanted, const QString &operato
     if (wanted.folder.trimmed().isEmpty())
         s.folder.clear();
     s.host = db.isServer() ? DataClock::workstation().left(64) : QString();
+    // This machine makes them from now on: a folder it cannot make or write into is refused now,
+    // not at the first backup.
+    if (s.on)
+        prepareFolder(folderOf(s));
 
     Transaction tx(db);
     if (db.scalar(QStringLiteral("select qx27 from czyb where czybh = :czybh"), {{"czybh", operatorCode}}).toString()
@@ -257,16 +261,23 @@ QStringList rotate(const QString &folder, int keep, const QString &justMade)
     return removed;
 }
 
-QString make(Database &db, const QString &folder, int keep, const QDateTime &now, BackupCancel *cancel,
-             const std::function<bool()> &stillDue)
+void prepareFolder(const QString &folder)
 {
-    if (!QDir::isAbsolutePath(folder))
-        throw DbError(QStringLiteral("备份文件夹应为完整的路径：") + native(folder));
     if (!QFileInfo(folder).isDir()) {
         if (!QDir().mkpath(folder))
             throw DbError(QStringLiteral("无法建立备份文件夹：") + native(folder));
         QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     }
+    if (::access(QFile::encodeName(folder).constData(), W_OK | X_OK) != 0)
+        throw DbError(QStringLiteral("备份文件夹不能写入：") + native(folder));
+}
+
+QString make(Database &db, const QString &folder, int keep, const QDateTime &now, BackupCancel *cancel,
+             const std::function<bool()> &stillDue)
+{
+    if (!QDir::isAbsolutePath(folder))
+        throw DbError(QStringLiteral("备份文件夹应为完整的路径：") + native(folder));
+    prepareFolder(folder);
     const int lock = ::open(QFile::encodeName(QDir(folder).absoluteFilePath(LockName)).constData(),
                             O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (lock < 0)

@@ -75,6 +75,9 @@ void save(Database &db, const AutoBackupSettings &settings, const QString &opera
 bool isHost(const Database &db, const AutoBackupSettings &settings);
 // The folder the backups go to.
 QString folderOf(const AutoBackupSettings &settings);
+// Makes the backup folder (private to its owner) when missing; throws a DbError that names it when
+// it cannot be made or written into.
+void prepareFolder(const QString &folder);
 // Whether folder (or, while it does not exist, the nearest folder above it) lies on the same file
 // system as the data: a disk failure would take both.
 bool onDataFileSystem(const Database &db, const QString &folder);

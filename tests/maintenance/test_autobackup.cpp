@@ -260,6 +260,7 @@ void TestAutoBackup::aReadOnlyFolderIsToldOnceAndTriedAgain()
     QTemporaryDir out;
     const QString folder = out.path() + "/ro";
     QDir().mkpath(folder);
+    storeSettings(home.db(), folder, true, true);  // written to while it could be
     // The superuser writes anywhere: a read-only file system stands in for the folder it cannot write.
     bool mounted = false;
     if (::geteuid() == 0) {
@@ -279,7 +280,6 @@ void TestAutoBackup::aReadOnlyFolderIsToldOnceAndTriedAgain()
 
     QDateTime now = at("2024-05-07 12:05");
     BackupSchedule schedule(home.db(), [&] { return now; });
-    storeSettings(home.db(), folder, true, true);
     QVERIFY(schedule.due(Occasion::Daily));
     const BackupSchedule::Outcome first = schedule.run(Occasion::Daily);
     QVERIFY(!first.made);
@@ -310,6 +310,13 @@ void TestAutoBackup::savingNeedsTheRightAndIsLogged()
     QCOMPARE(AutoBackup::read(home.db()).keep, 30);
     s.folder = "relative/folder";
     home.db().exec("update czyb set qx27 = '1' where czybh = '0001'");
+    QVERIFY_THROWS_EXCEPTION(DbError, AutoBackup::save(home.db(), s, "0001"));
+    QCOMPARE(AutoBackup::read(home.db()).folder, QString());
+    // A folder that cannot be made here is refused when saved, not at the first backup.
+    QFile plain(out.filePath("plain"));
+    QVERIFY(plain.open(QIODevice::WriteOnly));
+    plain.close();
+    s.folder = out.filePath("plain/backups");
     QVERIFY_THROWS_EXCEPTION(DbError, AutoBackup::save(home.db(), s, "0001"));
     QCOMPARE(AutoBackup::read(home.db()).folder, QString());
 
