@@ -2,9 +2,10 @@
 // 出库查询 shows them: codes, dates, Chinese names, quantities, prices and amounts with their
 // decimals, a footer of a count and sums) exported by the grid, against libxlsxwriter writing the
 // same cells directly from values prepared beforehand (the same constant-memory mode, the same
-// number and date formats). Runs alternate (grid, direct, grid, direct …) so that a busy machine
-// weighs on both alike; each figure is the median. Memory is the peak resident size above the open
-// grid during the export (the kernel's peak is reset before each run through /proc/self/clear_refs).
+// number and date formats). Runs come in pairs, each side first in every other pair, so that a
+// busy machine weighs on both alike; each figure is the median of five. Memory is the peak
+// resident size above the open grid during the export (the kernel's peak is reset before each
+// run through /proc/self/clear_refs).
 //
 //   QT_QPA_PLATFORM=offscreen build/bench/export_bench [rows]
 #include "core/decimals.h"
@@ -22,7 +23,7 @@
 #include <vector>
 
 namespace {
-const int Runs = 3;
+const int Runs = 5;
 QTextStream out(stdout);
 
 long statusKb(const char *field)
@@ -213,26 +214,41 @@ int main(int argc, char **argv)
     fillGrid(grid, stockOutLines(rowCount));
     const auto cells = directCells(grid);  // prepared before any timing, outside the measured peaks
 
-    std::vector<double> gridSeconds, directSeconds, gridPeaks, directPeaks;
+    std::vector<double> gridSeconds, directSeconds, gridPeaks, directPeaks, ratios;
     for (int i = 0; i < Runs; ++i) {
-        const Run g = measure([&] {
-            if (!grid.exportTo(gridPath).written())
-                qFatal("the grid's export failed");
-        });
-        const Run d = measure([&] { writeDirect(directPath, cells); });
+        const auto byGrid = [&] {
+            return measure([&] {
+                if (!grid.exportTo(gridPath).written())
+                    qFatal("the grid's export failed");
+            });
+        };
+        const auto direct = [&] { return measure([&] { writeDirect(directPath, cells); }); };
+        // Each goes first in every other pair: the one that runs second meets the other's file
+        // still being written out by the system.
+        Run g, d;
+        if (i % 2 == 0) {
+            g = byGrid();
+            d = direct();
+        } else {
+            d = direct();
+            g = byGrid();
+        }
         gridSeconds.push_back(g.seconds);
         gridPeaks.push_back(g.peakMb);
         directSeconds.push_back(d.seconds);
         directPeaks.push_back(d.peakMb);
+        ratios.push_back(g.seconds / d.seconds);
     }
     const double gridTime = medianOf(gridSeconds), directTime = medianOf(directSeconds);
-    out << "export of " << rowCount << " rows x " << Columns.size() << " columns (median of " << Runs << ", alternating)\n";
+    out << "export of " << rowCount << " rows x " << Columns.size() << " columns (median of " << Runs << ", in pairs)\n";
     out << QString("  grid 导出Excel:          %1 s, peak %2 MB above the open grid, file %3 MB\n")
                .arg(gridTime, 0, 'f', 2).arg(medianOf(gridPeaks), 0, 'f', 1)
                .arg(QFile(gridPath).size() / 1048576.0, 0, 'f', 1);
     out << QString("  libxlsxwriter directly:  %1 s, peak %2 MB, file %3 MB\n")
                .arg(directTime, 0, 'f', 2).arg(medianOf(directPeaks), 0, 'f', 1)
                .arg(QFile(QString::fromStdString(directPath)).size() / 1048576.0, 0, 'f', 1);
-    out << QString("  ratio grid / direct:     %1 (aim: at most 1.2)\n").arg(gridTime / directTime, 0, 'f', 2);
+    // The ratio of each pair, run close together, is steadier than the ratio of the two medians.
+    out << QString("  ratio grid / direct:     %1 (median of the pairs' ratios; aim: at most 1.2)\n")
+               .arg(medianOf(ratios), 0, 'f', 2);
     return 0;
 }

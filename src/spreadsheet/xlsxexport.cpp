@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStringEncoder>
 #include <QVector>
 #include <xlsxwriter.h>
 #include <algorithm>
@@ -14,10 +15,11 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 namespace XlsxExport {
 
-double widthOf(const QString &text)
+double widthOf(QStringView text)
 {
     double width = 0;
     for (const QChar c : text)
@@ -85,8 +87,10 @@ public:
     SheetWriter(lxw_workbook *book, lxw_worksheet *sheet, const QList<Column> &columns)
         : m_sheet(sheet), m_formats(makeFormats(book, columns)), m_widths(columns.size())
     {
-        for (const Column &c : columns)
+        for (const Column &c : columns) {
             m_decimals << c.decimals;
+            m_halfUnits << 0.5 * std::pow(10.0, -std::max(c.decimals, 2));
+        }
     }
 
     lxw_error title(lxw_col_t col, const QString &text)
@@ -108,21 +112,18 @@ public:
             widen(col, numberWidth(d, col));
             return worksheet_write_number(m_sheet, row, col, d, footer ? m_formats.footerNumbers[col] : m_formats.numbers[col]);
         }
-        if (v.typeId() == QMetaType::QDate && v.toDate().isValid() && v.toDate().year() >= 1900) {
-            const QDate d = v.toDate();
-            lxw_datetime dt = {d.year(), d.month(), d.day(), 0, 0, 0.0};
-            widen(col, DateWidth);
-            return worksheet_write_datetime(m_sheet, row, col, &dt, footer ? m_formats.footerDate : m_formats.date);
+        if (v.typeId() == QMetaType::QDate) {
+            const QDate d = *static_cast<const QDate *>(v.constData());
+            if (d.isValid() && d.year() >= 1900) {
+                lxw_datetime dt = {d.year(), d.month(), d.day(), 0, 0, 0.0};
+                widen(col, DateWidth);
+                return worksheet_write_datetime(m_sheet, row, col, &dt, footer ? m_formats.footerDate : m_formats.date);
+            }
+            return text(row, col, d.toString(Qt::ISODate), plain);
         }
-        QString text = v.typeId() == QMetaType::QDate ? v.toDate().toString(Qt::ISODate) : v.toString();
-        if (text.isEmpty())
-            return blank(row, col, plain);
-        // A cell holds at most 32,767 characters; a longer note is cut rather than fail the whole export.
-        constexpr qsizetype longestCell = 32767;
-        if (text.size() > longestCell)
-            text.truncate(text[longestCell - 1].isHighSurrogate() ? longestCell - 1 : longestCell);
-        widen(col, widthOf(text));
-        return worksheet_write_string(m_sheet, row, col, text.toUtf8().constData(), plain);
+        if (v.typeId() == QMetaType::QString)
+            return text(row, col, *static_cast<const QString *>(v.constData()), plain);
+        return text(row, col, v.toString(), plain);
     }
 
     // Wide enough for the longest text, a little margin, and not absurdly wide for a long note.
@@ -137,6 +138,22 @@ public:
     }
 
 private:
+    lxw_error text(lxw_row_t row, lxw_col_t col, QStringView text, lxw_format *format)
+    {
+        if (text.isEmpty())
+            return blank(row, col, format);
+        // A cell holds at most 32,767 characters; a longer note is cut rather than fail the whole export.
+        constexpr qsizetype longestCell = 32767;
+        if (text.size() > longestCell)
+            text.truncate(text[longestCell - 1].isHighSurrogate() ? longestCell - 1 : longestCell);
+        widen(col, widthOf(text));
+        // Encoded into one buffer kept from cell to cell: most cells are text.
+        const qsizetype needed = m_encoder.requiredSpace(text.size()) + 1;
+        if (m_utf8.size() < needed)
+            m_utf8.resize(needed);
+        *m_encoder.appendToBuffer(m_utf8.data(), text) = '\0';
+        return worksheet_write_string(m_sheet, row, col, m_utf8.data(), format);
+    }
     lxw_error blank(lxw_row_t row, lxw_col_t col, lxw_format *format)
     {
         return format ? worksheet_write_blank(m_sheet, row, col, format) : LXW_NO_ERROR;
@@ -147,21 +164,41 @@ private:
             m_widths[col] = std::max(m_widths[col], width);
     }
     // The width of a number as its format shows it (with all the decimals the format may add, so a
-    // sheet program never shows "####"): without allocating, as it is asked for every number cell.
+    // sheet program never shows "####"): counted, not written out, as it is asked for every number cell.
     double numberWidth(double d, lxw_col_t col) const
     {
-        char text[352];  // the longest fixed form of a double with a few decimals
         const int decimals = m_decimals[col];
+        const double magnitude = std::fabs(d);
+        const int sign = d < 0 ? 1 : 0;
+        if (decimals >= 0 && magnitude < 1e15) {
+            const int places = std::max(decimals, 2);
+            // Half a unit of the last place is added, as the shown value may carry into a new digit.
+            return sign + digitsOf(magnitude + m_halfUnits[col]) + 1 + places;
+        }
+        if (decimals < 0 && magnitude < 1e10 && d == std::trunc(d))
+            return sign + digitsOf(magnitude);
+        char text[352];  // the longest fixed form of a double with a few decimals
         const auto end = decimals >= 0
             ? std::to_chars(text, text + sizeof text, d, std::chars_format::fixed, std::max(decimals, 2)).ptr
             : std::to_chars(text, text + sizeof text, d, std::chars_format::general, 10).ptr;
         return double(end - text);
+    }
+    // The digits of the whole part of a value below 10^15 (at least one).
+    static int digitsOf(double magnitude)
+    {
+        int digits = 1;
+        for (double limit = 10; magnitude >= limit && digits < 16; limit *= 10)
+            ++digits;
+        return digits;
     }
 
     lxw_worksheet *m_sheet;
     Formats m_formats;
     QVector<double> m_widths;
     QVector<int> m_decimals;  // per column; -1: the general format
+    QVector<double> m_halfUnits;  // per column: half a unit of the last decimal shown
+    QStringEncoder m_encoder{QStringEncoder::Utf8, QStringEncoder::Flag::Stateless};
+    std::vector<char> m_utf8;
 };
 
 class TableRows : public Rows {

@@ -56,5 +56,5 @@ QString numberFormat(int decimals);
 
 // The column width (in Excel's character units) that shows text whole: wide characters such
 // as Chinese count two.
-double widthOf(const QString &text);
+double widthOf(QStringView text);
 }

@@ -76,7 +76,8 @@ QString RowSetModel::displayText(int row, int column) const
 {
     const GridColumnDef &c = m_columns[column];
     const int field = m_fieldIndex[column];
-    const QVariant v = field < 0 ? QVariant() : m_rows.at(row, field);
+    static const QVariant none;
+    const QVariant &v = field < 0 ? none : m_rows.at(row, field);
     return c.display ? c.display(v) : v.toString();
 }
 
@@ -555,7 +556,19 @@ QDate storedDate(const QString &text)
 {
     if (text.size() != 10 || text[4] != '-' || text[7] != '-')
         return {};
-    return QDate::fromString(text, Qt::ISODate);
+    // Read digit by digit: an export reads every cell of a date column.
+    int parts[3] = {0, 0, 0};
+    for (int i = 0, part = 0; i < 10; ++i) {
+        if (i == 4 || i == 7) {
+            ++part;
+            continue;
+        }
+        const char16_t c = text[i].unicode();
+        if (c < u'0' || c > u'9')
+            return {};
+        parts[part] = parts[part] * 10 + (c - u'0');
+    }
+    return QDate(parts[0], parts[1], parts[2]);
 }
 }
 
@@ -567,6 +580,7 @@ public:
         int field;   // row-set column; -1 when the rows lack it
         Kind kind;
         int decimals;  // a number column's shown decimals; -1: as stored
+        bool shownAs;  // the column shows its values through its own words
     };
     ExportRows(const RowSetModel &model, QVector<Cell> cells, QVariantList footer)
         : m_model(model), m_rows(model.rows()), m_cells(std::move(cells)), m_footer(std::move(footer))
@@ -594,6 +608,12 @@ public:
             return text.isEmpty() ? QVariant() : QVariant(storedDate(text));
         }
         case Kind::Text:
+            // Text shown as it is stored goes on without a copy of its own.
+            if (cell.field >= 0 && !cell.shownAs) {
+                const QVariant &v = m_rows.at(row, cell.field);
+                if (v.typeId() == QMetaType::QString)
+                    return v;
+            }
             break;
         }
         return m_model.displayText(row, cell.column);
@@ -636,7 +656,7 @@ std::unique_ptr<DataGrid::ExportRows> DataGrid::exportRows(QList<XlsxExport::Col
             if (anyDate && allDates)
                 kind = Kind::Date;
         }
-        cells.append({c, field, kind, def.decimals});
+        cells.append({c, field, kind, def.decimals, bool(def.display)});
         columns.append({def.title, kind == Kind::Number ? def.decimals : -1});
         if (m_footers.isEmpty())
             continue;

@@ -206,6 +206,8 @@ void TestGridExport::dateColumnsOnlyWhenAllDates_data()
     QTest::newRow("all dates, one empty") << QVariantList{"2024-01-31", QVariant(), "2023-12-01"} << int(QMetaType::QDate);
     QTest::newRow("one not a date") << QVariantList{"2024-01-31", "待定", "2023-12-01"} << int(QMetaType::QString);
     QTest::newRow("an impossible date") << QVariantList{"2024-02-30", "2024-01-31", "2023-12-01"} << int(QMetaType::QString);
+    QTest::newRow("a letter among the digits") << QVariantList{"2024-01-31", "2024-1O-01"} << int(QMetaType::QString);
+    QTest::newRow("a date and a time") << QVariantList{"2024-01-31 08:00", "2024-01-31"} << int(QMetaType::QString);
     QTest::newRow("all empty") << QVariantList{QVariant(), "", QVariant()} << int(QMetaType::QString);
 }
 
