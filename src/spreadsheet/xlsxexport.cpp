@@ -81,7 +81,19 @@ Formats makeFormats(lxw_workbook *book, const QList<Column> &columns)
     return f;
 }
 
-// Writes cells and keeps each column's widest shown text.
+// A cell made ready for the library: its kind, value and format, its text in the block's buffer.
+struct PreparedCell {
+    enum class Kind : unsigned char { Nothing, Blank, Text, Number, Date };
+    Kind kind = Kind::Nothing;
+    lxw_format *format = nullptr;
+    double number = 0;
+    lxw_datetime date{};
+    size_t text = 0;  // where the text starts in the block's buffer
+};
+
+// Writes cells and keeps each column's widest shown text. Cells go in blocks: first every value of
+// the block is made ready (the Qt side), then the block is handed to the library in one go, so
+// neither side's code pushes the other's out of the processor's caches cell by cell.
 class SheetWriter {
 public:
     SheetWriter(lxw_workbook *book, lxw_worksheet *sheet, const QList<Column> &columns)
@@ -99,68 +111,107 @@ public:
         return worksheet_write_string(m_sheet, 0, col, text.toUtf8().constData(), m_formats.title);
     }
 
-    lxw_error cell(lxw_row_t row, lxw_col_t col, const QVariant &v, bool footer)
+    // Starts a block: the texts of the one before are no longer needed.
+    void startBlock() { m_text.clear(); }
+
+    PreparedCell prepare(lxw_col_t col, const QVariant &v, bool footer)
     {
+        PreparedCell cell;
         lxw_format *plain = footer ? m_formats.footer : nullptr;
-        if (v.isNull() || !v.isValid())
-            return blank(row, col, plain);
-        if (RowSet::isNumberType(v.typeId())) {
-            const double d = v.toDouble();
+        // The kind is asked once: a null text or date writes as nothing below, as an empty one does.
+        const int type = v.typeId();
+        if (type == QMetaType::UnknownType)
+            return blank(plain);
+        if (RowSet::isNumberType(type)) {
+            if (v.isNull())
+                return blank(plain);
+            const double d = type == QMetaType::Double ? *static_cast<const double *>(v.constData()) : v.toDouble();
             // A sheet has no cell for "not a number"; such a value is left empty rather than spoil the file.
             if (!std::isfinite(d))
-                return blank(row, col, plain);
+                return blank(plain);
             widen(col, numberWidth(d, col));
-            return worksheet_write_number(m_sheet, row, col, d, footer ? m_formats.footerNumbers[col] : m_formats.numbers[col]);
+            cell.kind = PreparedCell::Kind::Number;
+            cell.number = d;
+            cell.format = footer ? m_formats.footerNumbers[col] : m_formats.numbers[col];
+            return cell;
         }
-        if (v.typeId() == QMetaType::QDate) {
-            const QDate d = *static_cast<const QDate *>(v.constData());
-            if (d.isValid() && d.year() >= 1900) {
-                lxw_datetime dt = {d.year(), d.month(), d.day(), 0, 0, 0.0};
+        if (type == QMetaType::QDate) {
+            const QDate date = *static_cast<const QDate *>(v.constData());
+            int year = 0, month = 0, day = 0;
+            date.getDate(&year, &month, &day);
+            if (date.isValid() && year >= 1900) {
                 widen(col, DateWidth);
-                return worksheet_write_datetime(m_sheet, row, col, &dt, footer ? m_formats.footerDate : m_formats.date);
+                cell.kind = PreparedCell::Kind::Date;
+                cell.date = {year, month, day, 0, 0, 0.0};
+                cell.format = footer ? m_formats.footerDate : m_formats.date;
+                return cell;
             }
-            return text(row, col, d.toString(Qt::ISODate), plain);
+            return text(col, date.toString(Qt::ISODate), plain);
         }
-        if (v.typeId() == QMetaType::QString)
-            return text(row, col, *static_cast<const QString *>(v.constData()), plain);
-        return text(row, col, v.toString(), plain);
+        if (type == QMetaType::QString)
+            return text(col, *static_cast<const QString *>(v.constData()), plain);
+        return text(col, v.toString(), plain);
+    }
+
+    lxw_error write(lxw_row_t row, lxw_col_t col, const PreparedCell &cell)
+    {
+        using Kind = PreparedCell::Kind;
+        switch (cell.kind) {
+        case Kind::Nothing: return LXW_NO_ERROR;
+        case Kind::Blank: return worksheet_write_blank(m_sheet, row, col, cell.format);
+        case Kind::Text: return worksheet_write_string(m_sheet, row, col, m_text.data() + cell.text, cell.format);
+        case Kind::Number: return worksheet_write_number(m_sheet, row, col, cell.number, cell.format);
+        case Kind::Date: {
+            lxw_datetime date = cell.date;
+            return worksheet_write_datetime(m_sheet, row, col, &date, cell.format);
+        }
+        }
+        return LXW_NO_ERROR;
     }
 
     // Wide enough for the longest text, a little margin, and not absurdly wide for a long note.
     lxw_error finish()
     {
         lxw_error error = LXW_NO_ERROR;
-        for (int c = 0; c < m_widths.size() && !error; ++c)
+        for (size_t c = 0; c < m_widths.size() && !error; ++c)
             error = worksheet_set_column(m_sheet, lxw_col_t(c), lxw_col_t(c), std::clamp(m_widths[c] + 2, 8.0, 60.0), nullptr);
-        if (!error && !m_widths.isEmpty())
+        if (!error && !m_widths.empty())
             worksheet_freeze_panes(m_sheet, 1, 0);  // the titles stay in sight while scrolling
         return error;
     }
 
 private:
-    lxw_error text(lxw_row_t row, lxw_col_t col, QStringView text, lxw_format *format)
+    PreparedCell text(lxw_col_t col, QStringView text, lxw_format *format)
     {
         if (text.isEmpty())
-            return blank(row, col, format);
+            return blank(format);
         // A cell holds at most 32,767 characters; a longer note is cut rather than fail the whole export.
         constexpr qsizetype longestCell = 32767;
         if (text.size() > longestCell)
             text.truncate(text[longestCell - 1].isHighSurrogate() ? longestCell - 1 : longestCell);
         widen(col, widthOf(text));
-        // Encoded into one buffer kept from cell to cell: most cells are text.
-        const qsizetype needed = m_encoder.requiredSpace(text.size()) + 1;
-        if (m_utf8.size() < needed)
-            m_utf8.resize(needed);
-        *m_encoder.appendToBuffer(m_utf8.data(), text) = '\0';
-        return worksheet_write_string(m_sheet, row, col, m_utf8.data(), format);
+        PreparedCell cell;
+        cell.kind = PreparedCell::Kind::Text;
+        cell.format = format;
+        cell.text = m_text.size();
+        m_text.resize(cell.text + size_t(m_encoder.requiredSpace(text.size())) + 1);
+        char *end = m_encoder.appendToBuffer(m_text.data() + cell.text, text);
+        *end++ = '\0';
+        m_text.resize(size_t(end - m_text.data()));
+        return cell;
     }
-    lxw_error blank(lxw_row_t row, lxw_col_t col, lxw_format *format)
+    static PreparedCell blank(lxw_format *format)
     {
-        return format ? worksheet_write_blank(m_sheet, row, col, format) : LXW_NO_ERROR;
+        PreparedCell cell;
+        if (format) {
+            cell.kind = PreparedCell::Kind::Blank;
+            cell.format = format;
+        }
+        return cell;
     }
     void widen(lxw_col_t col, double width)
     {
-        if (col < lxw_col_t(m_widths.size()))
+        if (col < m_widths.size())
             m_widths[col] = std::max(m_widths[col], width);
     }
     // The width of a number as its format shows it (with all the decimals the format may add, so a
@@ -194,11 +245,11 @@ private:
 
     lxw_worksheet *m_sheet;
     Formats m_formats;
-    QVector<double> m_widths;
+    std::vector<double> m_widths;
     QVector<int> m_decimals;  // per column; -1: the general format
     QVector<double> m_halfUnits;  // per column: half a unit of the last decimal shown
     QStringEncoder m_encoder{QStringEncoder::Utf8, QStringEncoder::Flag::Stateless};
-    std::vector<char> m_utf8;
+    std::vector<char> m_text;  // the texts of the block, each ended by a nul
 };
 
 class TableRows : public Rows {
@@ -252,18 +303,31 @@ Result write(const QString &path, const QList<Column> &columns, const Rows &rows
     bool cancelled = false;
     // Asked every so many rows: often enough that 取消 answers at once, seldom enough to cost nothing.
     constexpr int ProgressStep = 1024;
-    for (int r = 0; r < total && !error && !cancelled; ++r) {
-        if (r % ProgressStep == 0 && progress && !progress(r, total)) {
+    constexpr int BlockRows = 256;
+    static_assert(ProgressStep % BlockRows == 0);
+    std::vector<PreparedCell> block(size_t(BlockRows) * size_t(std::max(columnCount, 1)));
+    for (int first = 0; first < total && !error; first += BlockRows) {
+        if (first % ProgressStep == 0 && progress && !progress(first, total)) {
             cancelled = true;
             break;
         }
-        for (int c = 0; c < columnCount && !error; ++c)
-            error = writer.cell(lxw_row_t(r + 1), lxw_col_t(c), rows.value(r, c), false);
+        const int last = std::min(first + BlockRows, total);
+        writer.startBlock();
+        for (int r = first, i = 0; r < last; ++r)
+            for (int c = 0; c < columnCount; ++c)
+                block[i++] = writer.prepare(lxw_col_t(c), rows.value(r, c), false);
+        for (int r = first, i = 0; r < last && !error; ++r)
+            for (int c = 0; c < columnCount && !error; ++c)
+                error = writer.write(lxw_row_t(r + 1), lxw_col_t(c), block[i++]);
     }
     const QVariantList footer = rows.footer();
-    if (!footer.isEmpty())
-        for (int c = 0; c < columnCount && !error && !cancelled; ++c)
-            error = writer.cell(lxw_row_t(total + 1), lxw_col_t(c), footer.value(c), true);
+    if (!footer.isEmpty() && !error && !cancelled) {
+        writer.startBlock();
+        for (int c = 0; c < columnCount; ++c)
+            block[c] = writer.prepare(lxw_col_t(c), footer.value(c), true);
+        for (int c = 0; c < columnCount && !error; ++c)
+            error = writer.write(lxw_row_t(total + 1), lxw_col_t(c), block[c]);
+    }
     if (!error && !cancelled)
         error = writer.finish();
     if (!error && !cancelled && progress && !progress(total, total))

@@ -596,8 +596,8 @@ public:
             if (v.isNull())
                 return v;
             // A number the driver gave as text; an empty one (an average over nothing) stays empty.
-            bool isNumber = false;
-            const double d = v.toDouble(&isNumber);
+            bool isNumber = v.typeId() == QMetaType::Double;
+            const double d = isNumber ? *static_cast<const double *>(v.constData()) : v.toDouble(&isNumber);
             if (!isNumber)
                 return QVariant(m_model.displayText(row, cell.column));
             // The number as the column shows it, without the binary noise of a product (kcsl × dj).
