@@ -60,6 +60,7 @@ private slots:
     void copyPutsTitlesAndCurrentRowOnClipboard();
     void ctrlCCopiesAsCopyDoes();
     void awkwardValuesDoNotSpoilTheFile();
+    void manyRowsComeBackCellForCell();
 
 private:
     QTemporaryDir m_home;
@@ -250,6 +251,39 @@ void TestGridExport::awkwardValuesDoNotSpoilTheFile()
     QCOMPARE(sheet->cell(1, 1)["v"].toString(), QString());
     QCOMPARE(sheet->cell(1, 2)["v"].toString().size(), 32767);
     QCOMPARE(sheet->cell(2, 1)["t"].toString(), QString("float"));
+}
+
+// Rows go to the file in blocks: 600 rows (two whole blocks and a part) of texts of every length,
+// empty cells, numbers and dates come back each in its place, with the footer after the last.
+void TestGridExport::manyRowsComeBackCellForCell()
+{
+    REQUIRE_TOOL("openpyxl");
+    QTemporaryDir dir;
+    const QString path = dir.filePath("many.xlsx");
+    RowSet rows(QStringList{"bh", "mc", "sl", "rq"});
+    const int count = 600;
+    for (int r = 0; r < count; ++r)
+        rows.append({QString("%1").arg(r, 4, 10, QChar('0')), r % 9 == 0 ? QVariant() : QVariant(QString(r % 40 + 1, QChar(0x4E00 + r))),
+                     r % 7 == 0 ? QVariant() : QVariant(r + 0.25), QDate(2024, 1, 1).addDays(r).toString(Qt::ISODate)});
+    DataGrid grid;
+    grid.setColumns({{"编码", "bh"}, {"名称", "mc"}, {"数量", "sl"}, {"日期", "rq"}});
+    grid.setRows(rows);
+    grid.setFooter("bh", DataGrid::Footer::Count);
+    QVERIFY(grid.exportTo(path).written());
+    const std::optional<Sheet> sheet = readBack(path);
+    QVERIFY(sheet);
+    QCOMPARE(sheet->rows.size(), count + 2);
+    for (int r = 0; r < count; ++r) {
+        const int row = r + 1;
+        QCOMPARE(sheet->cell(row, 0)["v"].toString(), rows.at(r, 0).toString());
+        QCOMPARE(sheet->cell(row, 1)["v"].toString(), rows.at(r, 1).toString());
+        if (rows.at(r, 2).isNull())
+            QCOMPARE(sheet->cell(row, 2)["t"].toString(), QString("NoneType"));
+        else
+            QCOMPARE(sheet->cell(row, 2)["v"].toString().toDouble(), r + 0.25);
+        QCOMPARE(sheet->cell(row, 3)["v"].toString(), rows.at(r, 3).toString() + " 00:00:00");
+    }
+    QCOMPARE(sheet->cell(count + 1, 0)["v"].toString().toDouble(), double(count));
 }
 
 void TestGridExport::copyPutsTitlesAndCurrentRowOnClipboard()
