@@ -3,11 +3,11 @@
 // decimals, a footer of a count and sums) exported by the grid, against libxlsxwriter writing the
 // same cells directly from values prepared beforehand (the same constant-memory mode, the same
 // number and date formats). Runs come in pairs, each side first in every other pair, so that a
-// busy machine weighs on both alike; each figure is the median of five. Memory is the peak
-// resident size above the open grid during the export (the kernel's peak is reset before each
-// run through /proc/self/clear_refs).
+// busy machine weighs on both alike; each figure is the median of five pairs (or as many as
+// asked). Memory is the peak resident size above the open grid during the export (the kernel's
+// peak is reset before each run through /proc/self/clear_refs).
 //
-//   QT_QPA_PLATFORM=offscreen build/bench/export_bench [rows]
+//   QT_QPA_PLATFORM=offscreen build/bench/export_bench [rows] [pairs]
 #include "core/decimals.h"
 #include "widgets/datagrid.h"
 #include <QApplication>
@@ -23,7 +23,6 @@
 #include <vector>
 
 namespace {
-const int Runs = 5;
 QTextStream out(stdout);
 
 long statusKb(const char *field)
@@ -206,6 +205,7 @@ int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     const int rowCount = argc > 1 ? std::clamp(QString(argv[1]).toInt(), 1, 1000000) : 175000;
+    const int Runs = argc > 2 ? std::clamp(QString(argv[2]).toInt(), 1, 99) : 5;
     QTemporaryDir dir;
     const QString gridPath = dir.filePath("grid.xlsx");
     const std::string directPath = dir.filePath("direct.xlsx").toStdString();

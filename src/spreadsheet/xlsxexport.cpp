@@ -113,6 +113,7 @@ public:
 
     // Starts a block: the texts of the one before are no longer needed.
     void startBlock() { m_text.clear(); }
+    size_t blockText() const { return m_text.size(); }
 
     PreparedCell prepare(lxw_col_t col, const QVariant &v, bool footer)
     {
@@ -303,22 +304,29 @@ Result write(const QString &path, const QList<Column> &columns, const Rows &rows
     bool cancelled = false;
     // Asked every so many rows: often enough that 取消 answers at once, seldom enough to cost nothing.
     constexpr int ProgressStep = 1024;
+    // A block is at most so many rows, and ends early once its texts reach a few megabytes (a
+    // sheet of long notes), so the memory an export takes stays small for any table.
     constexpr int BlockRows = 256;
-    static_assert(ProgressStep % BlockRows == 0);
+    constexpr size_t BlockText = 4 << 20;
     std::vector<PreparedCell> block(size_t(BlockRows) * size_t(std::max(columnCount, 1)));
-    for (int first = 0; first < total && !error; first += BlockRows) {
-        if (first % ProgressStep == 0 && progress && !progress(first, total)) {
-            cancelled = true;
-            break;
+    int nextProgress = 0;
+    for (int first = 0; first < total && !error;) {
+        if (first >= nextProgress) {
+            if (progress && !progress(first, total)) {
+                cancelled = true;
+                break;
+            }
+            nextProgress = first + ProgressStep;
         }
-        const int last = std::min(first + BlockRows, total);
         writer.startBlock();
-        for (int r = first, i = 0; r < last; ++r)
+        int last = first;
+        for (size_t i = 0; last < total && last - first < BlockRows && writer.blockText() < BlockText; ++last)
             for (int c = 0; c < columnCount; ++c)
-                block[i++] = writer.prepare(lxw_col_t(c), rows.value(r, c), false);
+                block[i++] = writer.prepare(lxw_col_t(c), rows.value(last, c), false);
         for (int r = first, i = 0; r < last && !error; ++r)
             for (int c = 0; c < columnCount && !error; ++c)
                 error = writer.write(lxw_row_t(r + 1), lxw_col_t(c), block[i++]);
+        first = last;
     }
     const QVariantList footer = rows.footer();
     if (!footer.isEmpty() && !error && !cancelled) {

@@ -253,20 +253,22 @@ void TestGridExport::awkwardValuesDoNotSpoilTheFile()
     QCOMPARE(sheet->cell(2, 1)["t"].toString(), QString("float"));
 }
 
-// Rows go to the file in blocks: 600 rows (two whole blocks and a part) of texts of every length,
-// empty cells, numbers and dates come back each in its place, with the footer after the last.
+// Rows go to the file in blocks: 600 rows (whole blocks and a part; long notes end a block early)
+// of texts of every length, empty cells, numbers and dates come back each in its place, with the
+// footer after the last.
 void TestGridExport::manyRowsComeBackCellForCell()
 {
     REQUIRE_TOOL("openpyxl");
     QTemporaryDir dir;
     const QString path = dir.filePath("many.xlsx");
-    RowSet rows(QStringList{"bh", "mc", "sl", "rq"});
+    RowSet rows(QStringList{"bh", "mc", "sl", "rq", "bz"});
     const int count = 600;
     for (int r = 0; r < count; ++r)
         rows.append({QString("%1").arg(r, 4, 10, QChar('0')), r % 9 == 0 ? QVariant() : QVariant(QString(r % 40 + 1, QChar(0x4E00 + r))),
-                     r % 7 == 0 ? QVariant() : QVariant(r + 0.25), QDate(2024, 1, 1).addDays(r).toString(Qt::ISODate)});
+                     r % 7 == 0 ? QVariant() : QVariant(r + 0.25), QDate(2024, 1, 1).addDays(r).toString(Qt::ISODate),
+                     r >= 300 && r % 3 == 0 ? QString(30000, QChar(0x5000 + r)) : QString()});
     DataGrid grid;
-    grid.setColumns({{"编码", "bh"}, {"名称", "mc"}, {"数量", "sl"}, {"日期", "rq"}});
+    grid.setColumns({{"编码", "bh"}, {"名称", "mc"}, {"数量", "sl"}, {"日期", "rq"}, {"备注", "bz"}});
     grid.setRows(rows);
     grid.setFooter("bh", DataGrid::Footer::Count);
     QVERIFY(grid.exportTo(path).written());
@@ -282,6 +284,7 @@ void TestGridExport::manyRowsComeBackCellForCell()
         else
             QCOMPARE(sheet->cell(row, 2)["v"].toString().toDouble(), r + 0.25);
         QCOMPARE(sheet->cell(row, 3)["v"].toString(), rows.at(r, 3).toString() + " 00:00:00");
+        QCOMPARE(sheet->cell(row, 4)["v"].toString(), rows.at(r, 4).toString());
     }
     QCOMPARE(sheet->cell(count + 1, 0)["v"].toString().toDouble(), double(count));
 }
