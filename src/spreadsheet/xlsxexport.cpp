@@ -112,8 +112,8 @@ public:
     }
 
     // Starts a block: the texts of the one before are no longer needed.
-    void startBlock() { m_text.clear(); }
-    size_t blockText() const { return m_text.size(); }
+    void startBlock() { m_textUsed = 0; }
+    size_t blockText() const { return m_textUsed; }
 
     PreparedCell prepare(lxw_col_t col, const QVariant &v, bool footer)
     {
@@ -151,6 +151,9 @@ public:
         }
         if (type == QMetaType::QString)
             return text(col, *static_cast<const QString *>(v.constData()), plain);
+        // A null of another kind (a boolean the server left empty) is no "false".
+        if (v.isNull())
+            return blank(plain);
         return text(col, v.toString(), plain);
     }
 
@@ -194,11 +197,14 @@ private:
         PreparedCell cell;
         cell.kind = PreparedCell::Kind::Text;
         cell.format = format;
-        cell.text = m_text.size();
-        m_text.resize(cell.text + size_t(m_encoder.requiredSpace(text.size())) + 1);
+        cell.text = m_textUsed;
+        // The buffer only grows (doubling), so a text is encoded straight into it without clearing room first.
+        const size_t needed = m_textUsed + size_t(m_encoder.requiredSpace(text.size())) + 1;
+        if (m_text.size() < needed)
+            m_text.resize(std::max(needed, 2 * m_text.size()));
         char *end = m_encoder.appendToBuffer(m_text.data() + cell.text, text);
         *end++ = '\0';
-        m_text.resize(size_t(end - m_text.data()));
+        m_textUsed = size_t(end - m_text.data());
         return cell;
     }
     static PreparedCell blank(lxw_format *format)
@@ -251,6 +257,7 @@ private:
     QVector<double> m_halfUnits;  // per column: half a unit of the last decimal shown
     QStringEncoder m_encoder{QStringEncoder::Utf8, QStringEncoder::Flag::Stateless};
     std::vector<char> m_text;  // the texts of the block, each ended by a nul
+    size_t m_textUsed = 0;     // how much of m_text the block's texts take
 };
 
 class TableRows : public Rows {

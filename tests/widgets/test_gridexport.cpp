@@ -251,6 +251,15 @@ void TestGridExport::awkwardValuesDoNotSpoilTheFile()
     QCOMPARE(sheet->cell(1, 1)["v"].toString(), QString());
     QCOMPARE(sheet->cell(1, 2)["v"].toString().size(), 32767);
     QCOMPARE(sheet->cell(2, 1)["t"].toString(), QString("float"));
+
+    // A null of another kind than number, text or date (a boolean the server left empty) stays empty.
+    const QString nulls = dir.filePath("nulls.xlsx");
+    const XlsxExport::Table table{{"已审核"}, {{QVariant(QMetaType::fromType<bool>())}, {true}}, {}};
+    QCOMPARE(XlsxExport::write(nulls, table), QString());
+    const std::optional<Sheet> back = readBack(nulls);
+    QVERIFY(back);
+    QCOMPARE(back->cell(1, 0)["t"].toString(), QString("NoneType"));
+    QCOMPARE(back->cell(2, 0)["v"].toString(), QString("true"));
 }
 
 // Rows go to the file in blocks: 600 rows (whole blocks and a part; long notes end a block early)
