@@ -10,11 +10,9 @@
 #include <QVector>
 #include <xlsxwriter.h>
 #include <algorithm>
-#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <vector>
 
 namespace XlsxExport {
@@ -285,8 +283,9 @@ Result write(const QString &path, const QList<Column> &columns, const Rows &rows
     PartialFile part;
     try {
         part.create(target.absolutePath());
-    } catch (const DbError &e) {
-        return failure(failed + QStringLiteral("：") + e.message());
+    } catch (const DbError &) {
+        // The user is told what to do about it, not the name of the file that was being built.
+        return failure(failed + QStringLiteral("：无法在这个文件夹中建立文件，请选择另一个文件夹。"));
     }
     const QByteArray partName = QFile::encodeName(part.path());
     // Constant memory: each row goes to a temporary file once the next one starts, so the sheet is
@@ -360,13 +359,15 @@ Result write(const QString &path, const QList<Column> &columns, const Rows &rows
     }
     const lxw_error closed = workbook_close(book);  // frees the book whatever happened
     if (error != LXW_NO_ERROR || closed != LXW_NO_ERROR)
-        return failure(failed + QStringLiteral("：%1。").arg(QString::fromUtf8(lxw_strerror(error ? error : closed))));
+        return failure(failed + (error == LXW_ERROR_MEMORY_MALLOC_FAILED || closed == LXW_ERROR_MEMORY_MALLOC_FAILED
+                                     ? QStringLiteral("：内存不足。")
+                                     : QStringLiteral("：写入时出错，磁盘可能已满。")));
     // The export is handed on: readable as any other file the user saves, not private as it was built.
     QFile::setPermissions(part.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser
                                            | QFileDevice::WriteUser | QFileDevice::ReadGroup | QFileDevice::ReadOther);
     // One step that replaces an old file: it is never gone without the new one in its place.
     if (!part.moveTo(target.absoluteFilePath(), true))
-        return failure(failed + QStringLiteral("：") + QString::fromLocal8Bit(std::strerror(errno)));
+        return failure(failed + QStringLiteral("：无法替换原有的文件，它可能正被其他程序打开。"));
     return {};
 }
 

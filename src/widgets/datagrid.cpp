@@ -712,22 +712,26 @@ void DataGrid::exportExcel()
                                            QStringLiteral("Excel 工作簿 (*.xlsx)"), QStringLiteral("xlsx"));
     if (path.isEmpty())
         return;
-    // Shown only when the export takes a while; modal over the window, so the rows stay as they
-    // are while they are written.
-    QProgressDialog progress(QStringLiteral("正在导出……"), QStringLiteral("取消"), 0, std::max(m_model->rowCount(), 1), this);
-    progress.setObjectName(QStringLiteral("exportProgress"));
-    progress.setWindowTitle(QStringLiteral("导出Excel"));
-    progress.setWindowModality(Qt::WindowModal);
-    progress.setMinimumDuration(500);
-    progress.setAutoReset(false);
-    progress.setAutoClose(false);
-    const XlsxExport::Result result = exportTo(path, [&progress](int done, int total) {
-        if (done == total)
-            progress.setLabelText(QStringLiteral("正在完成文件……"));
-        progress.setValue(std::min(done, progress.maximum()));
-        return !progress.wasCanceled();
-    });
-    progress.close();
+    XlsxExport::Result result;
+    {
+        // Shown only when the export takes a while; modal over the window, so the rows stay as they
+        // are while they are written. Gone before any message: a dialog left in being could still be
+        // put back on screen by its own show timer, over the message, with nothing behind it.
+        QProgressDialog progress(QStringLiteral("正在导出……"), QStringLiteral("取消"), 0, std::max(m_model->rowCount(), 1), this);
+        progress.setObjectName(QStringLiteral("exportProgress"));
+        progress.setWindowTitle(QStringLiteral("导出Excel"));
+        progress.setWindowModality(Qt::WindowModal);
+        progress.setMinimumDuration(500);
+        progress.setAutoReset(false);
+        progress.setAutoClose(false);
+        result = exportTo(path, [&progress](int done, int total) {
+            if (done == total)
+                progress.setLabelText(QStringLiteral("正在完成文件……"));
+            progress.setValue(std::min(done, progress.maximum()));
+            return !progress.wasCanceled();
+        });
+        progress.reset();
+    }
     if (result.status == XlsxExport::Result::Status::Cancelled)
         return;  // the user stopped it: nothing written, nothing to say
     Messages::info(this, result.written() ? QStringLiteral("已导出到：%1").arg(path) : result.message);

@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QDate>
 #include <QProcess>
+#include <QProgressDialog>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
@@ -138,17 +139,34 @@ void TestGridExport::failedWriteTellsAndKeepsNothing()
     fill(grid);
     FileDialogs::setResponder([&](FileDialogs::Kind, const QString &, const QString &) { return path; });
     MessageLog log;
+    // The export's progress dialog stays gone while the message is up (its show timer once went
+    // off under the message and put it back over it, dead).
+    bool progressShown = false;
+    log.whileShown = [&](const Messages::Box &) {
+        QTest::qWait(700);
+        for (const QProgressDialog *d : grid.findChildren<QProgressDialog *>())
+            progressShown = progressShown || d->isVisible();
+    };
     log.expect(QRegularExpression("^无法写入文件"));
     grid.exportExcel();
     QCOMPARE(log.boxes.size(), 1);
     QVERIFY2(log.texts().first().startsWith("无法写入文件"), qPrintable(log.texts().first()));
+    QVERIFY(!progressShown);
     QVERIFY(!QFile::exists(path));
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{});
+
+    // A folder no file can be made in: said in words the user can act on, without the name of
+    // the file being built or the system's English.
+    FileDialogs::setResponder([](FileDialogs::Kind, const QString &, const QString &) { return QString("/proc/list.xlsx"); });
+    log.expect(QString("无法写入文件“/proc/list.xlsx”：无法在这个文件夹中建立文件，请选择另一个文件夹。"));
+    grid.exportExcel();
+    QCOMPARE(log.boxes.size(), 2);
+    QVERIFY(!progressShown);
 
     // Cancelling the file dialog writes nothing and says nothing.
     FileDialogs::setResponder([](FileDialogs::Kind, const QString &, const QString &) { return QString(); });
     grid.exportExcel();
-    QCOMPARE(log.boxes.size(), 1);
+    QCOMPARE(log.boxes.size(), 2);
 }
 
 void TestGridExport::cancelledExportKeepsTheOldFile_data()
